@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::printf("Harvox\n");
+    return 0;
+}
