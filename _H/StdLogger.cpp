@@ -1,0 +1,181 @@
+#include "_H/StdLogger.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Directories.h"
+
+namespace {
+
+std::atomic<StdLogger::ClockFunction> g_clock{nullptr};
+
+const char* const kOpenError = "ERROR: Cannot open LOG FILE >> ";
+
+// Day of the year counted from 1, and the local time; -1 when the clock or
+// the conversion fails (the time is zeroed then).
+int LocalDay(time_t now, struct tm& out) {
+    std::memset(&out, 0, sizeof out);
+    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &out)) {
+        std::memset(&out, 0, sizeof out);
+        return -1;
+    }
+    return out.tm_yday + 1;
+}
+
+void StreamOut(std::ostream& os, const char* prefix, const char* line, bool lineBreak) {
+    if (prefix) os << prefix;
+    os << line;
+    if (lineBreak) os << '\n' << std::flush;
+}
+
+}  // namespace
+
+void StdLogger::SetClock(ClockFunction clock) {
+    g_clock.store(clock);
+}
+
+time_t StdLogger::Now() {
+    ClockFunction clock = g_clock.load();
+    return clock ? clock() : std::time(nullptr);
+}
+
+StdLogger::StdLogger() {
+    StdLogger::SetFileName("StdLog.Log");
+}
+
+StdLogger::~StdLogger() = default;
+
+int StdLogger::SetFileName(const char* name) {
+    fileName.assign(name);
+    if (fileName.c_str()[0] == '/') return 1;
+    unsigned int slash = fileName.rfind('/');
+    if (slash != zstring::npos) fileName.remove_bytes(0, slash + 1);
+
+    std::string dir;
+    if (!platform::TempDirectory(dir)) platform::ConfigDirectory(dir);
+    if (dir.empty() || dir.back() != '/') dir.push_back('/');
+    fileName.prepend(dir.c_str());
+    return 1;
+}
+
+const char* StdLogger::Stamp(const char* text) {
+    char stamp[60];
+    struct tm local;
+    size_t n = 0;
+    if (LocalDay(Now(), local) != -1)
+        n = std::strftime(stamp, sizeof stamp, "%m/%d/%y  %H:%M:%S    ", &local);
+    stamp[n] = '\0';
+    // Built aside: the text may be the last line itself.
+    zstring line(stamp);
+    line.append(text);
+    lastLine.assign(line);
+    return lastLine.c_str();
+}
+
+int StdLogger::OpenFile() const {
+    int fd;
+    do {
+        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The file is a text file: every line break is stored as CR LF.
+bool StdLogger::WriteAndClose(int fd, const char* text, bool lineBreak) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') out.push_back('\r');
+        out.push_back(*p);
+    }
+    if (lineBreak) out.append("\r\n");
+    bool ok = true;
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) ok = false;
+    return ok;
+}
+
+const char* StdLogger::Emit(std::ostream& os, const char* text, int toFile, bool lineBreak) {
+    if (!toFile) {
+        Stamp(text);
+        StreamOut(os, nullptr, lastLine.c_str(), lineBreak);
+        return lastLine.c_str();
+    }
+    int fd = OpenFile();
+    Stamp(text);
+    if (fd >= 0 && WriteAndClose(fd, lastLine.c_str(), lineBreak)) {
+        StreamOut(os, nullptr, lastLine.c_str(), lineBreak);
+        return lastLine.c_str();
+    }
+    StreamOut(os, kOpenError, lastLine.c_str(), lineBreak);
+    return nullptr;
+}
+
+const char* StdLogger::Print(std::ostream& os, const char* text, int toFile) {
+    return Emit(os, text, toFile, false);
+}
+
+const char* StdLogger::PrintLine(std::ostream& os, const char* text, int toFile) {
+    return Emit(os, text, toFile, true);
+}
+
+StdLog::StdLog() = default;
+
+StdLog::~StdLog() = default;
+
+int StdLog::Append(const char* text) {
+    int fd = OpenFile();
+    if (fd < 0) return 0;
+    Stamp(text);
+    return WriteAndClose(fd, LastLine(), true) ? 1 : 0;
+}
+
+DayLog::DayLog(const char* base) : day(-1) {
+    DayLog::SetFileName(base);
+}
+
+DayLog::~DayLog() = default;
+
+// An absolute base keeps its directory; otherwise only its last component is
+// used. The year and day go in front of the file's own name.
+int DayLog::SetFileName(const char* base) {
+    baseName.assign(base);
+    struct tm local;
+    day = LocalDay(Now(), local);
+
+    zstring dir;
+    zstring file(baseName);
+    unsigned int slash = baseName.rfind('/');
+    if (slash != zstring::npos) {
+        file.remove_bytes(0, slash + 1);
+        if (baseName.c_str()[0] == '/') baseName.copy_bytes(dir, 0, slash + 1);
+    }
+
+    zstring name;
+    name.assign(local.tm_year + 1900);
+    name.append('.');
+    if (day != -1) name.append(zstring(std::to_string(day).c_str()));
+    if (file.c_str()[0] != '.') name.append('.');
+    name.append(file);
+    name.prepend(dir);
+    return StdLogger::SetFileName(name.c_str());
+}
+
+int DayLog::Append(const char* text) {
+    struct tm local;
+    int today = LocalDay(Now(), local);
+    if (today != -1 && today != day) SetFileName(baseName.c_str());
+    return StdLog::Append(text);
+}

@@ -1,0 +1,140 @@
+#include "agent/AgentHandOvers.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/WindowServices.h"
+
+namespace {
+
+class NullLogSink : public AgentLogSink {
+public:
+    int QueueMessage(const zstring&, LogKind) override { return 1; }
+};
+
+class NullInputProvider : public RunInputProvider {
+public:
+    RunWindowInputs GetRunInputs() override { return RunWindowInputs(); }
+};
+
+class NullResultSink : public LocalSearchResultSink {
+public:
+    void ShowLocalSearchResults(Array<Node, unsigned int>&) override {}
+};
+
+class NullGroupListSink : public GroupListSink {
+public:
+    void ClearList(std::uint64_t) override {}
+    void AddGroupName(std::uint64_t, const zstring&) override {}
+    void ShowListDate(std::uint64_t, const zstring&) override {}
+};
+
+NullLogSink nullLogSink;
+NullInputProvider nullInputProvider;
+NullResultSink nullResultSink;
+NullGroupListSink nullGroupListSink;
+
+std::atomic<AgentLogSink*> logSink{nullptr};
+std::atomic<RunInputProvider*> inputProvider{nullptr};
+std::atomic<LocalSearchResultSink*> resultSink{nullptr};
+std::atomic<GroupListSink*> groupListSink{nullptr};
+
+std::mutex loadersLock;
+std::set<std::uint64_t> liveLoaders;
+std::uint64_t lastLoader = 0;
+
+}  // namespace
+
+void SetAgentLogSink(AgentLogSink* sink) { logSink = sink; }
+AgentLogSink& GetAgentLogSink()
+{
+    AgentLogSink* sink = logSink;
+    return sink ? *sink : nullLogSink;
+}
+
+void SetRunInputProvider(RunInputProvider* provider) { inputProvider = provider; }
+RunInputProvider& GetRunInputProvider()
+{
+    RunInputProvider* provider = inputProvider;
+    return provider ? *provider : nullInputProvider;
+}
+
+void SetLocalSearchResultSink(LocalSearchResultSink* sink) { resultSink = sink; }
+LocalSearchResultSink& GetLocalSearchResultSink()
+{
+    LocalSearchResultSink* sink = resultSink;
+    return sink ? *sink : nullResultSink;
+}
+
+void SetGroupListSink(GroupListSink* sink) { groupListSink = sink; }
+GroupListSink& GetGroupListSink()
+{
+    GroupListSink* sink = groupListSink;
+    return sink ? *sink : nullGroupListSink;
+}
+
+std::uint64_t RegisterListLoader()
+{
+    std::lock_guard<std::mutex> guard(loadersLock);
+    liveLoaders.insert(++lastLoader);
+    return lastLoader;
+}
+
+void UnregisterListLoader(std::uint64_t generation)
+{
+    std::lock_guard<std::mutex> guard(loadersLock);
+    liveLoaders.erase(generation);
+}
+
+bool IsListLoaderAlive(std::uint64_t generation)
+{
+    std::lock_guard<std::mutex> guard(loadersLock);
+    return liveLoaders.count(generation) != 0;
+}
+
+void PostLocalSearchResults(Array<Node, unsigned int> results)
+{
+    auto list = std::make_shared<Array<Node, unsigned int>>(results);
+    platform::Services().PostToGui(
+        [list]() { GetLocalSearchResultSink().ShowLocalSearchResults(*list); });
+}
+
+void PostMissingDirectoryBox(const zstring& directory)
+{
+    std::string text = "Unable to locate directory \"";
+    text += directory.c_str();
+    text += "\".";
+    platform::Services().PostToGui([text]() {
+        platform::Services().MessageBox("ERROR", text, platform::MsgButtons::Ok,
+                                        platform::MsgIcon::Error, true);
+    });
+}
+
+void PostClearGroupList(std::uint64_t generation)
+{
+    platform::Services().PostToGui([generation]() {
+        if (IsListLoaderAlive(generation))
+            GetGroupListSink().ClearList(generation);
+    });
+}
+
+void PostAddGroupName(std::uint64_t generation, const zstring& name)
+{
+    std::string copy = name.c_str();
+    platform::Services().PostToGui([generation, copy]() {
+        if (IsListLoaderAlive(generation))
+            GetGroupListSink().AddGroupName(generation, zstring(copy.c_str()));
+    });
+}
+
+void PostShowListDate(std::uint64_t generation, const zstring& date)
+{
+    std::string copy = date.c_str();
+    platform::Services().PostToGui([generation, copy]() {
+        if (IsListLoaderAlive(generation))
+            GetGroupListSink().ShowListDate(generation, zstring(copy.c_str()));
+    });
+}

@@ -1,0 +1,73 @@
+// NewsSearch: the agent's news client. Walks the selected groups and saves
+// the articles taken, keeps the groups' resume state, searches the result
+// directory offline and downloads the server's group list.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "_H/File.h"
+#include "_H/array"
+#include "_H/zstring.h"
+#include "newsclient/EMail.h"
+#include "newsclient/NewsGroup.h"
+#include "newsclient/Rfc822Server.h"
+#include "newsclient/Rfc977NewsGroupServer.h"
+
+class EMailFilter;
+
+class NewsSearch : public Rfc977NewsGroupServer {
+public:
+    NewsSearch();
+    ~NewsSearch() override;
+
+    int Connect(HostName& host) override;
+    void Disconnect() override;
+    void Monitor(std::ostream& os, std::istream& is) override;
+    int Logon(UserData& user) override;
+    int Quit() override;
+
+    // 1 when every group was visited, 0 when a stop request ended the run.
+    int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
+                     EMailFilter& filter);
+    // 0 when the server refused the group, else 1.
+    int SearchGroup(const zstring& directory, NewsGroup& group, EMailFilter& filter);
+    // 1 when the article was written or found already saved.
+    int SaveArticle(NewsGroup& group, const zstring& directory, EMail& article,
+                    EMailFilter& filter);
+    // 1 when the saved-article file at the path holds the same article.
+    int IsSameArticle(const EMail& article, const zstring& path);
+
+    // Resume state in "LRU_NG.BIN". Load: 1 when the file was absent or was
+    // applied, 0 when it is damaged. Save: 1 when the file was written.
+    int LoadGroupState(Array<NewsGroup, unsigned int>& groups);
+    int SaveGroupState(Array<NewsGroup, unsigned int>& groups);
+
+    // Qualifies the articles saved in the directory; the entries of the
+    // qualifying files go to results. 0 when the directory does not exist.
+    int LocalSearch(const zstring& directory, Array<Node, unsigned int>& results,
+                    EMailFilter& filter, int append);
+
+    // LIST into "newsgroup.list.download"; 1 when the whole list was stored.
+    int DownloadGroupList();
+    // The next line of the list file from the cursor's position that holds the
+    // key (or, without a key, that parses as a group); 1 when one was found.
+    int NextListedGroup(NewsGroup& cursor, const zstring& key, int download);
+    // The list file's date as "%02d-%02d-%04d" (month, day, year); 00-00-0000
+    // without a file. Stored in out, which is returned.
+    zstring& GetGroupListDate(zstring& out);
+
+    static zstring GroupStatePath();
+    static zstring GroupListPath();
+
+private:
+    // Sends the command, then waits until what has arrived holds a LF and
+    // takes all of it. A wait that runs out keeps what arrived for the next
+    // exchange and leaves the connection usable.
+    int TransactPiece(const zstring& command, std::string& reply, int wait);
+};
+
+// Creates every missing level of the directory path, mode 0700; 1 when the
+// last creation succeeded, else 0 (also when the path already existed).
+int MakeDirectoryPath(const zstring& path);

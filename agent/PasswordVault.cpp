@@ -1,0 +1,228 @@
+#include "agent/PasswordVault.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+const char* const PasswordVault::Marker = "HXSB1:";
+const char* const PasswordVault::KeyFileName = "QMS_HX.key";
+
+namespace {
+
+const size_t kKeySize = crypto_secretbox_KEYBYTES;
+
+std::string Join(const std::string& dir, const char* name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = ::read(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A fresh file name beside `path` for writing before the rename.
+std::string TempNameBeside(const std::string& path) {
+    unsigned char r[6];
+    randombytes_buf(r, sizeof r);
+    char hex[sizeof r * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, r, sizeof r);
+    std::string dir = DirectoryOf(path);
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return Join(dir, ("." + base + "." + hex + ".tmp").c_str());
+}
+
+// Creates a new file that nobody else can have opened; -1 on failure.
+int CreateFresh(const std::string& path, std::string& name, unsigned int mode) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = TempNameBeside(path);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+void SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The key file's directory must be a real directory of this user that no one
+// else can write into (else the key could be swapped).
+bool DirectoryIsPrivate(const std::string& dir) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+PasswordVault::PasswordVault(std::string directory) : directory_(std::move(directory)) {}
+
+std::string PasswordVault::KeyFilePath() const { return Join(directory_, KeyFileName); }
+
+int PasswordVault::IsProtected(const std::string& stored) {
+    return stored.compare(0, std::strlen(Marker), Marker) == 0 ? 1 : 0;
+}
+
+int PasswordVault::LoadKey(unsigned char* key, int create) {
+    if (sodium_init() < 0) return 0;
+    if (!DirectoryIsPrivate(directory_)) return 0;
+    std::string path = KeyFilePath();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && create) return CreateKey(key);
+        return 0;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+              st.st_size == static_cast<off_t>(kKeySize) && ReadAll(fd, key, kKeySize);
+    ::close(fd);
+    if (!ok) sodium_memzero(key, kKeySize);
+    return ok ? 1 : 0;
+}
+
+int PasswordVault::CreateKey(unsigned char* key) {
+    std::string path = KeyFilePath();
+    std::string temp;
+    int fd = CreateFresh(path, temp, 0600);
+    if (fd < 0) return 0;
+    randombytes_buf(key, kKeySize);
+    bool ok = WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // link() never replaces: when another process made the key first, use theirs.
+    if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        if (errno == EEXIST) {
+            ::unlink(temp.c_str());
+            return LoadKey(key, 0);
+        }
+    }
+    ::unlink(temp.c_str());
+    if (!ok) {
+        sodium_memzero(key, kKeySize);
+        return 0;
+    }
+    SyncDirectory(directory_);
+    return 1;
+}
+
+int PasswordVault::Protect(const std::string& plain, std::string& sealed) {
+    sealed.clear();
+    unsigned char key[kKeySize];
+    if (!LoadKey(key, 1)) return 0;
+
+    std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                   plain.size());
+    randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                          box.data(), key);
+    sodium_memzero(key, sizeof key);
+
+    const int variant = sodium_base64_VARIANT_ORIGINAL;
+    std::vector<char> text(sodium_base64_ENCODED_LEN(box.size(), variant));
+    sodium_bin2base64(text.data(), text.size(), box.data(), box.size(), variant);
+    sealed = Marker;
+    sealed += text.data();
+    return 1;
+}
+
+int PasswordVault::Reveal(const std::string& stored, std::string& plain) {
+    plain.clear();
+    if (!IsProtected(stored)) {
+        plain = stored;
+        return 1;
+    }
+    if (sodium_init() < 0) return 0;
+    const char* b64 = stored.c_str() + std::strlen(Marker);
+    size_t b64len = stored.size() - std::strlen(Marker);
+    std::vector<unsigned char> box(b64len / 4 * 3 + 3);
+    size_t boxlen = 0;
+    if (sodium_base642bin(box.data(), box.size(), b64, b64len, nullptr, &boxlen, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return 0;
+    const size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (boxlen < overhead) return 0;
+
+    unsigned char key[kKeySize];
+    if (!LoadKey(key, 0)) return 0;
+    std::vector<unsigned char> out(boxlen - crypto_secretbox_NONCEBYTES -
+                                   crypto_secretbox_MACBYTES + 1);
+    int rc = crypto_secretbox_open_easy(out.data(), box.data() + crypto_secretbox_NONCEBYTES,
+                                        boxlen - crypto_secretbox_NONCEBYTES, box.data(), key);
+    sodium_memzero(key, sizeof key);
+    if (rc != 0) return 0;
+    size_t n = boxlen - overhead;
+    plain.assign(reinterpret_cast<const char*>(out.data()), n);
+    sodium_memzero(out.data(), out.size());
+    // A password with a NUL byte cannot come from a text field; treat as damage.
+    if (plain.find('\0') != std::string::npos) {
+        plain.clear();
+        return 0;
+    }
+    return 1;
+}
+
+int ReplaceFileSafely(const std::string& path, const std::string& bytes, unsigned int mode) {
+    if (path.empty()) return 0;
+    if (sodium_init() < 0) return 0;
+    std::string temp;
+    int fd = CreateFresh(path, temp, mode);
+    if (fd < 0) return 0;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    SyncDirectory(DirectoryOf(path));
+    return 1;
+}

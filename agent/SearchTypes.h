@@ -1,0 +1,36 @@
+// The seven search types: their names as the windows show them and what each
+// one changes in a run.
+#pragma once
+
+enum SearchType {
+    SearchNew = 0,
+    DownloadNew = 1,
+    SearchAll = 2,
+    DownloadAll = 3,
+    SearchRange = 4,
+    DownloadRange = 5,
+    LocalSearch = 6,
+};
+
+const int SearchTypeCount = 7;
+
+struct SearchTypeInfo {
+    const char* shortName;
+    const char* caption;
+    const char* description;
+};
+
+// The table row of a type; a type outside 0 to 6 gets row 0.
+const SearchTypeInfo& SearchTypeEntry(int type);
+
+// The type itself when it lies in 0 to 6, else 0 (Search New).
+int ValidSearchType(int type);
+
+// 1 when articles are qualified against the filter (0, 2, 4, 6).
+int SearchTypeQualifies(int type);
+// 1 when the walk continues from the group's resume point (0, 1).
+int SearchTypeResumes(int type);
+// 1 when the maximum number of articles per group applies (4, 5).
+int SearchTypeLimited(int type);
+// 1 when the type saves every article and so needs no filter lines (1, 3, 5).
+int SearchTypeDownloads(int type);

@@ -1,0 +1,95 @@
+#include "newsclient/EMail.h"
+
+#include <cstring>
+#include <string>
+
+#include "_H/File.h"
+
+EMail::EMail() : cursor(0) {}
+
+EMail::EMail(const EMail& other) : EMailHeader(other), cursor(0), body(other.body) {}
+
+EMail::~EMail() {}
+
+int EMail::read(std::istream& is) {
+    body = "";
+    if (!EMailHeader::read(is)) return 0;
+    return ReadBody(is);
+}
+
+int EMail::write(std::ostream& os) const {
+    if (!EMailHeader::write(os)) return 0;
+    os << "\r\n";
+    os.write(body.c_str(), body.length());
+    os << "\r\n";
+    return os.good() ? 1 : 0;
+}
+
+int EMail::IsEmpty() const { return body.is_null() && EMailHeader::IsEmpty() ? 1 : 0; }
+
+std::ostream& EMail::write_stream(std::ostream& os) const {
+    EMailHeader::write_stream(os);
+    body.write_stream(os);
+    return os;
+}
+
+std::istream& EMail::read_stream(std::istream& is) {
+    EMailHeader::read_stream(is);
+    body.read_stream(is);
+    return is;
+}
+
+int EMail::ReadBody(std::istream& is) {
+    body = "";
+    if (is.fail()) return 0;
+    std::string text;
+    std::string line;
+    while (is.good()) {
+        ReadArticleLine(is, line);
+        if (line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
+        if (is.fail()) break;
+        // The NUL that closes a fetched article's text is no line of it.
+        if (is.eof() && line.empty()) break;
+        TrimArticleLine(line);
+        text += "\r\n";
+        text += line;
+    }
+    body = text.c_str();
+    return 1;
+}
+
+int EMail::ReadBodyFile(File& file) {
+    platform::FileStream* stream = file.Open(std::ios::in);
+    const int result = ReadBody(*stream);
+    stream->close();
+    return result;
+}
+
+int EMail::FirstLine(zstring& out) {
+    cursor = 0;
+    return NextLine(out);
+}
+
+int EMail::NextLine(zstring& out) {
+    const unsigned int size = body.length();
+    if (cursor >= size) return 0;
+    const char* start = body.c_str() + cursor;
+    const char* crlf = std::strstr(start, "\r\n");
+    const std::size_t n = crlf ? static_cast<std::size_t>(crlf - start) + 2 : size - cursor;
+    out = std::string(start, n).c_str();
+    cursor += static_cast<uint32_t>(n);
+    return 1;
+}
+
+std::ostream& EMail::write_search_text(std::ostream& os) const {
+    EMailHeader::write_stream(os);
+    if (!HasMimeVersion()) os.write(body.c_str(), body.length());
+    return os;
+}
+
+EMail& EMail::operator=(const EMail& other) {
+    if (this == &other) return *this;
+    EMailHeader::operator=(other);
+    body = other.body;
+    return *this;
+}

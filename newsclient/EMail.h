@@ -1,0 +1,38 @@
+// One whole news article: its header and its body.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "_H/zstring.h"
+#include "newsclient/EMailHeader.h"
+
+class File;
+
+class EMail : public EMailHeader {
+public:
+    uint32_t cursor;   // read position of FirstLine and NextLine in body
+    zstring body;      // every body line preceded by CR LF
+
+    EMail();
+    EMail(const EMail& other);
+
+    // Header, then the body up to the end line or the end of the text.
+    int read(std::istream& is) override;
+    // The whole saved-article file.
+    int write(std::ostream& os) const override;
+    ~EMail() override;
+    int IsEmpty() const override;
+    std::ostream& write_stream(std::ostream& os) const override;
+    std::istream& read_stream(std::istream& is) override;
+
+    virtual int ReadBody(std::istream& is);
+    virtual int ReadBodyFile(File& file);
+    virtual int FirstLine(zstring& out);
+    virtual int NextLine(zstring& out);
+    // The text the word filter scans.
+    virtual std::ostream& write_search_text(std::ostream& os) const;
+
+    EMail& operator=(const EMail& other);
+};

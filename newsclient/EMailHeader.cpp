@@ -1,0 +1,394 @@
+#include "newsclient/EMailHeader.h"
+
+#include <cstring>
+
+#include "_H/File.h"
+
+namespace {
+
+// Empty, or only blanks, TABs, LFs, VTs, FFs and CRs (whatever the locale).
+bool IsSpaceOnly(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (!std::strchr(" \t\n\v\f\r", *p)) return false;
+    return true;
+}
+
+bool SameNameIgnoringCase(const std::string& name, const char* known) {
+    const std::size_t n = std::strlen(known);
+    if (name.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char a = name[i];
+        char b = known[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+void AppendTrimmed(std::string& field, std::string line) {
+    TrimArticleLine(line);
+    if (field.empty()) {
+        field = line;
+        return;
+    }
+    field += "\r\n";
+    field += line;
+}
+
+// Longest name part of a saved-article file; numbered variants and the
+// extension must still fit in a Linux file name.
+constexpr std::size_t kNameLimit = 200;
+
+}  // namespace
+
+bool ReadArticleLine(std::istream& is, std::string& line) {
+    line.clear();
+    if (!is.good()) {
+        is.setstate(std::ios::failbit);
+        return false;
+    }
+    std::streambuf* buf = is.rdbuf();
+    const int eof = std::char_traits<char>::eof();
+    bool any = false;
+    char chunk[4096];
+    std::size_t used = 0;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == eof) {
+            if (used) line.append(chunk, used);
+            is.setstate(any ? std::ios::eofbit : (std::ios::eofbit | std::ios::failbit));
+            return any;
+        }
+        any = true;
+        if (c == '\n') break;
+        // A text holds no NUL; dropping it keeps the rest of the line.
+        if (c == '\0') continue;
+        if (line.size() + used < kArticleLineLimit) {
+            chunk[used++] = static_cast<char>(c);
+            if (used == sizeof chunk) {
+                line.append(chunk, used);
+                used = 0;
+            }
+        }
+    }
+    if (used) line.append(chunk, used);
+    return true;
+}
+
+void TrimArticleLine(std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    line.erase(0, first == std::string::npos ? line.size() : first);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+void TrimLine(zstring& text) {
+    std::string s = text.c_str();
+    TrimArticleLine(s);
+    text = s.c_str();
+}
+
+void AppendLine(zstring& field, const char* line) {
+    std::string s = field.c_str();
+    AppendTrimmed(s, line ? line : "");
+    field = s.c_str();
+}
+
+void AppendLine(zstring& field, const zstring& line) { AppendLine(field, line.c_str()); }
+
+EMailHeader::EMailHeader() {}
+
+EMailHeader::EMailHeader(const EMailHeader& other) { *this = other; }
+
+EMailHeader::~EMailHeader() {}
+
+void EMailHeader::EmptyHeader() {
+    path = "";
+    newsgroups = "";
+    messageId = "";
+    to = "";
+    from = "";
+    subject = "";
+    date = "";
+    otherHeaders = "";
+    contentType = "";
+    mimeVersion = "";
+    fileName = "";
+}
+
+int EMailHeader::read(std::istream& is) {
+    EmptyHeader();
+    if (!is.good()) return 0;
+
+    enum Field { kPath, kNewsgroups, kMessageId, kTo, kFrom, kSubject, kDate, kOther,
+                 kContentType, kMimeVersion, kFieldCount };
+    static const struct { const char* name; Field field; } kKnown[] = {
+        {"To:", kTo},
+        {"Date:", kDate},
+        {"From:", kFrom},
+        {"Subject:", kSubject},
+        {"Path:", kPath},
+        {"Newsgroups:", kNewsgroups},
+        {"Message-ID:", kMessageId},
+        {"Content-Type:", kContentType},
+        {"MIME-Version:", kMimeVersion},
+    };
+    std::string fields[kFieldCount];
+    Field current = kOther;
+    bool found = false;
+    std::string line;
+
+    while (is.good()) {
+        ReadArticleLine(is, line);
+        if (line == "\r") break;
+        if (!is.good()) break;
+        if (line.empty()) {
+            if (found) break;
+            continue;
+        }
+        if (line[0] == '\t') {
+            AppendTrimmed(fields[current], line.substr(1));
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            AppendTrimmed(fields[kOther], line);
+            continue;
+        }
+        const std::string name = line.substr(0, colon + 1);
+        bool taken = false;
+        for (const auto& known : kKnown) {
+            if (!SameNameIgnoringCase(name, known.name)) continue;
+            if (known.field == kTo || fields[known.field].empty()) {
+                AppendTrimmed(fields[known.field], line.substr(colon + 1));
+                current = known.field;
+                found = true;
+                taken = true;
+            }
+            break;
+        }
+        if (!taken) {
+            AppendTrimmed(fields[kOther], line);
+            current = kOther;
+        }
+    }
+
+    path = fields[kPath].c_str();
+    newsgroups = fields[kNewsgroups].c_str();
+    messageId = fields[kMessageId].c_str();
+    to = fields[kTo].c_str();
+    from = fields[kFrom].c_str();
+    subject = fields[kSubject].c_str();
+    date = fields[kDate].c_str();
+    otherHeaders = fields[kOther].c_str();
+    contentType = fields[kContentType].c_str();
+    mimeVersion = fields[kMimeVersion].c_str();
+    return found ? 1 : 0;
+}
+
+int EMailHeader::write(std::ostream& os) const { return WriteHeaders(os, 1); }
+
+int EMailHeader::IsEmpty() const {
+    return to.is_null() && from.is_null() && subject.is_null() ? 1 : 0;
+}
+
+int EMailHeader::HasContent() const {
+    return !from.is_null() || !subject.is_null() || !date.is_null() ? 1 : 0;
+}
+
+int EMailHeader::HasMimeVersion() const { return mimeVersion.is_null() ? 0 : 1; }
+
+int EMailHeader::GetFromAddress(zstring& out) const {
+    out = from;
+    return ExtractAddress(out);
+}
+
+std::ostream& EMailHeader::write_stream(std::ostream& os) const {
+    path.write_stream(os);
+    newsgroups.write_stream(os);
+    messageId.write_stream(os);
+    to.write_stream(os);
+    from.write_stream(os);
+    subject.write_stream(os);
+    date.write_stream(os);
+    otherHeaders.write_stream(os);
+    return os;
+}
+
+std::istream& EMailHeader::read_stream(std::istream& is) {
+    path.read_stream(is);
+    newsgroups.read_stream(is);
+    messageId.read_stream(is);
+    to.read_stream(is);
+    from.read_stream(is);
+    subject.read_stream(is);
+    date.read_stream(is);
+    otherHeaders.read_stream(is);
+    return is;
+}
+
+int EMailHeader::RemoveFile() {
+    if (fileName.is_null()) {
+        EmptyHeader();
+        return 1;
+    }
+    File file;
+    if (file.SetName(fileName) != 1) return 0;
+    if (!file.Remove()) return 0;
+    EmptyHeader();
+    return 1;
+}
+
+int EMailHeader::Load(const char* name) {
+    if (!name || !*name) return 0;
+    const zstring given(name);  // name may be our own fileName, which read empties
+    File file;
+    if (file.SetName(given) != 1) return 0;
+    if (!file.Exists()) return 0;
+    platform::FileStream* stream = file.Open(std::ios::in);
+    const int result = read(*stream);
+    stream->close();
+    fileName = given;
+    return result;
+}
+
+int EMailHeader::Save(const char* name) {
+    if (!name || !*name) return 0;
+    const zstring given(name);
+    File file;
+    if (file.SetName(given) != 1) return 0;
+    if (file.Exists()) return 0;
+    fileName = given;
+    platform::FileStream* stream = file.Open(std::ios::out);
+    if (!stream->is_open()) return 0;
+    const int written = write(*stream);
+    stream->close();
+    if (written && !stream->fail()) return 1;
+    // Leave no half-written article to be taken for a saved one.
+    file.Remove();
+    return 0;
+}
+
+int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
+    const struct { const char* label; const zstring* field; } kLines[] = {
+        {"Path: ", &path},
+        {"From: ", &from},
+        {"To: ", &to},
+        {"Newsgroups: ", &newsgroups},
+        {"Subject: ", withSubject ? &subject : nullptr},
+        {"Date: ", &date},
+        {"Message-ID: ", &messageId},
+        {"Content-Type: ", &contentType},
+        {"MIME-Version: ", &mimeVersion},
+        {"", &otherHeaders},
+    };
+    for (const auto& l : kLines) {
+        if (!l.field || l.field->is_null()) continue;
+        os << l.label;
+        os.write(l.field->c_str(), l.field->length());
+        os << "\r\n";
+    }
+    return os.good() ? 1 : 0;
+}
+
+EMailHeader& EMailHeader::operator=(const EMailHeader& other) {
+    if (this == &other) return *this;
+    path = other.path;
+    newsgroups = other.newsgroups;
+    messageId = other.messageId;
+    to = other.to;
+    from = other.from;
+    subject = other.subject;
+    date = other.date;
+    otherHeaders = other.otherHeaders;
+    contentType = other.contentType;
+    mimeVersion = other.mimeVersion;
+    fileName = other.fileName;
+    return *this;
+}
+
+const char* EMailHeader::DescriptiveName(zstring& out, int messageIdFirst) const {
+    out = "";
+    if (messageIdFirst) out = messageId;
+    if (out.length() <= 2) {
+        out = subject;
+        if (IsSpaceOnly(out.c_str())) {
+            out = "Posetd on ";
+            out.append(date.is_null() ? zstring("unknown date") : date);
+            out.append(" from ");
+            if (!from.is_null())
+                out.append(from);
+            else if (!IsSpaceOnly(path.c_str()))
+                out.append(path);
+            else
+                out.append("unknown source");
+        }
+    }
+    MakeFileSafe(out, 0);
+    return out.c_str();
+}
+
+int EMailHeader::IsAddressDelimiter(char c) {
+    switch (c) {
+    case '\t': case '\n': case '\r': case ' ': case ',': case ';': case '<': case '>':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int EMailHeader::ExtractAddress(zstring& text) {
+    std::string s = text.c_str();
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u > 126) c = ' ';
+    }
+    const std::size_t at = s.find('@');
+    if (at == std::string::npos) {
+        text = s.c_str();
+        return 0;
+    }
+    std::size_t begin = at;
+    while (begin > 0 && !IsAddressDelimiter(s[begin - 1])) --begin;
+    std::size_t end = at + 1;
+    while (end < s.size() && !IsAddressDelimiter(s[end])) ++end;
+    text = s.substr(begin, end - begin).c_str();
+    return 1;
+}
+
+void MakeFileSafe(zstring& text, int pathMode) {
+    std::string s = text.c_str();
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' && pathMode == 1) continue;
+        if (u < 32 || u == 127 || std::strchr("\"*/:<>?\\|", c)) c = '_';
+    }
+    text = s.c_str();
+}
+
+zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
+                            const zstring& extension) {
+    zstring name = header.subject;
+    if (IsSpaceOnly(name.c_str()))
+        header.DescriptiveName(name, 1);
+    else
+        MakeFileSafe(name, 0);
+
+    std::string n = name.c_str();
+    if (n.size() > kNameLimit) {
+        std::size_t cut = kNameLimit;
+        // Do not leave a UTF-8 sequence cut in half.
+        while (cut > kNameLimit - 3 && (static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) --cut;
+        if ((static_cast<unsigned char>(n[cut]) & 0xC0) == 0x80) cut = kNameLimit;
+        n.erase(cut);
+    }
+
+    zstring result = directory;
+    result.append("/");
+    result.append(n.c_str());
+    result.append(extension);
+    header.fileName = result;
+    return result;
+}

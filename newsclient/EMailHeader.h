@@ -1,0 +1,77 @@
+// The header of one news article, the naming of saved-article files, and
+// saving and loading them.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "_H/zstring.h"
+
+class EMailHeader {
+public:
+    zstring path;          // "Path:"
+    zstring newsgroups;    // "Newsgroups:"
+    zstring messageId;     // "Message-ID:"
+    zstring to;            // every "To:", one per line
+    zstring from;          // "From:"
+    zstring subject;       // "Subject:"
+    zstring date;          // "Date:", as received
+    zstring otherHeaders;  // every other header line, whole
+    zstring contentType;   // "Content-Type:"
+    zstring mimeVersion;   // "MIME-Version:"
+    zstring fileName;      // saved-article file last loaded, saved or named
+
+    EMailHeader();
+    EMailHeader(const EMailHeader& other);
+
+    // Parses header lines up to the empty line; 1 when a known field was found.
+    virtual int read(std::istream& is);
+    // The header lines of a saved-article file, Subject included.
+    virtual int write(std::ostream& os) const;
+    virtual ~EMailHeader();
+    virtual int IsEmpty() const;
+    virtual int RemoveFile();
+    virtual int HasContent() const;
+    virtual int HasMimeVersion() const;
+    virtual int GetFromAddress(zstring& out) const;
+    virtual std::ostream& write_stream(std::ostream& os) const;
+    virtual std::istream& read_stream(std::istream& is);
+
+    int WriteHeaders(std::ostream& os, int withSubject) const;
+    int Load(const char* name);
+    int Load(const zstring& name) { return Load(name.c_str()); }
+    int Save(const char* name);
+    int Save(const zstring& name) { return Save(name.c_str()); }
+    EMailHeader& operator=(const EMailHeader& other);
+    const char* DescriptiveName(zstring& out, int messageIdFirst) const;
+    static int ExtractAddress(zstring& text);
+    static int IsAddressDelimiter(char c);
+
+protected:
+    void EmptyHeader();
+};
+
+// The path under which the article is saved; also stored in its fileName.
+zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
+                            const zstring& extension);
+// Replaces the characters a file name may not hold by '_'. In path mode 1
+// the separator '/' stays.
+void MakeFileSafe(zstring& text, int pathMode);
+// Drops leading blanks, then trailing blanks, LFs and CRs.
+void TrimLine(zstring& text);
+// Adds a trimmed line to a field, CR LF between lines.
+void AppendLine(zstring& field, const char* line);
+void AppendLine(zstring& field, const zstring& line);
+
+// Longest line an article or a saved file gives whole; the rest of a longer
+// line is dropped.
+constexpr std::size_t kArticleLineLimit = 1024 * 1024;
+
+// Reads one line up to LF (taken from the stream, not kept), as getline
+// does: nothing left fails the stream, a last line without LF sets its end.
+// A line longer than kArticleLineLimit keeps its first kArticleLineLimit
+// bytes; NUL bytes are dropped. Returns false when nothing was read.
+bool ReadArticleLine(std::istream& is, std::string& line);
+// TrimLine on a std::string.
+void TrimArticleLine(std::string& line);

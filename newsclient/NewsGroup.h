@@ -1,0 +1,52 @@
+// One newsgroup as the client sees it: the server's figures for it, the
+// articles examined by the agent and where the group-list reading continues.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "_H/zstring.h"
+
+class EMailFilter;
+class ArticleThunk;
+
+class NewsGroup {
+public:
+    char postingFlag;          // posting-status letter of the LIST line
+    int32_t replyCode;         // code of the last GROUP reply
+    int32_t articleCount;      // server's estimate, or last - first from LIST
+    int32_t lastArticle;       // highest article number on the server
+    int32_t firstArticle;      // lowest article number on the server
+    int32_t examinedNow;       // examined in this run (not stored)
+    int32_t examinedTotal;     // examined over all runs (stored)
+    int32_t highestSeen;       // highest article number examined (stored)
+    int32_t lowestSeen;        // lowest examined, 0 for none (stored)
+    zstring name;
+    std::streampos listPosition;  // where the group-list reading continues
+
+    NewsGroup();
+    NewsGroup(const NewsGroup& other);
+    ~NewsGroup();
+
+    void Reset();
+    NewsGroup& operator=(const NewsGroup& other);
+
+    void SetName(const char* text);
+    void SetName(const zstring& text);
+
+    int ParseGroupReply(const char* reply);
+    int ParseGroupReply(const zstring& reply);
+
+    int ParseListLine(const char* line);
+    int ParseListLine(const zstring& line);
+
+    void ResumeFromLast(const EMailFilter& filter);
+
+    void Tally(const ArticleThunk& thunk);
+    // The same count for an article known by its number alone.
+    void Tally(int32_t number);
+
+    std::ostream& write(std::ostream& os);
+    std::istream& read(std::istream& is);
+};

@@ -1,0 +1,154 @@
+#include "newsclient/Rfc822Server.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+
+// RfcStatusCode
+
+RfcStatusCode::RfcStatusCode() : code(0) {}
+
+RfcStatusCode::~RfcStatusCode() = default;
+
+int RfcStatusCode::Parse(const zstring& line) {
+    if (line.length() < 5) return 0;
+    const char* s = line.c_str();
+    if (s[0] < '1' || s[0] > '5' || s[3] != ' ') return 0;
+    char digits[4] = {s[0], s[1], s[2], '\0'};
+    code = std::atol(digits);
+    text = s + 4;
+    return 1;
+}
+
+// Rfc822Server
+
+Rfc822Server::Rfc822Server()
+    : timeout(100), partTimeout(15), traceSocket(0), status(std::make_unique<RfcObjectStatus>()) {}
+
+Rfc822Server::~Rfc822Server() {
+    status.reset();
+}
+
+int Rfc822Server::Connect(HostName& host) {
+    if (traceSocket) AttachSocketProbe();
+    if (!socket.Connect(host.host.c_str(), host.port, AF_INET)) {
+        host.error = socket.ErrorText();
+        status->OnConnectFailed(host);
+        if (traceSocket) DetachSocketProbe();
+        return 0;
+    }
+    status->OnConnected(host);
+    // The greeting is read and not examined: any code counts as connected.
+    for (int attempt = 0; attempt < 11; ++attempt) {
+        zstring greeting;
+        if (socket.ReceiveLine(greeting, timeout)) {
+            if (traceSocket) DetachSocketProbe();
+            return 1;
+        }
+    }
+    status->OnSocketError(socket);
+    socket.MarkBroken(socket.lastError);
+    if (traceSocket) DetachSocketProbe();
+    return 0;
+}
+
+void Rfc822Server::Disconnect() { socket.Close(); }
+
+void Rfc822Server::Monitor(std::ostream&, std::istream&) {}
+
+void Rfc822Server::AttachSocketProbe() {
+    delete socket.SetLogger(new LowLevelSocketStatusProbe(status.get()));
+}
+
+void Rfc822Server::DetachSocketProbe() { delete socket.SetLogger(nullptr); }
+
+int Rfc822Server::SetStatusObject(RfcObjectStatus* newStatus) {
+    if (!newStatus) return 0;
+    if (newStatus == status.get()) return 1;
+    newStatus->verbose = status->verbose;
+    status.reset(newStatus);
+    return 1;
+}
+
+int Rfc822Server::SendLine(const zstring& text) { return socket.Send(text, timeout); }
+
+int Rfc822Server::ReceiveChunk(zstring& text) {
+    int wait = text.c_str()[0] == '\r' ? partTimeout : timeout;
+    return socket.Receive(text, 10240, wait);
+}
+
+int Rfc822Server::TransactLine(zstring& command, zstring& reply) {
+    return socket.TransactLine(command, reply, '\n', timeout);
+}
+
+int Rfc822Server::IsEndOfMultiLine(zstring& text, char mark) {
+    unsigned int n = text.length();
+    if (n < 2) return 0;
+    if (text[0] == '.' && text[1] == '\r') {
+        text[0] = mark;
+        return 1;
+    }
+    if (n < 5) return 0;
+    if (std::strcmp(text.c_str() + n - 5, "\r\n.\r\n") == 0) {
+        text[n - 3] = mark;
+        return 1;
+    }
+    return 0;
+}
+
+int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestParts,
+                                   int waitSeconds, std::size_t limit, int& tooLarge,
+                                   int stopCheck) {
+    tooLarge = 0;
+    if (text.compare(0, 3, ".\r\n") == 0) {
+        text.resize(3);
+        text[0] = mark;
+        return 1;
+    }
+    std::size_t dropped = 0;
+    for (;;) {
+        std::size_t n = socket.Pending();
+        if (n) {
+            std::size_t old = text.size();
+            text.append(socket.PendingData(), n);
+            std::size_t at = text.find("\n.\r\n", old >= 3 ? old - 3 : 0);
+            if (at != std::string::npos) {
+                std::size_t end = at + 4;
+                socket.Consume(end - old);
+                text.resize(end);
+                if (tooLarge || text.size() + dropped > limit) {
+                    tooLarge = 1;
+                    return 0;
+                }
+                text[at + 1] = mark;
+                return 1;
+            }
+            socket.Consume(n);
+            if (text.size() + dropped > limit && text.size() > 4) {
+                tooLarge = 1;
+                dropped += text.size() - 4;
+                text.erase(0, text.size() - 4);
+                // Past twice the limit the reply is not worth reading on.
+                if (dropped > limit * 2) {
+                    socket.MarkBroken(10040);  // WSAEMSGSIZE
+                    return 0;
+                }
+            }
+        }
+        if (stopCheck && status->IsStopRequested()) {
+            socket.MarkBroken(0);
+            return 0;
+        }
+        if (requestParts && !socket.Send("\r\n", timeout)) return 0;
+        if (!socket.Fill(waitSeconds)) {
+            socket.MarkBroken(socket.lastError);
+            return 0;
+        }
+    }
+}
+
+void Rfc822Server::MaskSecret(zstring& text) const {
+    std::string s = text.c_str();
+    socket.MaskSecret(s);
+    text = s.c_str();
+}

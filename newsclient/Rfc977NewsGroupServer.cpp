@@ -1,0 +1,419 @@
+#include "newsclient/Rfc977NewsGroupServer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "newsclient/EMail.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// A text that would end the command line it is put into.
+bool HoldsLineEnd(const zstring& text) {
+    return std::strpbrk(text.c_str(), "\r\n") != nullptr;
+}
+
+// 481, 482 and 502 refuse the logon.
+bool IsRefusal(const zstring& reply) {
+    RfcStatusCode code;
+    if (!code.Parse(reply)) return false;
+    return code.Code() == 481 || code.Code() == 482 || code.Code() == 502;
+}
+
+}  // namespace
+
+// ArticleThunk
+
+ArticleThunk::ArticleThunk() : position(0), number(0), done(0) {}
+
+ArticleThunk::ArticleThunk(const ArticleThunk& other)
+    : position(other.position), statusText(other.statusText), number(other.number),
+      messageId(other.messageId), done(other.done) {}
+
+ArticleThunk::~ArticleThunk() = default;
+
+ArticleThunk& ArticleThunk::operator=(const ArticleThunk& other) {
+    if (this != &other) {
+        done = other.done;
+        messageId = other.messageId;
+        number = other.number;
+    }
+    return *this;
+}
+
+int ArticleThunk::ParseReply(zstring& reply) {
+    if (reply.c_str()[0] != '2') return 0;
+    reply.snip(' ');
+    std::istringstream is(reply.c_str());
+    read(is);
+    return 1;
+}
+
+std::istream& ArticleThunk::read(std::istream& is) {
+    long n = 0;
+    if (!(is >> n)) return is;
+    number = n;
+    char separator;
+    int flag = 0;
+    if (!is.get(separator) || !(is >> flag)) {
+        messageId = "";
+        return is;
+    }
+    done = flag;
+    if (!is.get(separator)) {
+        messageId = "";
+        return is;
+    }
+    zstring id;
+    id.read_stream(is);
+    messageId = is ? id : zstring();
+    return is;
+}
+
+// Rfc977NewsGroupServer
+
+Rfc977NewsGroupServer::Rfc977NewsGroupServer()
+    : lastResult(0), maxArticle(64u * 1024 * 1024), maxReply(1024 * 1024) {
+    currentGroup.Reset();
+}
+
+Rfc977NewsGroupServer::~Rfc977NewsGroupServer() = default;
+
+int Rfc977NewsGroupServer::Connect(HostName& host) { return Rfc822Server::Connect(host); }
+
+void Rfc977NewsGroupServer::Disconnect() { Rfc822Server::Disconnect(); }
+
+void Rfc977NewsGroupServer::Monitor(std::ostream& os, std::istream& is) {
+    Rfc822Server::Monitor(os, is);
+}
+
+int Rfc977NewsGroupServer::Logon(UserData& user) {
+    if (traceSocket) AttachSocketProbe();
+    socket.SetSecret(user.password);
+    if (user.user.is_null() || user.password.is_null()) {
+        lastResult = 1;
+    } else {
+        line = user.user;
+        line.append(kCrLf);
+        lastResult = socket.Transact(line, line, 100);
+        if (lastResult) {
+            RfcStatusCode answer;
+            if (answer.Parse(line)) {
+                line = "AUTHINFO USER ";
+                line.append(user.user);
+                line.append(kCrLf);
+                lastResult = socket.Transact(line, line, 100);
+                RfcStatusCode second;
+                if (lastResult && IsRefusal(line)) {
+                    lastResult = 0;
+                } else if (second.Parse(line)) {
+                    line = "AUTHINFO PASS ";
+                    line.append(user.password);
+                    line.append(kCrLf);
+                    lastResult = socket.Transact(line, line, 100, 14);
+                    if (!lastResult) line = "";
+                    else if (IsRefusal(line)) lastResult = 0;
+                } else {
+                    line = "HELP\r\n";
+                    lastResult = TransactMultiLine(line, line);
+                }
+            } else {
+                line = user.password;
+                line.append(kCrLf);
+                lastResult = socket.Transact(line, line, 100, 0);
+                if (!lastResult) line = "";
+            }
+        }
+    }
+    if (lastResult) {
+        line = "SLAVE\r\n";
+        lastResult = socket.TransactLine(line, line, '\n', 100);
+        if (lastResult) status->OnLoggedOn(user);
+    }
+    if (traceSocket) DetachSocketProbe();
+    return lastResult;
+}
+
+int Rfc977NewsGroupServer::Quit() {
+    line = "QUIT\r\n";
+    return socket.TransactLine(line, line, '\n', 100);
+}
+
+int Rfc977NewsGroupServer::SelectGroup(NewsGroup& group) {
+    lastResult = 0;
+    if (!HoldsLineEnd(group.name)) {
+        line = "GROUP ";
+        line.append(group.name);
+        line.append(kCrLf);
+        if (TransactLine(line, line) && (line[0] == '1' || line[0] == '2'))
+            lastResult = group.ParseGroupReply(line);
+    }
+    if (lastResult) {
+        currentGroup = group;
+        status->OnGroupSelected(group);
+        return 1;
+    }
+    currentGroup.Reset();
+    return 0;
+}
+
+void Rfc977NewsGroupServer::EndGroup(NewsGroup&) {}
+
+int Rfc977NewsGroupServer::FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward) {
+    thunk = ArticleThunk();
+    uint32_t start;
+    if (forward == 1) {
+        const uint32_t resume = static_cast<uint32_t>(group.lowestSeen);
+        const uint32_t first = static_cast<uint32_t>(group.firstArticle);
+        const uint32_t last = static_cast<uint32_t>(group.lastArticle);
+        start = resume > first ? resume : first;
+        // Only the article examined last time left: nothing new to walk.
+        // A start that was never examined (a fresh group of one article) is walked.
+        if (start > last || (start == last && resume >= start)) return 0;
+    } else {
+        start = static_cast<uint32_t>(group.lastArticle);
+    }
+    thunk.position = static_cast<int>(start);
+    status->OnGroupRange(group, static_cast<long>(start));
+    return LocateArticle(group, thunk, forward);
+}
+
+int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward) {
+    if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
+    if (group.articleCount == 0) return 0;
+    const int step = forward ? 1 : -1;
+    int unparsable = 0;
+    int errors = 0;
+    for (;;) {
+        if (status->IsStopRequested()) {
+            status->OnAborted();
+            return 0;
+        }
+        const uint32_t position = static_cast<uint32_t>(thunk.position);
+        if (position < static_cast<uint32_t>(group.firstArticle) ||
+            position > static_cast<uint32_t>(group.lastArticle))
+            return 0;
+        zstring command = "STAT ";
+        command.append(std::to_string(position).c_str());
+        command.append(kCrLf);
+        zstring reply = "^";
+        int ok = 0;
+        for (int attempt = 0; attempt < 6 && !ok; ++attempt)
+            ok = socket.TransactLine(command, reply, '\n', 100);
+        if (!ok) return 0;
+        if (reply[0] == '^') return 0;
+        RfcStatusCode code;
+        if (code.Parse(reply)) {
+            switch (reply[0]) {
+            case '2':
+                thunk.ParseReply(reply);
+                status->OnThunkLocated(thunk);
+                status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
+                thunk.position += step;
+                return 1;
+            case '4':
+                if (code.Code() != 423) {
+                    MaskSecret(code.text);
+                    status->OnServerError(group, code);
+                    return 0;
+                }
+                unparsable = 0;
+                break;
+            case '5':
+                MaskSecret(code.text);
+                status->OnServerError(group, code);
+                unparsable = 0;
+                if (++errors > 25) return 0;
+                break;
+            default:  // 1xx, 3xx
+                unparsable = 0;
+                break;
+            }
+            thunk.position += step;
+            continue;
+        }
+        if (++unparsable <= 10) continue;
+        MaskSecret(reply);
+        status->OnBadBuffer(group, reply);
+        unparsable = 0;
+        if (++errors > 25) return 0;
+        thunk.position += step;
+    }
+}
+
+int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
+    if (!socket.Send(command, timeout)) return 0;
+    zstring first;
+    if (!socket.ReceiveLine(first, timeout)) {
+        socket.MarkBroken(socket.lastError);
+        return 0;
+    }
+    RfcStatusCode code;
+    if (code.Parse(first) && first[0] != '1') {
+        reply = first;
+        return 1;
+    }
+    std::string text = first.c_str();
+    int tooLarge = 0;
+    int ok = ReceiveMultiLine(text, '#', 0, timeout, maxReply, tooLarge, 0);
+    reply = text.c_str();
+    return ok;
+}
+
+int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& out) {
+    thunk.done = 0;
+    if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
+    line = "ARTICLE ";
+    if (thunk.number != 0) {
+        line.append(std::to_string(thunk.number).c_str());
+    } else {
+        if (HoldsLineEnd(thunk.messageId)) return 0;
+        line.append(thunk.messageId);
+    }
+    line.append(kCrLf);
+    const zstring command = line;
+
+    std::string text;
+    int sendFailures = 0;
+    while (!status->IsStopRequested()) {
+        if (!SendLine(command)) {
+            if (sendFailures < 2) {
+                ++sendFailures;
+                continue;
+            }
+            status->OnArticleTimeout(group, thunk, 2);
+            return 0;
+        }
+        zstring statusLine;
+        if (status->IsStopRequested() || !socket.ReceiveLine(statusLine, timeout)) {
+            // The reply is outstanding: this connection is out of step now.
+            socket.MarkBroken(socket.lastError);
+            if (status->IsStopRequested()) break;
+            status->OnArticleTimeout(group, thunk, 1);
+            return 0;
+        }
+        line = statusLine;
+        if (statusLine[0] != '2') {
+            RfcStatusCode code;
+            if (code.Parse(statusLine)) {
+                MaskSecret(code.text);
+                status->OnServerError(group, code);
+                return 0;
+            }
+            thunk.statusText = statusLine;
+            MaskSecret(statusLine);
+            status->OnBadArticleBuffer(group, thunk, statusLine);
+            return 0;
+        }
+        thunk.statusText = "";
+        text.assign(1, '\n');
+        int tooLarge = 0;
+        if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
+        if (tooLarge) {
+            zstring note = statusLine;
+            note.strip(1, '\n');
+            note.strip(1, '\r');
+            note.append(" [article longer than ");
+            note.append(std::to_string(maxArticle).c_str());
+            note.append(" bytes, not read]");
+            MaskSecret(note);
+            status->OnBadArticleBuffer(group, thunk, note);
+            return 0;
+        }
+        if (status->IsStopRequested()) break;
+        status->OnArticleTimeout(group, thunk, 1);
+        return 0;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.put('\0');
+    if (status->IsStopRequested()) {
+        status->OnAborted();
+        return 0;
+    }
+    thunk.done = 1;
+    return 1;
+}
+
+int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
+    article = EMail();
+    std::stringstream text;
+    lastResult = ReadArticle(group, thunk, text);
+    if (!lastResult) {
+        status->OnThunkError(group, thunk);
+        return 0;
+    }
+    text.seekg(0);
+    lastResult = article.read(text);
+    if (!lastResult) {
+        status->OnInvalidArticle(group, thunk, article);
+        return 0;
+    }
+    group.Tally(thunk);
+    status->OnArticleNumberOpened(group, article, thunk);
+    return 1;
+}
+
+int Rfc977NewsGroupServer::Post(EMail& article, zstring& result) {
+    result = "POST: ";
+    line = "post\r\n";
+    if (!socket.TransactLine(line, line, '\n', 100)) {
+        result.append("No response to POST request.");
+        return 0;
+    }
+    RfcStatusCode code;
+    if (code.Parse(line) && code.Code() != 340) {
+        result.append(line);
+        return 0;
+    }
+    struct Field {
+        const char* name;
+        const zstring* value;
+        const char* failure;
+    };
+    const Field fields[] = {
+        {"Newsgroups: ", &article.newsgroups, "Send(Newsgroups:) failed."},
+        {"From: ", &article.from, "Send(From:) failed."},
+        {"Subject: ", &article.subject, "Send(Subject:) failed."},
+    };
+    for (const Field& f : fields) {
+        std::string value = f.value->c_str();
+        BlankControls(value);
+        zstring text = f.name;
+        text.append(value.c_str());
+        text.append(kCrLf);
+        if (!SendLine(text)) {
+            result.append(f.failure);
+            return 0;
+        }
+    }
+    if (!SendLine(kCrLf)) {
+        result.append("Send(MESSAGE_TEXT_START) failed.");
+        return 0;
+    }
+    // Body pieces as NextLine gives them; a line that begins with a dot is doubled.
+    zstring piece;
+    bool atLineStart = true;
+    for (int more = article.FirstLine(piece); more; more = article.NextLine(piece)) {
+        std::string text = piece.c_str();
+        if (atLineStart && !text.empty() && text[0] == '.') text.insert(0, 1, '.');
+        atLineStart = text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0;
+        if (!SendLine(text.c_str())) {
+            result.append("Send(MESSAGE_TEXT) failed.");
+            return 0;
+        }
+    }
+    line = "\r\n.\r\n";
+    if (!socket.TransactLine(line, line, '\n', 100)) {
+        result.append("Article \"dot\" termination failed. Article might not have been posted by server.");
+        return 0;
+    }
+    if (code.Parse(line) && code.Code() != 240) {
+        result.append(line);
+        return 0;
+    }
+    result.append(line);
+    return 1;
+}

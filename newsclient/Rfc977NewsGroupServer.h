@@ -1,0 +1,69 @@
+// Rfc977NewsGroupServer: the NNTP client. Logon, group selection, the STAT
+// walk over a group's article numbers and the article exchange.
+// ArticleThunk: the cursor of the walk. UserData: the logon data.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+
+#include "_H/zstring.h"
+#include "newsclient/NewsGroup.h"
+#include "newsclient/Rfc822Server.h"
+
+class EMail;
+
+class ArticleThunk {
+public:
+    int position;        // the article number the walk probes next
+    zstring statusText;  // a status line the article exchange could not read
+    long number;         // the article located last; 0 in a new thunk
+    zstring messageId;   // asked for by ARTICLE only when number is 0
+    int done;            // the article text was read completely
+
+    ArticleThunk();
+    ArticleThunk(const ArticleThunk& other);
+    virtual ~ArticleThunk();
+
+    // Copies done, messageId and number; position and statusText stay.
+    ArticleThunk& operator=(const ArticleThunk& other);
+    // The article number of a 2xx STAT reply; the reply is cut in place.
+    int ParseReply(zstring& reply);
+    // number, a separator, done, a separator, messageId in the stream form.
+    std::istream& read(std::istream& is);
+};
+
+class UserData {
+public:
+    zstring user;
+    zstring password;  // sent to the server only; never traced or logged
+};
+
+class Rfc977NewsGroupServer : public Rfc822Server {
+public:
+    int lastResult;         // result of the last logon, GROUP or article exchange
+    zstring line;           // command and reply buffer of the one-line exchanges
+    NewsGroup currentGroup; // the group of the last successful GROUP
+    std::size_t maxArticle; // longest article read (64 MiB)
+    std::size_t maxReply;   // longest other multi-line reply read (1 MiB)
+
+    Rfc977NewsGroupServer();
+    ~Rfc977NewsGroupServer() override;
+
+    int Connect(HostName& host) override;
+    void Disconnect() override;
+    void Monitor(std::ostream& os, std::istream& is) override;
+    virtual int Logon(UserData& user);
+    virtual int Quit();
+    virtual int SelectGroup(NewsGroup& group);
+    virtual void EndGroup(NewsGroup& group);
+    virtual int Post(EMail& article, zstring& result);
+
+    int FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
+    int LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
+    int FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
+    int TransactMultiLine(zstring& command, zstring& reply);
+    // The article text after the status line to the end line (its dot
+    // made '#'), then one NUL. 1 only when complete and no stop was asked.
+    int ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& text);
+};

@@ -1,0 +1,127 @@
+// RfcObjectStatus: the one channel through which the news client and the
+// agent report what they do. Each event builds its fixed text and hands it,
+// with a level and the kind of the event, to Log.
+#pragma once
+
+#include <string>
+
+#include "_H/array"
+#include "_H/zstring.h"
+
+class ArticleThunk;
+class EMail;
+class EMailFilter;
+class HostName;
+class NewsGroup;
+class RfcStatusCode;
+class StdSocket;
+class UserData;
+
+// What a logged line stands for, so that a reader can count lines by kind
+// instead of by the words in them. The second lines of two-line events are Plain.
+enum class LogKind {
+    Rejected,
+    Matched,
+    Error,
+    Skipped,
+    ListPackage,
+    GroupStart,
+    Aborted,
+    Terminated,
+    Deactivated,
+    Activated,
+    SearchStart,
+    Plain,
+};
+
+// Turns every byte below 32 and DEL into a blank, so that text from a server
+// cannot break a log line or start a new one.
+void BlankControls(std::string& text);
+
+class RfcObjectStatus {
+public:
+    zstring name;  // base name of the day log
+    int verbose;   // only OnVerbose reads it
+
+    RfcObjectStatus();
+
+    virtual ~RfcObjectStatus();
+    // The base writes the text as a stamped line to the day log; level and
+    // kind do not change what it writes. 1 when written.
+    virtual int Log(const char* text, int level, LogKind kind);
+    virtual void OnActivated();
+    virtual void OnDeactivated();
+    virtual void OnTerminated();
+    virtual void OnDirectoryMissing(const zstring& directory);
+    virtual void OnAborted();
+    virtual void OnConnected(const HostName& host);
+    virtual void OnGroupConnected(const NewsGroup& group);
+    virtual void OnConnectFailed(const HostName& host);
+    virtual void OnGroupConnectFailed(const NewsGroup& group);
+    virtual void OnListDownload();
+    virtual void OnListPackage(int package, const zstring& chunk);
+    virtual void OnListTimeout();
+    virtual void OnListRetrieved();
+    virtual void OnExtractingGroups();
+    virtual void OnGroupListed(const zstring& line);
+    virtual void OnGroupsExtracted(const Array<NewsGroup, unsigned int>& groups);
+    virtual void OnSearchStart(const Array<NewsGroup, unsigned int>& groups);
+    virtual void OnGroupStart(const NewsGroup& group);
+    virtual void OnGroupMissing(const NewsGroup& group);
+    virtual void OnSearchEnd(const Array<NewsGroup, unsigned int>& groups);
+    virtual void OnGroupEnd(const NewsGroup& group);
+    virtual void ReservedHook1();
+    virtual void OnNoneQualified(const NewsGroup& group);
+    virtual void OnArticleMatched(const NewsGroup& group, const EMail& article,
+                                  const EMailFilter& filter);
+    virtual void OnArticleMatchedAlt(int, const EMail& article);
+    virtual void OnArticleRejected(const NewsGroup& group, const EMail& article,
+                                   const EMailFilter& filter);
+    virtual void OnArticleFailed(int, const EMail& article);
+    virtual void OnGroupSaving(const NewsGroup& group, Array<EMail, unsigned int> articles);
+    virtual void OnListExtracted(int, Array<EMail, unsigned int> articles);
+    virtual void OnBadFileName(const EMail& article);
+    virtual void OnArticleRenamed(const EMail& article);
+    virtual void OnArticleSkipped(const EMail& article);
+    virtual void OnWriteFailed(const EMail& article);
+    virtual void OnArticleWritten(const EMail& article);
+    virtual void OnSearchGroups(const Array<NewsGroup, unsigned int>& groups);
+    virtual void OnArticleLocated(const NewsGroup& group, const ArticleThunk& thunk, long number,
+                                  int retry);
+    virtual void OnArticleOpened(const NewsGroup& group, const EMail& article);
+    virtual void OnArticleNumberOpened(const NewsGroup& group, const EMail& article,
+                                       ArticleThunk thunk);
+    virtual void ReservedHook2();
+    virtual void OnThunksListed(const NewsGroup& group,
+                                const Array<ArticleThunk, unsigned int>& thunks);
+    virtual void OnNoArticleDirectory();
+    virtual void OnGroupRange(const NewsGroup& group, long start);
+    virtual void OnArticleCount(int, int count, int retry);
+    virtual void OnThunkError(const NewsGroup& group, const ArticleThunk& thunk);
+    virtual void OnServerError(const NewsGroup& group, const RfcStatusCode& code);
+    virtual void OnArticleTimeout(const NewsGroup& group, const ArticleThunk& thunk,
+                                  int failures);
+    virtual void OnInvalidArticle(const NewsGroup& group, const ArticleThunk& thunk,
+                                  const EMail& article);
+    virtual void OnBadArticleBuffer(const NewsGroup& group, const ArticleThunk& thunk,
+                                    const zstring& buffer);
+    virtual void OnBadBuffer(const NewsGroup& group, const zstring& buffer);
+    virtual void OnSocketError(const StdSocket& socket);
+    // 1 when the user asked the run to stop; the base never does.
+    virtual int IsStopRequested();
+    virtual void ReservedHook3();
+    virtual void OnLoggedOn(const UserData& user);
+    virtual void OnGroupSelected(const NewsGroup& group);
+    virtual void OnThunkLocated(const ArticleThunk& thunk);
+    virtual void ReservedHook4();
+    virtual void OnServerReport(int, const RfcStatusCode& code);
+    virtual void OnProcessTerminated(int, const zstring& text);
+    virtual void OnVerbose(const zstring& text);
+
+    // Log(text, 0, kind).
+    int LogText(zstring text, LogKind kind);
+
+protected:
+    // Blanks the control characters of the text, then calls Log.
+    void Emit(std::string text, int level, LogKind kind);
+};

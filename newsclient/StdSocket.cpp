@@ -1,0 +1,320 @@
+#include "newsclient/StdSocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "newsclient/RfcObjectStatus.h"
+#include "platform/Net.h"
+
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+constexpr const char* kMask = "********";
+
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const char* const kNames10035[] = {
+    "WSAEWOULDBLOCK", "WSAEINPROGRESS", "WSAEALREADY", "WSAENOTSOCK", "WSAEDESTADDRREQ",
+    "WSAEMSGSIZE", "WSAEPROTOTYPE", "WSAENOPROTOOPT", "WSAEPROTONOSUPPORT",
+    "WSAESOCKTNOSUPPORT", "WSAEOPNOTSUPP", "WSAEPFNOSUPPORT", "WSAEAFNOSUPPORT",
+    "WSAEADDRINUSE", "WSAEADDRNOTAVAIL", "WSAENETDOWN", "WSAENETUNREACH", "WSAENETRESET",
+    "WSAECONNABORTED", "WSAECONNRESET", "WSAENOBUFS", "WSAEISCONN", "WSAENOTCONN",
+    "WSAESHUTDOWN", "WSAETOOMANYREFS", "WSAETIMEDOUT", "WSAECONNREFUSED", "WSAELOOP",
+    "WSAENAMETOOLONG", "WSAEHOSTDOWN", "WSAEHOSTUNREACH", "WSAENOTEMPTY", "WSAEPROCLIM",
+    "WSAEUSERS", "WSAEDQUOT", "WSAESTALE", "WSAEREMOTE"};
+
+}  // namespace
+
+StdSocket::StdSocket()
+    : defaultTimeout(100), connected(0), handle(-1), lastError(0), secondMs(1000),
+      maxLine(64 * 1024), inboxPos(0), broken(0) {}
+
+StdSocket::~StdSocket() {
+    if (connected) Close();
+}
+
+long StdSocket::TimeoutMs(int timeout) const {
+    if (timeout == 100) timeout = defaultTimeout;
+    if (timeout < 0) timeout = 0;
+    return static_cast<long>(timeout) * secondMs;
+}
+
+int StdSocket::Connect(const char* host, int port, int family) {
+    if (connected) Close();
+    inbox.clear();
+    inboxPos = 0;
+    broken = 0;
+    int err = 0;
+    int fd = platform::NetConnect(host, port & 0xFFFF, family, &err);
+    if (fd < 0) {
+        lastError = err;
+        return 0;
+    }
+    handle = fd;
+    connected = 1;
+    return 1;
+}
+
+int StdSocket::Send(const zstring& text, int timeout, int traceCount) {
+    if (!connected || broken) {
+        if (!broken) lastError = platform::kNetNotConnected;
+        Trace(std::string("StdSocket::Send(ERROR) ") + ErrorText());
+        return 0;
+    }
+    const char* data = text.c_str();
+    std::size_t n = std::strlen(data);
+    int err = 0;
+    int rc = platform::NetSendAll(handle, data, n, TimeoutMs(timeout), &err);
+    if (rc == 0) {
+        lastError = platform::kNetTimedOut;
+        TraceSelect(0);
+        MarkBroken(lastError);
+        return 0;
+    }
+    if (rc < 0) {
+        lastError = err;
+        Trace(std::string("StdSocket::Send(ERROR) ") + ErrorText());
+        MarkBroken(lastError);
+        return 0;
+    }
+    if (logger) {
+        std::string shown(data, n);
+        if (traceCount >= 0 && static_cast<std::size_t>(traceCount) < n) {
+            bool crlf = n >= 2 && data[n - 2] == '\r' && data[n - 1] == '\n';
+            shown.assign(data, static_cast<std::size_t>(traceCount));
+            shown += kMask;
+            if (crlf) shown += "\r\n";
+        }
+        Trace("StdSocket::Send(RESULT) " + shown);
+    }
+    return 1;
+}
+
+int StdSocket::Receive(zstring& text, int size, int timeout) {
+    if (size <= 0) return 0;
+    if (Pending() == 0 && !Fill(timeout)) return 0;
+    std::size_t n = std::min(Pending(), static_cast<std::size_t>(size));
+    text = std::string(PendingData(), n).c_str();
+    Consume(n);
+    return 1;
+}
+
+int StdSocket::TransactLine(zstring& command, zstring& reply, char end, int n) {
+    if (!Send(command, n)) return 0;
+    zstring got;
+    if (!ReceiveLine(got, 100, end)) {
+        MarkBroken(lastError);
+        return 0;
+    }
+    reply = got;
+    return 1;
+}
+
+int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount) {
+    if (!Send(command, n, traceCount)) return 0;
+    zstring got;
+    if (!ReceiveLine(got, 100, '\n', 15)) {
+        MarkBroken(lastError);
+        return 0;
+    }
+    reply = got;
+    return 1;
+}
+
+void StdSocket::Close() {
+    if (connected) {
+        platform::NetClose(handle);
+        handle = -1;
+        connected = 0;
+    }
+    inbox.clear();
+    inboxPos = 0;
+    broken = 0;
+    secret.clear();
+}
+
+const char* StdSocket::ErrorName(int code) {
+    if (code == 6) return "Observed host and / or service name mis-match";
+    if (code >= 10035 && code <= 10071) return kNames10035[code - 10035];
+    switch (code) {
+    case 10091: return "WSASYSNOTREADY";
+    case 10092: return "WSAVERNOTSUPPORTED";
+    case 10093: return "WSANOTINITIALISED";
+    case 10101: return "WSAEDISCON";
+    default: return "Unknown error";
+    }
+}
+
+const char* StdSocket::ErrorText() const { return ErrorName(lastError); }
+
+StdLogger* StdSocket::SetLogger(StdLogger* newLogger) {
+    StdLogger* old = logger.release();
+    logger.reset(newLogger);
+    return old;
+}
+
+int StdSocket::HasLogger() { return logger ? 1 : 0; }
+
+void StdSocket::OpenLog(const char* name) {
+    logger = std::make_unique<StdLogger>();
+    logger->SetFileName(name);
+}
+
+void StdSocket::Consume(std::size_t n) {
+    inboxPos += std::min(n, Pending());
+    if (inboxPos == inbox.size()) {
+        inbox.clear();
+        inboxPos = 0;
+    }
+}
+
+int StdSocket::Fill(int timeout) { return FillMs(TimeoutMs(timeout)); }
+
+int StdSocket::FillMs(long waitMs) {
+    if (!connected || broken) {
+        if (!broken) lastError = platform::kNetNotConnected;
+        Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
+        return 0;
+    }
+    int err = 0;
+    int ready = platform::NetWait(handle, 0, static_cast<int>(std::max(0L, waitMs)), &err);
+    if (ready < 0) {
+        lastError = err;
+        TraceSelect(-1);
+        MarkBroken(lastError);
+        return 0;
+    }
+    if (ready == 0) {
+        lastError = platform::kNetTimedOut;
+        TraceSelect(0);
+        return 0;
+    }
+    if (inboxPos > 0 && inboxPos * 2 >= inbox.size()) {
+        inbox.erase(0, inboxPos);
+        inboxPos = 0;
+    }
+    if (readBuffer.size() < kReadSize) readBuffer.resize(kReadSize);
+    long k = platform::NetReceive(handle, readBuffer.data(), readBuffer.size(), &err);
+    if (k <= 0) {
+        lastError = k < 0 ? err : platform::kNetDisconnected;
+        Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
+        MarkBroken(lastError);
+        return 0;
+    }
+    // A NUL byte from the server would end every text built from it.
+    std::replace(readBuffer.begin(), readBuffer.begin() + k, '\0', ' ');
+    inbox.append(readBuffer.data(), static_cast<std::size_t>(k));
+    if (logger)
+        Trace("StdSocket::Receive(RESULT) " +
+              std::string(readBuffer.data(), static_cast<std::size_t>(k)));
+    return 1;
+}
+
+int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeout) {
+    const long long deadline = NowMs() + TimeoutMs(timeout);
+    const long quietMs = quietTimeout > 0 ? TimeoutMs(quietTimeout) : 0;
+    std::size_t scanned = 0;
+    for (;;) {
+        const char* data = PendingData();
+        const void* hit = std::memchr(data + scanned, end, Pending() - scanned);
+        if (hit) {
+            std::size_t n = static_cast<const char*>(hit) - data + 1;
+            line = std::string(data, n).c_str();
+            Consume(n);
+            return 1;
+        }
+        scanned = Pending();
+        if (scanned > maxLine) {
+            lastError = 10040;  // WSAEMSGSIZE
+            Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
+            MarkBroken(lastError);
+            return 0;
+        }
+        long long left = deadline - NowMs();
+        bool quiet = quietMs > 0 && scanned > 0;
+        if (quiet && left > quietMs) left = quietMs;
+        if (left <= 0 && !quiet) {
+            lastError = platform::kNetTimedOut;
+            TraceSelect(0);
+            return 0;
+        }
+        if (!FillMs(static_cast<long>(std::max(0LL, left)))) {
+            if (quiet && lastError == platform::kNetTimedOut && !broken) {
+                line = std::string(PendingData(), Pending()).c_str();
+                Consume(Pending());
+                return 1;
+            }
+            return 0;
+        }
+    }
+}
+
+void StdSocket::MarkBroken(int error) {
+    if (error) lastError = error;
+    if (connected && !broken) platform::NetShutdown(handle);
+    broken = 1;
+    inbox.clear();
+    inboxPos = 0;
+}
+
+void StdSocket::SetSecret(const zstring& text) { secret = text.c_str(); }
+
+void StdSocket::MaskSecret(std::string& text) const {
+    if (secret.empty()) return;
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + std::strlen(kMask)))
+        text.replace(at, secret.size(), kMask);
+}
+
+void StdSocket::Shutdown() {
+    if (connected) platform::NetShutdown(handle);
+}
+
+void StdSocket::Trace(const std::string& text) {
+    if (!logger) return;
+    std::string shown = text;
+    MaskSecret(shown);
+    logger->PrintLine(std::cout, shown.c_str(), 1);
+}
+
+void StdSocket::TraceSelect(int result) {
+    if (!logger) return;
+    if (result == 0)
+        Trace("StdSocket::select(TIMEOUT) next timeout is " + std::to_string(defaultTimeout));
+    else
+        Trace(std::string("StdSocket::select(ERROR) ") + ErrorText());
+}
+
+// LowLevelSocketStatusProbe
+
+LowLevelSocketStatusProbe::LowLevelSocketStatusProbe(RfcObjectStatus* statusObject)
+    : StdLogger(), status(statusObject) {}
+
+LowLevelSocketStatusProbe::~LowLevelSocketStatusProbe() = default;
+
+const char* LowLevelSocketStatusProbe::Print(std::ostream&, const char* text, int) {
+    return Emit(text, false);
+}
+
+const char* LowLevelSocketStatusProbe::PrintLine(std::ostream&, const char* text, int) {
+    return Emit(text, true);
+}
+
+const char* LowLevelSocketStatusProbe::Emit(const char* text, bool lineBreak) {
+    if (status) {
+        std::string line = std::string("SOCKET: ") + (text ? text : "");
+        BlankControls(line);
+        status->Log(line.c_str(), 1, LogKind::Plain);
+    }
+    int fd = OpenFile();
+    if (fd < 0) return nullptr;
+    Stamp(text);
+    WriteAndClose(fd, LastLine(), lineBreak);
+    return LastLine();
+}

@@ -1,0 +1,104 @@
+// StdSocket: the blocking TCP client of the news client, with a trace of
+// every send and receive. LowLevelSocketStatusProbe: the trace sink that
+// reports each trace line to a status object and to "StdLog.Log".
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "_H/StdLogger.h"
+#include "_H/zstring.h"
+
+class RfcObjectStatus;
+
+class StdSocket {
+public:
+    int defaultTimeout;   // seconds; a time-out argument of 100 stands for it
+    int connected;        // 1 from a successful Connect until Close
+    int handle;           // descriptor of the current connection, -1 when none
+    int lastError;        // WinSock code of the last failure, 0 when none
+    // Milliseconds in one time-out second; tests shorten it.
+    int secondMs;
+    // Longest reply line kept; a longer one breaks the connection.
+    std::size_t maxLine;
+
+    StdSocket();
+    ~StdSocket();
+    StdSocket(const StdSocket&) = delete;
+    StdSocket& operator=(const StdSocket&) = delete;
+
+    int Connect(const char* host, int port, int family);
+    // Sends the whole text. traceCount >= 0: a trace shows only that many
+    // leading characters, then the mask (and the text's closing CR LF).
+    int Send(const zstring& text, int timeout, int traceCount = -1);
+    // At most size bytes of what has arrived, waiting up to timeout seconds
+    // when nothing is buffered; replaces the text.
+    int Receive(zstring& text, int size, int timeout);
+    // Sends the command, then reads the reply up to and including the first
+    // end character (n is the send time-out; the reply has the default time-out).
+    int TransactLine(zstring& command, zstring& reply, char end, int n);
+    // Sends the command, then reads one reply line; a reply that stops
+    // without a line end (a prompt) is taken as it came.
+    int Transact(zstring& command, zstring& reply, int n, int traceCount = -1);
+    void Close();
+    const char* ErrorText() const;
+    static const char* ErrorName(int code);
+
+    virtual StdLogger* SetLogger(StdLogger* newLogger);
+    virtual int HasLogger();
+    virtual void OpenLog(const char* name);
+
+    // The connection's receive buffer: bytes that arrived and are not yet
+    // handed out stay here for the next read.
+    std::size_t Pending() const { return inbox.size() - inboxPos; }
+    const char* PendingData() const { return inbox.data() + inboxPos; }
+    void Consume(std::size_t n);
+    // One wait of up to timeout seconds and one recv into the buffer.
+    int Fill(int timeout);
+    // The same in milliseconds.
+    int FillMs(long waitMs);
+    // Reads up to and including the end character within timeout seconds.
+    // quietTimeout > 0: once bytes have come, a pause of that many seconds
+    // ends the reply without its line end.
+    int ReceiveLine(zstring& line, int timeout, char end = '\n', int quietTimeout = 0);
+
+    // A connection whose exchange broke off mid-reply is not used again:
+    // later sends and reads fail at once with the error that broke it.
+    void MarkBroken(int error);
+    int IsBroken() const { return broken; }
+    // Text replaced by the mask in every trace (the logon password).
+    void SetSecret(const zstring& text);
+    // Masks the secret in a text that is about to be logged.
+    void MaskSecret(std::string& text) const;
+    // Ends a blocked wait from another thread; the connection is then broken.
+    void Shutdown();
+
+    long TimeoutMs(int timeout) const;
+
+private:
+    void Trace(const std::string& text);
+    void TraceSelect(int result);
+
+    std::unique_ptr<StdLogger> logger;
+    std::string inbox;
+    std::size_t inboxPos;
+    std::vector<char> readBuffer;
+    int broken;
+    std::string secret;
+};
+
+class LowLevelSocketStatusProbe : public StdLogger {
+public:
+    explicit LowLevelSocketStatusProbe(RfcObjectStatus* status);
+    ~LowLevelSocketStatusProbe() override;
+
+    const char* Print(std::ostream& os, const char* text, int toFile) override;
+    const char* PrintLine(std::ostream& os, const char* text, int toFile) override;
+
+    RfcObjectStatus* status;  // not owned
+
+private:
+    const char* Emit(const char* text, bool lineBreak);
+};

@@ -1,0 +1,283 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+void FillEntry(const struct stat& st, const std::string& name, FileEntry& out) {
+    out.name = name;
+    out.mode = static_cast<unsigned int>(st.st_mode);
+    out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    out.lastWrite = LocalTimeFields();
+    ToLocalTime(st.st_mtime, out.lastWrite);
+}
+
+std::string LastComponent(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool ToLocalTime(std::time_t t, LocalTimeFields& out) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return false;
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+    return true;
+}
+
+bool FileEntry::IsDirectory() const { return S_ISDIR(mode); }
+bool FileEntry::IsRegular() const { return S_ISREG(mode); }
+bool FileEntry::IsSymlink() const { return S_ISLNK(mode); }
+bool FileEntry::IsReadOnly() const { return !S_ISLNK(mode) && (mode & S_IWUSR) == 0; }
+
+bool StatEntry(const std::string& path, FileEntry& out, bool followLinks) {
+    if (path.empty()) return false;
+    struct stat st;
+    int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) return false;
+    FillEntry(st, LastComponent(path), out);
+    return true;
+}
+
+bool ListDirectory(const std::string& directory, std::vector<FileEntry>& out) {
+    out.clear();
+    if (directory.empty()) return false;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return false;
+    int dfd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        struct dirent* d = ::readdir(dir);
+        if (!d) break;
+        struct stat st;
+        if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        FileEntry e;
+        FillEntry(st, d->d_name, e);
+        out.push_back(std::move(e));
+    }
+    bool ok = errno == 0;
+    ::closedir(dir);
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+unsigned int CountDirectoryEntries(const std::string& directory) {
+    if (directory.empty()) return 0;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return 0;
+    unsigned int n = 0;
+    while (::readdir(dir)) ++n;
+    ::closedir(dir);
+    return n;
+}
+
+bool CurrentDirectory(std::string& out) {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return false;
+    out = buf;
+    return true;
+}
+
+bool ChangeDirectory(const std::string& directory) {
+    return !directory.empty() && ::chdir(directory.c_str()) == 0;
+}
+
+int CreateExclusive(const std::string& path, unsigned int mode) {
+    if (path.empty()) return -1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(mode & 07777));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int OpenForReading(const std::string& path) {
+    if (path.empty()) return -1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool RemoveFile(const std::string& path) {
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool MakeDirectory(const std::string& path, unsigned int mode) {
+    return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool LastWriteTime(const std::string& path, LocalTimeFields& out) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    return ToLocalTime(st.st_mtime, out);
+}
+
+// FileBuf
+
+FileBuf::~FileBuf() { close(); }
+
+void FileBuf::attach(int fd) {
+    close();
+    fd_ = fd;
+    writeFailed_ = false;
+    setg(in_ + kPutBack, in_ + kPutBack, in_ + kPutBack);
+    // The put area opens with the first write (overflow).
+    setp(nullptr, nullptr);
+}
+
+bool FileBuf::close() {
+    if (fd_ < 0) return true;
+    bool ok = FlushOutput() && !writeFailed_;
+    if (::close(fd_) != 0 && errno != EINTR) ok = false;
+    fd_ = -1;
+    setg(nullptr, nullptr, nullptr);
+    setp(nullptr, nullptr);
+    return ok;
+}
+
+bool FileBuf::FlushOutput() {
+    if (fd_ < 0) return false;
+    const char* p = pbase();
+    const char* end = pptr();
+    setp(nullptr, nullptr);
+    while (p < end) {
+        ssize_t n = ::write(fd_, p, static_cast<size_t>(end - p));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            writeFailed_ = true;
+            return false;
+        }
+        p += n;
+    }
+    return true;
+}
+
+FileBuf::int_type FileBuf::underflow() {
+    if (fd_ < 0) return traits_type::eof();
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!FlushOutput()) return traits_type::eof();
+    // Keep a few characters for putting back.
+    std::size_t keep = 0;
+    if (eback() && gptr()) {
+        keep = std::min<std::size_t>(kPutBack, static_cast<std::size_t>(gptr() - eback()));
+        std::memmove(in_ + kPutBack - keep, gptr() - keep, keep);
+    }
+    ssize_t n;
+    do {
+        n = ::read(fd_, in_ + kPutBack, kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        setg(in_ + kPutBack - keep, in_ + kPutBack, in_ + kPutBack);
+        return traits_type::eof();
+    }
+    setg(in_ + kPutBack - keep, in_ + kPutBack, in_ + kPutBack + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+FileBuf::int_type FileBuf::overflow(int_type c) {
+    if (fd_ < 0) return traits_type::eof();
+    if (gptr() < egptr()) {
+        // Writing after reading goes where the reader stands, not past its buffer.
+        if (::lseek(fd_, -static_cast<off_t>(egptr() - gptr()), SEEK_CUR) < 0)
+            return traits_type::eof();
+        setg(in_ + kPutBack, in_ + kPutBack, in_ + kPutBack);
+    }
+    if (!FlushOutput()) return traits_type::eof();
+    setp(out_, out_ + kBufferSize);
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int FileBuf::sync() {
+    if (fd_ < 0) return -1;
+    return FlushOutput() ? 0 : -1;
+}
+
+FileBuf::pos_type FileBuf::seekoff(off_type off, std::ios_base::seekdir dir,
+                                   std::ios_base::openmode) {
+    if (fd_ < 0 || !FlushOutput()) return pos_type(off_type(-1));
+    int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR
+                                                                                 : SEEK_END;
+    // The descriptor stands past what is buffered for reading.
+    const off_type buffered = static_cast<off_type>(egptr() - gptr());
+    if (dir == std::ios_base::cur && off == 0) {
+        // A position query keeps the buffer (and what can be put back).
+        off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0) return pos_type(off_type(-1));
+        return pos_type(static_cast<off_type>(at) - buffered);
+    }
+    if (dir == std::ios_base::cur) off -= buffered;
+    off_t at = ::lseek(fd_, static_cast<off_t>(off), whence);
+    setg(in_ + kPutBack, in_ + kPutBack, in_ + kPutBack);
+    if (at < 0) return pos_type(off_type(-1));
+    return pos_type(static_cast<off_type>(at));
+}
+
+FileBuf::pos_type FileBuf::seekpos(pos_type pos, std::ios_base::openmode which) {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+// FileStream
+
+FileStream::FileStream(int fd) : std::iostream(nullptr) {
+    rdbuf(&buf_);
+    if (fd >= 0) buf_.attach(fd);
+    else setstate(std::ios_base::failbit);
+}
+
+FileStream::~FileStream() { buf_.close(); }
+
+void FileStream::close() {
+    if (!buf_.is_open()) {
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    if (!buf_.close()) setstate(std::ios_base::failbit);
+}
+
+}  // namespace platform

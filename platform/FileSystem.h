@@ -1,0 +1,135 @@
+// Files and directories: listings, entry information in local calendar
+// fields, the current directory, exclusive creation, removal, and a stream
+// over an open file descriptor.
+//
+// Paths are native ('/' separates). No function here limits a path's length
+// beyond what the system itself refuses.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A moment in local time as calendar fields (month 1-12, day 1-31).
+struct LocalTimeFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Converts seconds since 1970 to local calendar fields; false (fields
+// untouched) when the conversion fails.
+bool ToLocalTime(std::time_t t, LocalTimeFields& out);
+
+// One directory entry as lstat describes it.
+struct FileEntry {
+    std::string name;          // last path component
+    unsigned int mode = 0;     // st_mode: type and permission bits
+    std::uint64_t size = 0;    // bytes
+    LocalTimeFields lastWrite; // modification time, local
+
+    bool IsDirectory() const;
+    bool IsRegular() const;
+    bool IsSymlink() const;
+    // No write permission for the owner.
+    bool IsReadOnly() const;
+};
+
+// Describes the entry at a path (the link itself when it is a symlink, unless
+// followLinks); `name` is the text after the last '/'. False when it is missing.
+bool StatEntry(const std::string& path, FileEntry& out, bool followLinks = false);
+
+// Every entry the directory holds, "." and ".." included, sorted by name
+// (byte order). Entries that vanish while being listed are left out.
+// False and an empty list when the directory cannot be read.
+bool ListDirectory(const std::string& directory, std::vector<FileEntry>& out);
+
+// The number of entries the directory reports ("." and ".." included);
+// 0 when it cannot be read.
+unsigned int CountDirectoryEntries(const std::string& directory);
+
+// The process's current directory; false (out untouched) when it cannot be read.
+bool CurrentDirectory(std::string& out);
+// Changes the process's current directory; only the GUI thread may call this.
+bool ChangeDirectory(const std::string& directory);
+
+// Creates a new file for writing: never opens an existing file or follows a
+// symlink (O_CREAT|O_EXCL|O_NOFOLLOW). Returns the descriptor, or -1.
+int CreateExclusive(const std::string& path, unsigned int mode = 0644);
+// Opens a regular file for reading; never blocks on a FIFO or device, which
+// it refuses. Returns the descriptor, or -1.
+int OpenForReading(const std::string& path);
+
+// Deletes a file (not a directory); true when it was deleted.
+bool RemoveFile(const std::string& path);
+// Creates one directory; true when it was created.
+bool MakeDirectory(const std::string& path, unsigned int mode = 0755);
+// True when the path names a regular file (symlinks followed).
+bool IsRegularFile(const std::string& path);
+// True when the path names a directory (symlinks followed).
+bool IsDirectory(const std::string& path);
+// A file's last-write time in local calendar fields (symlinks followed);
+// false (fields untouched) when the file is missing.
+bool LastWriteTime(const std::string& path, LocalTimeFields& out);
+
+// A buffered stream buffer over a file descriptor it owns.
+class FileBuf : public std::streambuf {
+public:
+    FileBuf() = default;
+    ~FileBuf() override;
+    FileBuf(const FileBuf&) = delete;
+    FileBuf& operator=(const FileBuf&) = delete;
+
+    // Takes over a descriptor (closing any held before).
+    void attach(int fd);
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Writes what is buffered and closes; false when either failed.
+    bool close();
+
+protected:
+    int_type underflow() override;
+    int_type overflow(int_type c) override;
+    int sync() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    static constexpr std::size_t kBufferSize = 8192;
+    static constexpr std::size_t kPutBack = 8;
+    bool FlushOutput();
+
+    int fd_ = -1;
+    bool writeFailed_ = false;
+    char in_[kPutBack + kBufferSize];
+    char out_[kBufferSize];
+};
+
+// A binary input/output stream over an owned descriptor, used like an fstream:
+// failed from the start when the descriptor is -1.
+class FileStream : public std::iostream {
+public:
+    explicit FileStream(int fd = -1);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    bool is_open() const { return buf_.is_open(); }
+    // Flushes and closes; the stream is failed when anything could not be
+    // written or the close failed.
+    void close();
+
+private:
+    FileBuf buf_;
+};
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// TCP client sockets over POSIX, with errors named by their WinSock codes.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// WinSock error codes used by the news client.
+enum NetError {
+    kNetNoError = 0,
+    kNetInterrupted = 10004,       // WSAEINTR
+    kNetAccess = 10013,            // WSAEACCES
+    kNetFault = 10014,             // WSAEFAULT
+    kNetInvalid = 10022,           // WSAEINVAL
+    kNetTooManyFiles = 10024,      // WSAEMFILE
+    kNetWouldBlock = 10035,        // WSAEWOULDBLOCK
+    kNetNotConnected = 10057,      // WSAENOTCONN
+    kNetTimedOut = 10060,          // WSAETIMEDOUT
+    kNetRefused = 10061,           // WSAECONNREFUSED
+    kNetDisconnected = 10101,      // WSAEDISCON: the peer closed the connection
+    kNetHostNotFound = 11001,      // WSAHOST_NOT_FOUND
+    kNetTryAgain = 11002,          // WSATRY_AGAIN
+    kNetNoRecovery = 11003,        // WSANO_RECOVERY
+    kNetNoData = 11004,            // WSANO_DATA
+};
+
+// The WinSock code that stands for an errno value.
+int NetErrorFromErrno(int err);
+
+// Resolves host (IPv4 only) and connects a blocking TCP stream socket to it,
+// with TCP_NODELAY set. Returns the descriptor, or -1 with *error set.
+int NetConnect(const char* host, int port, int family, int* error);
+
+// Waits until fd can be read (forWrite 0) or written (forWrite 1).
+// Returns 1 when ready, 0 when timeoutMs ran out, -1 on error (*error set).
+int NetWait(int fd, int forWrite, int timeoutMs, int* error);
+
+// Sends all n bytes (MSG_NOSIGNAL), waiting up to timeoutMs before each part.
+// Returns 1 when all was sent, 0 on a time-out, -1 on error (*error set).
+int NetSendAll(int fd, const char* data, std::size_t n, int timeoutMs, int* error);
+
+// One recv of at most n bytes; asks for a quick acknowledgement first.
+// Returns the byte count, 0 when the peer has closed, -1 on error (*error set).
+long NetReceive(int fd, char* buffer, std::size_t n, int* error);
+
+// Ends a blocked wait of another thread on fd (both directions shut down).
+void NetShutdown(int fd);
+
+void NetClose(int fd);
+
+}  // namespace platform

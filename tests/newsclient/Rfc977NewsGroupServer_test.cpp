@@ -1,0 +1,735 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "_H/StdLogger.h"
+#include "newsclient/EMail.h"
+#include "newsclient/NewsGroup.h"
+#include "newsclient/Rfc977NewsGroupServer.h"
+#include "tests/newsclient/NewsClientHarness.h"
+#include "tests/newsclient/RecordingStatus.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/TestHome.h"
+
+using Script = FakeNntpServer::Script;
+
+namespace {
+
+const std::string kGreeting = "200 fake news\r\n";
+
+// Runs one logon against a scripted server; returns Logon's result and
+// what the server received after the greeting.
+struct LogonRun {
+    int result = -1;
+    std::string received;
+    std::vector<LoggedLine> lines;
+};
+
+LogonRun RunLogon(Script script, const char* user, const char* password, int trace = 0) {
+    LogonRun run;
+    FakeNntpServer server;
+    server.AddConnection(std::move(script));
+    if (!server.Start()) return run;
+    {
+        auto t = std::make_unique<TestClient>(server);
+        t->client.traceSocket = trace;
+        EXPECT_EQ(t->Connect(), 1);
+        UserData u;
+        u.user = user;
+        u.password = password;
+        run.result = t->client.Logon(u);
+        run.lines = t->lines;
+    }
+    server.WaitDone(3000);
+    run.received = server.Received(0);
+    return run;
+}
+
+// A group on the fake server: GROUP answers with its range, STAT with 223,
+// 423 for the missing numbers, or a reply of its own for chosen numbers.
+struct FakeGroup {
+    std::string name = "t.walk";
+    long first = 1;
+    long last = 10;
+    std::set<long> missing;
+    std::map<long, std::string> special;  // number -> reply
+    std::string otherwise;                // reply to any other number, when set
+
+    FakeNntpServer::Handler Handler() const {
+        FakeGroup g = *this;
+        return [g](const std::string& line) -> std::optional<std::string> {
+            if (line.rfind("GROUP ", 0) == 0) {
+                if (line.substr(6) != g.name) return std::string("411 no such group\r\n");
+                return "211 " + std::to_string(g.last - g.first + 1) + " " +
+                       std::to_string(g.first) + " " + std::to_string(g.last) + " " + g.name +
+                       "\r\n";
+            }
+            if (line.rfind("STAT ", 0) == 0) {
+                long n = std::atol(line.c_str() + 5);
+                auto s = g.special.find(n);
+                if (s != g.special.end()) return s->second;
+                if (!g.otherwise.empty()) return g.otherwise;
+                if (g.missing.count(n) || n < g.first || n > g.last)
+                    return std::string("423 no such article number\r\n");
+                return "223 " + std::to_string(n) + " <" + std::to_string(n) +
+                       "@fake> status\r\n";
+            }
+            return std::string("500 what\r\n");
+        };
+    }
+};
+
+struct WalkRun {
+    std::vector<long> located;
+    std::vector<std::string> stats;  // the STAT numbers sent
+    std::vector<LoggedLine> lines;
+};
+
+// Selects the group, then FirstArticle and LocateArticle until the walk ends.
+WalkRun RunWalk(const FakeGroup& fg, int forward, long lowestSeen = 0, int stopAfter = 0) {
+    WalkRun run;
+    FakeNntpServer server;
+    server.AddConnection(Script().Send(kGreeting).Serve(fg.Handler(), 3000));
+    if (!server.Start()) return run;
+    {
+        TestClient t(server);
+        EXPECT_EQ(t.Connect(), 1);
+        NewsGroup g;
+        g.SetName(fg.name.c_str());
+        EXPECT_EQ(t.client.SelectGroup(g), 1);
+        g.lowestSeen = lowestSeen;
+        t.status->stopAfter = stopAfter;
+        ArticleThunk th;
+        for (int ok = t.client.FirstArticle(g, th, forward); ok && run.located.size() < 100;
+             ok = t.client.LocateArticle(g, th, forward))
+            run.located.push_back(th.number);
+        run.lines = t.lines;
+    }
+    server.WaitDone(3000);
+    for (const auto& l : server.Lines(0))
+        if (l.rfind("STAT ", 0) == 0) run.stats.push_back(l.substr(5));
+    return run;
+}
+
+std::vector<std::string> TextsOf(const std::vector<LoggedLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.text);
+    return out;
+}
+
+const std::string kArticle =
+    "Path: fake!not-for-mail\r\n"
+    "From: a@b.invalid\r\n"
+    "Newsgroups: t.walk\r\n"
+    "Subject: Hello there\r\n"
+    "Message-ID: <5@fake>\r\n"
+    "\r\n"
+    "body one\r\n"
+    "..dotted line\r\n"
+    "last\r\n";
+const std::string kStatus = "220 5 <5@fake> article\r\n";
+const std::string kReply = kStatus + kArticle + ".\r\n";
+// What ReadArticle writes for kReply.
+const std::string kText = "\n" + kArticle + "#\r\n" + std::string(1, '\0');
+
+struct ReadRun {
+    int result = -1;
+    std::string text;
+    std::string received;
+    ArticleThunk thunk;
+    std::vector<LoggedLine> lines;
+};
+
+// Selects t.walk (unless selected is false), then ReadArticle of number 5.
+ReadRun RunRead(Script script, std::function<void(TestClient&)> tune = nullptr,
+                bool selected = true, int secondMs = 10) {
+    ReadRun run;
+    FakeNntpServer server;
+    server.AddConnection(std::move(script));
+    if (!server.Start()) return run;
+    {
+        TestClient t(server, secondMs);
+        EXPECT_EQ(t.Connect(), 1);
+        if (selected) t.client.currentGroup.SetName("t.walk");
+        if (tune) tune(t);
+        NewsGroup g;
+        g.SetName("t.walk");
+        run.thunk.number = 5;
+        std::ostringstream out;
+        run.result = t.client.ReadArticle(g, run.thunk, out);
+        run.text = out.str();
+        run.lines = t.lines;
+    }
+    server.WaitDone(3000);
+    run.received = server.Received(0);
+    return run;
+}
+
+}  // namespace
+
+TEST(Rfc977NewsGroupServer, LogonDialogues) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        std::function<Script()> script;
+        int result;
+        const char* received;
+    };
+    const Case cases[] = {
+        {"no user: SLAVE alone", "", "pw",
+         [] { return Script().Send(kGreeting).Reply("SLAVE", "202 ok\r\n"); }, 1, "SLAVE\r\n"},
+        {"no password: SLAVE alone", "bob", "",
+         [] { return Script().Send(kGreeting).Reply("SLAVE", "500 not implemented\r\n"); }, 1,
+         "SLAVE\r\n"},
+        {"status lines: AUTHINFO USER and PASS", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "381 more\r\n")
+                 .Reply("AUTHINFO PASS pw", "281 welcome\r\n")
+                 .Reply("SLAVE", "500 \"SLAVE\" not implemented\r\n");
+         },
+         1, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\nSLAVE\r\n"},
+        {"answers split at every byte", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .ExpectLine("bob").SendPieces("500 What?\r\n", 1, 1)
+                 .ExpectLine("AUTHINFO USER bob").SendPieces("381 more\r\n", 1, 1)
+                 .ExpectLine("AUTHINFO PASS pw").SendPieces("281 ok\r\n", 1, 1)
+                 .ExpectLine("SLAVE").SendPieces("202 ok\r\n", 1, 1);
+         },
+         1, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\nSLAVE\r\n"},
+        {"free text: password as a bare line", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "Password: ")
+                 .Reply("pw", "welcome\r\n")
+                 .Reply("SLAVE", "202 ok\r\n");
+         },
+         1, "bob\r\npw\r\nSLAVE\r\n"},
+        {"unparsable answer to USER: HELP instead of PASS", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "who are you?\r\n")
+                 .ExpectLine("HELP")
+                 .SendSplitAt("100 help follows\r\nGROUP\r\n.\r\n", {27}, 20)
+                 .Reply("SLAVE", "202 ok\r\n");
+         },
+         1, "bob\r\nAUTHINFO USER bob\r\nHELP\r\nSLAVE\r\n"},
+        {"encryption required is not a refusal", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "483 Encryption required\r\n")
+                 .Reply("AUTHINFO PASS pw", "483 Encryption required\r\n")
+                 .Reply("SLAVE", "500 no\r\n");
+         },
+         1, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\nSLAVE\r\n"},
+        {"481 to PASS fails, no SLAVE", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "381 more\r\n")
+                 .Reply("AUTHINFO PASS pw", "481 Authentication failed\r\n");
+         },
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+        {"482 to PASS fails", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "381 more\r\n")
+                 .Reply("AUTHINFO PASS pw", "482 out of sequence\r\n");
+         },
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+        {"502 to PASS fails", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "381 more\r\n")
+                 .Reply("AUTHINFO PASS pw", "502 permission denied\r\n");
+         },
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+        {"502 to USER fails before PASS", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "502 no access\r\n");
+         },
+         0, "bob\r\nAUTHINFO USER bob\r\n"},
+        {"connection closed after the bare user name", "bob", "pw",
+         [] { return Script().Send(kGreeting).ExpectLine("bob").Close(); }, 0, "bob\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogonRun run = RunLogon(c.script(), c.user, c.password);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.received, c.received);
+    }
+}
+
+TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
+    TestHome home;
+    LogonRun run = RunLogon(Script()
+                                .Send(kGreeting)
+                                .Reply("bob", "500 What?\r\n")
+                                .Reply("AUTHINFO USER bob", "381 more\r\n")
+                                .Reply("AUTHINFO PASS Zq7!x", "481 Zq7!x is wrong\r\n"),
+                            "bob", "Zq7!x", 1);
+    EXPECT_EQ(run.result, 0);
+    std::vector<std::string> texts = TextsOf(run.lines);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "SOCKET: StdSocket::Send(RESULT) AUTHINFO PASS ********  "),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "SOCKET: StdSocket::Receive(RESULT) 481 ******** is wrong  "),
+              texts.end());
+    for (const auto& l : run.lines) {
+        EXPECT_EQ(l.text.find("Zq7!x"), std::string::npos) << l.text;
+        EXPECT_EQ(l.level, 1);
+    }
+    StdLogger plain;
+    std::string file = ReadFileBytes(plain.FileName());
+    EXPECT_NE(file.find("AUTHINFO PASS ********"), std::string::npos);
+    EXPECT_EQ(file.find("Zq7!x"), std::string::npos);
+    EXPECT_NE(run.received.find("AUTHINFO PASS Zq7!x\r\n"), std::string::npos);
+
+    LogonRun bare = RunLogon(
+        Script().Send(kGreeting).Reply("bob", "Password?\r\n").Reply("Zq7!x", "ok\r\n").Reply(
+            "SLAVE", "202 ok\r\n"),
+        "bob", "Zq7!x", 1);
+    EXPECT_EQ(bare.result, 1);
+    texts = TextsOf(bare.lines);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SOCKET: StdSocket::Send(RESULT) ********  "),
+              texts.end());
+    for (const auto& t : texts) EXPECT_EQ(t.find("Zq7!x"), std::string::npos) << t;
+}
+
+TEST(Rfc977NewsGroupServer, SelectGroupKeepsTheGroupOrResetsIt) {
+    FakeGroup fg;
+    fg.name = "t.sel";
+    fg.first = 101;
+    fg.last = 150;
+    FakeNntpServer server;
+    server.AddConnection(Script().Send(kGreeting).Serve(fg.Handler(), 3000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    NewsGroup g;
+    g.SetName("t.sel");
+    EXPECT_EQ(t.client.SelectGroup(g), 1);
+    EXPECT_EQ(g.firstArticle, 101);
+    EXPECT_EQ(g.lastArticle, 150);
+    EXPECT_EQ(g.articleCount, 50);
+    EXPECT_STREQ(t.client.currentGroup.name.c_str(), "t.sel");
+    EXPECT_EQ(t.client.lastResult, 1);
+
+    NewsGroup missing;
+    missing.SetName("t.none");
+    EXPECT_EQ(t.client.SelectGroup(missing), 0);
+    EXPECT_STREQ(t.client.currentGroup.name.c_str(), "");
+    EXPECT_EQ(t.client.lastResult, 0);
+    EXPECT_TRUE(t.lines.empty());  // the agent reports a missing group
+
+    NewsGroup injected;
+    injected.name = "t.sel\r\nQUIT";  // never sent: it would be two commands
+    EXPECT_EQ(t.client.SelectGroup(injected), 0);
+    EXPECT_EQ(server.Received(0).find("QUIT"), std::string::npos);
+}
+
+TEST(Rfc977NewsGroupServer, FirstArticleStartsWhereTheWalkBegins) {
+    struct Case {
+        long first, last, lowestSeen;
+        int forward;
+        std::vector<std::string> firstStats;  // empty: nothing walked
+    };
+    const Case cases[] = {
+        {1, 10, 0, 1, {"1"}},
+        {1, 10, 7, 1, {"7"}},
+        {1, 10, 10, 1, {}},
+        {5, 5, 5, 1, {}},
+        // Never examined: a group of one article is walked.
+        {5, 5, 0, 1, {"5"}},
+        {1, 10, 0, 0, {"10"}},
+        {1, 10, 4, 0, {"10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last) + " seen " +
+                     std::to_string(c.lowestSeen) + " fwd " + std::to_string(c.forward));
+        FakeGroup fg;
+        fg.first = c.first;
+        fg.last = c.last;
+        FakeNntpServer server;
+        server.AddConnection(Script().Send(kGreeting).Serve(fg.Handler(), 3000));
+        ASSERT_TRUE(server.Start());
+        {
+            TestClient t(server);
+            ASSERT_EQ(t.Connect(), 1);
+            NewsGroup g;
+            g.SetName(fg.name.c_str());
+            ASSERT_EQ(t.client.SelectGroup(g), 1);
+            g.lowestSeen = static_cast<int32_t>(c.lowestSeen);
+            ArticleThunk th;
+            th.messageId = "<old>";
+            th.done = 1;
+            int ok = t.client.FirstArticle(g, th, c.forward);
+            EXPECT_EQ(ok, c.firstStats.empty() ? 0 : 1);
+            EXPECT_STREQ(th.messageId.c_str(), "");
+            EXPECT_EQ(th.done, 0);
+            if (c.firstStats.empty()) EXPECT_TRUE(t.lines.empty());
+            else EXPECT_EQ(t.lines.at(1).text, "Starting at " + c.firstStats[0] + ".");
+        }
+        server.WaitDone(3000);
+        std::vector<std::string> stats;
+        for (const auto& l : server.Lines(0))
+            if (l.rfind("STAT ", 0) == 0) stats.push_back(l.substr(5));
+        EXPECT_EQ(stats, c.firstStats);
+    }
+}
+
+TEST(Rfc977NewsGroupServer, WalkSkipsGapsForwardAndBackward) {
+    FakeGroup fg;
+    fg.first = 5;
+    fg.last = 8;
+    fg.missing = {6};
+    WalkRun fwd = RunWalk(fg, 1);
+    EXPECT_EQ(fwd.located, (std::vector<long>{5, 7, 8}));
+    EXPECT_EQ(fwd.stats, (std::vector<std::string>{"5", "6", "7", "8"}));
+    EXPECT_EQ(TextsOf(fwd.lines),
+              (std::vector<std::string>{"t.walk: 4 postings. From 5 to 8.", "Starting at 5.",
+                                        "Located Article #5", "Located Article #7",
+                                        "Located Article #8"}));
+
+    WalkRun back = RunWalk(fg, 0);
+    EXPECT_EQ(back.located, (std::vector<long>{8, 7, 5}));
+    EXPECT_EQ(back.stats, (std::vector<std::string>{"8", "7", "6", "5"}));
+}
+
+TEST(Rfc977NewsGroupServer, WalkErrorLimits) {
+    FakeGroup refused;
+    refused.special[3] = "412 no newsgroup selected\r\n";
+    WalkRun r = RunWalk(refused, 1);
+    EXPECT_EQ(r.located, (std::vector<long>{1, 2}));
+    EXPECT_EQ(r.stats, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(RecordingStatus::Starting(r.lines, "! ERROR: Server reports ").size(), 1u);
+
+    FakeGroup failing;
+    failing.last = 100;
+    failing.otherwise = "503 program fault\r\n";
+    r = RunWalk(failing, 1);
+    EXPECT_TRUE(r.located.empty());
+    EXPECT_EQ(r.stats.size(), 26u);
+    EXPECT_EQ(RecordingStatus::Starting(r.lines, "! ERROR: Server reports program fault").size(),
+              26u);
+
+    FakeGroup garbled;
+    garbled.special[1] = "garbage\r\n";
+    r = RunWalk(garbled, 1);
+    ASSERT_FALSE(r.located.empty());
+    EXPECT_EQ(r.located[0], 2);
+    ASSERT_GE(r.stats.size(), 12u);
+    std::vector<std::string> expected(11, "1");
+    expected.push_back("2");
+    EXPECT_EQ(std::vector<std::string>(r.stats.begin(), r.stats.begin() + 12), expected);
+    auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
+    EXPECT_EQ(bad.size(), 1u);
+}
+
+TEST(Rfc977NewsGroupServer, WalkStopsOnRequestAndOnEmptyGroups) {
+    FakeGroup fg;
+    WalkRun r = RunWalk(fg, 1, 0, 2);  // the second stop question says stop
+    EXPECT_EQ(r.located, (std::vector<long>{1}));
+    EXPECT_EQ(RecordingStatus::Starting(r.lines, "Harvox Aborted.").size(), 1u);
+    EXPECT_EQ(r.stats, (std::vector<std::string>{"1"}));
+
+    FakeGroup empty;
+    empty.first = 1;
+    empty.last = 0;
+    r = RunWalk(empty, 0);
+    EXPECT_TRUE(r.located.empty());
+    EXPECT_TRUE(r.stats.empty());
+}
+
+TEST(Rfc977NewsGroupServer, StalledStatReplyIsNotResentOnTheSameConnection) {
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("GROUP t.walk", "211 3 1 3 t.walk\r\n")
+                             .ExpectLine("STAT 1")
+                             .Send("223 1 <1@")
+                             .StaySilent(2000)
+                             .Send("fake>\r\n"));
+    ASSERT_TRUE(server.Start());
+    {
+        TestClient t(server);
+        ASSERT_EQ(t.Connect(), 1);
+        NewsGroup g;
+        g.SetName("t.walk");
+        ASSERT_EQ(t.client.SelectGroup(g), 1);
+        ArticleThunk th;
+        EXPECT_EQ(t.client.FirstArticle(g, th, 1), 0);
+        EXPECT_EQ(t.client.socket.IsBroken(), 1);
+        EXPECT_EQ(t.client.LocateArticle(g, th, 1), 0);
+    }
+    server.Stop();
+    EXPECT_EQ(server.Received(0), "GROUP t.walk\r\nSTAT 1\r\n");
+}
+
+TEST(Rfc977NewsGroupServer, ThunkParsesTheNumberOfAStatReply) {
+    ArticleThunk th;
+    zstring reply = "223 4711 <a@b> status";
+    EXPECT_EQ(th.ParseReply(reply), 1);
+    EXPECT_EQ(th.number, 4711);
+    EXPECT_STREQ(th.messageId.c_str(), "");
+    zstring refused = "423 no";
+    EXPECT_EQ(th.ParseReply(refused), 0);
+    EXPECT_EQ(th.number, 4711);
+
+    std::istringstream form("12 1 5 <x@y>");
+    ArticleThunk read;
+    read.read(form);
+    EXPECT_EQ(read.number, 12);
+    EXPECT_EQ(read.done, 1);
+    EXPECT_STREQ(read.messageId.c_str(), "<x@y>");
+
+    ArticleThunk copy;
+    copy.position = 99;
+    copy.statusText = "kept";
+    copy = read;
+    EXPECT_EQ(copy.position, 99);
+    EXPECT_STREQ(copy.statusText.c_str(), "kept");
+    EXPECT_EQ(copy.number, 12);
+}
+
+TEST(Rfc977NewsGroupServer, ReadArticleGathersTheReplyHoweverItArrives) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts;
+        int furtherRequests;  // empty lines sent before further reads, when known
+    };
+    const size_t statusEnd = kStatus.size();
+    const size_t endLine = kReply.size() - 3;  // where ".\r\n" starts
+    const Case cases[] = {
+        {"one piece", {}, 0},
+        {"three pieces", {statusEnd + 20, statusEnd + 60}, 2},
+        {"status line without its LF first", {6}, -1},
+        {"end line split after its CR", {kReply.size() - 1}, 1},
+        {"end line split after its dot", {endLine + 1}, 1},
+        {"end line alone", {endLine}, 1},
+        {"status line alone", {statusEnd}, 1},
+        {"every byte", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s = Script().Send(kGreeting).ExpectLine("ARTICLE 5");
+        if (std::string(c.name) == "every byte") s.SendPieces(kReply, 1, 0);
+        else s.SendSplitAt(kReply, c.cuts, 40);
+        ReadRun run = RunRead(std::move(s));
+        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.text, kText);
+        EXPECT_EQ(run.thunk.done, 1);
+        EXPECT_TRUE(run.lines.empty());
+        if (c.furtherRequests >= 0) {
+            std::string expected = "ARTICLE 5\r\n";
+            for (int i = 0; i < c.furtherRequests; ++i) expected += "\r\n";
+            EXPECT_EQ(run.received, expected);
+        }
+    }
+}
+
+TEST(Rfc977NewsGroupServer, ReadArticleRefusalsAndBadReplies) {
+    ReadRun refused = RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", "430 No such article\r\n"));
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(TextsOf(refused.lines),
+              (std::vector<std::string>{"! ERROR: Server reports No such article   (430)."}));
+
+    ReadRun garbled = RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", "garbage\r\n"));
+    EXPECT_EQ(garbled.result, 0);
+    EXPECT_STREQ(garbled.thunk.statusText.c_str(), "garbage\r\n");
+    EXPECT_EQ(TextsOf(garbled.lines),
+              (std::vector<std::string>{"! ERROR: Bad-buffer result (ARTICLE 5).", "garbage  "}));
+}
+
+TEST(Rfc977NewsGroupServer, ReadArticleSelectsItsGroupFirst) {
+    ReadRun other = RunRead(Script()
+                                .Send(kGreeting)
+                                .Reply("GROUP t.walk", "211 1 5 5 t.walk\r\n")
+                                .Reply("ARTICLE 5", kReply),
+                            nullptr, false);
+    EXPECT_EQ(other.result, 1);
+    EXPECT_EQ(other.received, "GROUP t.walk\r\nARTICLE 5\r\n");
+
+    ReadRun gone = RunRead(Script().Send(kGreeting).Reply("GROUP t.walk", "411 no such group\r\n"),
+                           nullptr, false);
+    EXPECT_EQ(gone.result, 0);
+    EXPECT_EQ(gone.received, "GROUP t.walk\r\n");
+}
+
+TEST(Rfc977NewsGroupServer, ReadArticleByMessageId) {
+    FakeNntpServer server;
+    server.AddConnection(Script().Send(kGreeting).Reply("ARTICLE <5@fake>", kReply));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    t.client.currentGroup.SetName("t.walk");
+    NewsGroup g;
+    g.SetName("t.walk");
+    ArticleThunk th;
+    th.messageId = "<5@fake>";
+    std::ostringstream out;
+    EXPECT_EQ(t.client.ReadArticle(g, th, out), 1);
+    EXPECT_EQ(out.str(), kText);
+}
+
+TEST(Rfc977NewsGroupServer, StalledArticleFailsWithoutResending) {
+    ReadRun run = RunRead(Script()
+                              .Send(kGreeting)
+                              .ExpectLine("ARTICLE 5")
+                              .Send(kReply.substr(0, 60))
+                              .StaySilent(1500)
+                              .Send(kReply.substr(60)));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(TextsOf(run.lines),
+              (std::vector<std::string>{"! ERROR (TIMEOUT): t.walk ARTICLE 5"}));
+    EXPECT_EQ(run.received, "ARTICLE 5\r\n\r\n");
+}
+
+TEST(Rfc977NewsGroupServer, ClosedConnectionInsideAnArticle) {
+    ReadRun run = RunRead(
+        Script().Send(kGreeting).ExpectLine("ARTICLE 5").Send(kReply.substr(0, 60)).Close());
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(TextsOf(run.lines),
+              (std::vector<std::string>{"! ERROR (TIMEOUT): t.walk ARTICLE 5"}));
+}
+
+TEST(Rfc977NewsGroupServer, OversizedArticleIsRefusedAndTheConnectionStaysInStep) {
+    std::string big = kStatus + "Subject: big\r\n\r\n";
+    for (int i = 0; i < 200; ++i) big += "0123456789012345678901234567890123456789\r\n";
+    big += ".\r\n";
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("ARTICLE 5", big)
+                             .Reply("STAT 6", "223 6 <6@fake> status\r\n"));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server, 10);
+    ASSERT_EQ(t.Connect(), 1);
+    t.client.maxArticle = 2000;
+    NewsGroup g;
+    g.SetName("t.walk");
+    g.firstArticle = 1;
+    g.lastArticle = 9;
+    g.articleCount = 9;
+    t.client.currentGroup = g;
+    ArticleThunk th;
+    th.number = 5;
+    std::ostringstream out;
+    EXPECT_EQ(t.client.ReadArticle(g, th, out), 0);
+    EXPECT_EQ(TextsOf(t.lines),
+              (std::vector<std::string>{
+                  "! ERROR: Bad-buffer result (ARTICLE 5).",
+                  "220 5 <5@fake> article [article longer than 2000 bytes, not read]"}));
+    th.position = 6;
+    EXPECT_EQ(t.client.LocateArticle(g, th, 1), 1);
+    EXPECT_EQ(th.number, 6);
+}
+
+TEST(Rfc977NewsGroupServer, StopWhileReadingGivesAbortedAfterACompleteText) {
+    ReadRun run = RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", kReply),
+                          [](TestClient& t) { t.status->stopAfter = 3; });
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.text, kText);
+    EXPECT_EQ(run.thunk.done, 0);
+    EXPECT_EQ(TextsOf(run.lines), (std::vector<std::string>{"Harvox Aborted."}));
+
+    ReadRun before = RunRead(Script().Send(kGreeting), [](TestClient& t) { t.status->stopAfter = 1; });
+    EXPECT_EQ(before.result, 0);
+    EXPECT_EQ(before.received, "");
+    EXPECT_EQ(before.text, std::string(1, '\0'));
+}
+
+TEST(Rfc977NewsGroupServer, FetchArticleParsesCountsAndReports) {
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("ARTICLE 5", kReply)
+                             .Reply("ARTICLE 6", "430 no such article\r\n")
+                             .Reply("ARTICLE 7", "220 7 <7@fake>\r\nno header here\r\n.\r\n"));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    t.client.currentGroup.SetName("t.walk");
+    NewsGroup g;
+    g.SetName("t.walk");
+    EMail article;
+    ArticleThunk th;
+    th.number = 5;
+    ASSERT_EQ(t.client.FetchArticle(g, article, th), 1);
+    EXPECT_STREQ(article.subject.c_str(), "Hello there");
+    EXPECT_STREQ(article.messageId.c_str(), "<5@fake>");
+    EXPECT_NE(std::string(article.body.c_str()).find("\r\n..dotted line"), std::string::npos);
+    EXPECT_EQ(g.examinedNow, 1);
+    EXPECT_EQ(g.highestSeen, 5);
+    ASSERT_EQ(t.lines.size(), 1u);
+    EXPECT_EQ(t.lines[0].text, "Opened article #5.");
+    EXPECT_EQ(t.lines[0].level, 1);
+
+    t.lines.clear();
+    th.number = 6;
+    EXPECT_EQ(t.client.FetchArticle(g, article, th), 0);
+    EXPECT_EQ(TextsOf(t.lines), (std::vector<std::string>{
+                                    "! ERROR: Server reports no such article   (430).",
+                                    "! ERROR: On thunk 6"}));
+    EXPECT_EQ(t.lines[1].level, 1);
+
+    t.lines.clear();
+    th.number = 7;
+    EXPECT_EQ(t.client.FetchArticle(g, article, th), 0);
+    EXPECT_EQ(TextsOf(t.lines),
+              (std::vector<std::string>{
+                  "! ERROR (RFC_ERROR): Buffer for article 7 is not a valid message (RFC822)."}));
+    EXPECT_EQ(g.examinedNow, 1);
+}
+
+TEST(Rfc977NewsGroupServer, TransactMultiLineReadsToTheEndLine) {
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("DATE", "211 20261215000000\r\n")
+                             .ExpectLine("HELP")
+                             .SendSplitAt("100 help\r\nARTICLE\r\n.\r\n200 next\r\n", {20}, 30)
+                             .Reply("MODE READER", "")
+                             .StaySilent(500));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    zstring cmd = "DATE\r\n";
+    EXPECT_EQ(t.client.TransactMultiLine(cmd, cmd), 1);
+    EXPECT_STREQ(cmd.c_str(), "211 20261215000000\r\n");
+    cmd = "HELP\r\n";
+    EXPECT_EQ(t.client.TransactMultiLine(cmd, cmd), 1);
+    EXPECT_STREQ(cmd.c_str(), "100 help\r\nARTICLE\r\n#\r\n");
+    // What followed the end line is the next reply.
+    cmd = "MODE READER\r\n";
+    EXPECT_EQ(t.client.TransactLine(cmd, cmd), 1);
+    EXPECT_STREQ(cmd.c_str(), "200 next\r\n");
+}

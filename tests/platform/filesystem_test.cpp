@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+// Sets TZ for one test and puts the old value back.
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (old) saved_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ZoneGuard() {
+        if (had_) ::setenv("TZ", saved_.c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+// Changes into a directory for one test and back again.
+class CwdGuard {
+public:
+    explicit CwdGuard(const std::string& dir) {
+        char buf[PATH_MAX];
+        if (::getcwd(buf, sizeof buf)) saved_ = buf;
+        ok_ = ::chdir(dir.c_str()) == 0;
+    }
+    ~CwdGuard() {
+        if (!saved_.empty()) (void)::chdir(saved_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string saved_;
+    bool ok_ = false;
+};
+
+// 14 May 2002 09:30:00 UTC.
+const std::time_t kMay2002 = 1021368600;
+
+void SetMtime(const std::string& path, std::time_t t) {
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = t;
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> Names(const std::vector<platform::FileEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+}
+
+}  // namespace
+
+TEST(FileSystem, ToLocalTimeGivesCalendarFieldsOfTheZone) {
+    struct Case {
+        const char* tz;
+        int year, month, day, hour, minute, second;
+    } cases[] = {
+        {"UTC0", 2002, 5, 14, 9, 30, 0},
+        {"EST5", 2002, 5, 14, 4, 30, 0},
+        {"JST-9", 2002, 5, 14, 18, 30, 0},
+        {"HST10", 2002, 5, 13, 23, 30, 0},  // the day before
+    };
+    for (const Case& c : cases) {
+        ZoneGuard zone(c.tz);
+        platform::LocalTimeFields f;
+        ASSERT_TRUE(platform::ToLocalTime(kMay2002, f)) << c.tz;
+        EXPECT_EQ(f.year, c.year) << c.tz;
+        EXPECT_EQ(f.month, c.month) << c.tz;
+        EXPECT_EQ(f.day, c.day) << c.tz;
+        EXPECT_EQ(f.hour, c.hour) << c.tz;
+        EXPECT_EQ(f.minute, c.minute) << c.tz;
+        EXPECT_EQ(f.second, c.second) << c.tz;
+    }
+}
+
+TEST(FileSystem, ListDirectorySortsByNameAndKeepsDotEntries) {
+    TestHome h;
+    const std::string dir = h.path("list");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    // Created out of order; "!first" and "-dash" sort before ".".
+    for (const char* n : {"zeta.TXT", "Alpha.TXT", "beta.TXT", "!first", "-dash", ".hidden"})
+        ASSERT_TRUE(WriteFileBytes(dir + "/" + n, "x"));
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+
+    std::vector<platform::FileEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(dir, entries));
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"!first", "-dash", ".", "..", ".hidden", "Alpha.TXT",
+                                        "beta.TXT", "sub", "zeta.TXT"}));
+    EXPECT_EQ(platform::CountDirectoryEntries(dir), entries.size());
+}
+
+TEST(FileSystem, ListDirectoryDescribesEachEntryWithoutFollowingLinks) {
+    TestHome h;
+    ZoneGuard zone("UTC0");
+    const std::string dir = h.path("kinds");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFileBytes(dir + "/file", "12345"));
+    SetMtime(dir + "/file", kMay2002);
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("sub", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+
+    std::vector<platform::FileEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(dir, entries));
+    ASSERT_EQ(Names(entries),
+              (std::vector<std::string>{".", "..", "fifo", "file", "link", "sub"}));
+    const auto& fifo = entries[2];
+    const auto& file = entries[3];
+    const auto& link = entries[4];
+    const auto& sub = entries[5];
+    EXPECT_TRUE(entries[0].IsDirectory());
+    EXPECT_TRUE(entries[1].IsDirectory());
+    EXPECT_FALSE(fifo.IsRegular());
+    EXPECT_FALSE(fifo.IsDirectory());
+    EXPECT_TRUE(file.IsRegular());
+    EXPECT_EQ(file.size, 5u);
+    EXPECT_EQ(file.lastWrite.year, 2002);
+    EXPECT_EQ(file.lastWrite.month, 5);
+    EXPECT_EQ(file.lastWrite.day, 14);
+    EXPECT_EQ(file.lastWrite.hour, 9);
+    EXPECT_EQ(file.lastWrite.minute, 30);
+    EXPECT_EQ(file.lastWrite.second, 0);
+    EXPECT_TRUE(link.IsSymlink());
+    EXPECT_FALSE(link.IsDirectory());
+    EXPECT_TRUE(sub.IsDirectory());
+}
+
+TEST(FileSystem, ListDirectoryOfWhatIsNoDirectoryFails) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("plain"), "x"));
+    for (const std::string& d : {h.path("missing"), h.path("plain"), std::string()}) {
+        std::vector<platform::FileEntry> entries(1);
+        EXPECT_FALSE(platform::ListDirectory(d, entries)) << d;
+        EXPECT_TRUE(entries.empty()) << d;
+        EXPECT_EQ(platform::CountDirectoryEntries(d), 0u) << d;
+    }
+}
+
+TEST(FileSystem, StatEntryFollowsLinksOnlyWhenAsked) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("target"), "abc"));
+    ASSERT_EQ(::symlink(h.path("target").c_str(), h.path("link").c_str()), 0);
+    platform::FileEntry e;
+    ASSERT_TRUE(platform::StatEntry(h.path("link"), e));
+    EXPECT_EQ(e.name, "link");
+    EXPECT_TRUE(e.IsSymlink());
+    ASSERT_TRUE(platform::StatEntry(h.path("link"), e, true));
+    EXPECT_TRUE(e.IsRegular());
+    EXPECT_EQ(e.size, 3u);
+    EXPECT_FALSE(platform::StatEntry(h.path("none"), e));
+    EXPECT_FALSE(platform::StatEntry("", e));
+}
+
+TEST(FileSystem, ReadOnlyIsTheMissingOwnerWriteBit) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("ro"), "x"));
+    ASSERT_EQ(::chmod(h.path("ro").c_str(), 0444), 0);
+    ASSERT_TRUE(WriteFileBytes(h.path("rw"), "x"));
+    platform::FileEntry ro, rw;
+    ASSERT_TRUE(platform::StatEntry(h.path("ro"), ro));
+    ASSERT_TRUE(platform::StatEntry(h.path("rw"), rw));
+    EXPECT_TRUE(ro.IsReadOnly());
+    EXPECT_FALSE(rw.IsReadOnly());
+}
+
+TEST(FileSystem, CurrentDirectoryCanBeChangedAndRead) {
+    TestHome h;
+    std::string before;
+    ASSERT_TRUE(platform::CurrentDirectory(before));
+    {
+        CwdGuard guard(before);
+        ASSERT_TRUE(platform::ChangeDirectory(h.home()));
+        std::string now;
+        ASSERT_TRUE(platform::CurrentDirectory(now));
+        char real[PATH_MAX];
+        ASSERT_NE(::realpath(h.home().c_str(), real), nullptr);
+        EXPECT_EQ(now, real);
+        EXPECT_FALSE(platform::ChangeDirectory(h.path("missing")));
+        EXPECT_FALSE(platform::ChangeDirectory(""));
+        ASSERT_TRUE(platform::CurrentDirectory(now));
+        EXPECT_EQ(now, real);
+    }
+}
+
+TEST(FileSystem, CurrentDirectoryLongerThan260Characters) {
+    TestHome h;
+    std::string deep = h.root();
+    while (deep.size() < 600) {
+        deep += "/" + std::string(50, 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    CwdGuard guard(deep);
+    ASSERT_TRUE(guard.ok());
+    std::string now;
+    ASSERT_TRUE(platform::CurrentDirectory(now));
+    EXPECT_GT(now.size(), 600u);
+    EXPECT_EQ(now.substr(now.size() - 50), std::string(50, 'd'));
+}
+
+TEST(FileSystem, CreateExclusiveMakesOnlyNewFiles) {
+    TestHome h;
+    mode_t old = ::umask(022);
+    int fd = platform::CreateExclusive(h.path("new.TXT"));
+    ::umask(old);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "hi", 2), 2);
+    ::close(fd);
+    struct stat st;
+    ASSERT_EQ(::lstat(h.path("new.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // An existing file, a symlink to one and a dangling symlink are all refused,
+    // and nothing behind them changes.
+    ASSERT_TRUE(WriteFileBytes(h.path("old.TXT"), "keep"));
+    ASSERT_EQ(::symlink(h.path("old.TXT").c_str(), h.path("link.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink(h.path("nowhere.TXT").c_str(), h.path("dangling.TXT").c_str()), 0);
+    for (const char* n : {"old.TXT", "link.TXT", "dangling.TXT", "new.TXT"}) {
+        errno = 0;
+        EXPECT_EQ(platform::CreateExclusive(h.path(n)), -1) << n;
+        EXPECT_EQ(errno, EEXIST) << n;
+    }
+    EXPECT_EQ(ReadFileBytes(h.path("old.TXT")), "keep");
+    EXPECT_EQ(ReadFileBytes(h.path("new.TXT")), "hi");
+    EXPECT_NE(::access(h.path("nowhere.TXT").c_str(), F_OK), 0);
+    EXPECT_EQ(platform::CreateExclusive(h.path("no/such/dir.TXT")), -1);
+    EXPECT_EQ(platform::CreateExclusive(""), -1);
+}
+
+TEST(FileSystem, CreateExclusiveTakesTheGivenMode) {
+    TestHome h;
+    int fd = platform::CreateExclusive(h.path("private"), 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct stat st;
+    ASSERT_EQ(::stat(h.path("private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(FileSystem, OpenForReadingTakesRegularFilesOnlyAndNeverBlocks) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("file"), "data"));
+    ASSERT_EQ(::symlink(h.path("file").c_str(), h.path("link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(h.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(h.path("dir").c_str(), 0700), 0);
+
+    int fd = platform::OpenForReading(h.path("file"));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking reads afterwards
+    char buf[8];
+    EXPECT_EQ(::read(fd, buf, sizeof buf), 4);
+    ::close(fd);
+    fd = platform::OpenForReading(h.path("link"));
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+
+    // A FIFO without a writer would block a plain open; it is refused at once.
+    for (const char* n : {"fifo", "dir", "missing"})
+        EXPECT_EQ(platform::OpenForReading(h.path(n)), -1) << n;
+    EXPECT_EQ(platform::OpenForReading("/dev/null"), -1);
+    EXPECT_EQ(platform::OpenForReading(""), -1);
+}
+
+TEST(FileSystem, RemoveMakeAndKindTests) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("file"), "x"));
+    ASSERT_EQ(::mkfifo(h.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(h.path("file").c_str(), h.path("link").c_str()), 0);
+
+    EXPECT_TRUE(platform::MakeDirectory(h.path("made")));
+    EXPECT_FALSE(platform::MakeDirectory(h.path("made")));  // exists already
+    EXPECT_FALSE(platform::MakeDirectory(h.path("no/such")));
+    EXPECT_TRUE(platform::MakeDirectory(h.path("private"), 0700));
+    struct stat st;
+    ASSERT_EQ(::stat(h.path("private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    EXPECT_TRUE(platform::IsRegularFile(h.path("file")));
+    EXPECT_TRUE(platform::IsRegularFile(h.path("link")));
+    EXPECT_FALSE(platform::IsRegularFile(h.path("fifo")));
+    EXPECT_FALSE(platform::IsRegularFile(h.path("made")));
+    EXPECT_FALSE(platform::IsRegularFile(h.path("missing")));
+    EXPECT_TRUE(platform::IsDirectory(h.path("made")));
+    EXPECT_FALSE(platform::IsDirectory(h.path("file")));
+
+    EXPECT_FALSE(platform::RemoveFile(h.path("made")));  // a directory stays
+    EXPECT_TRUE(platform::IsDirectory(h.path("made")));
+    EXPECT_TRUE(platform::RemoveFile(h.path("link")));  // the link, not its target
+    EXPECT_TRUE(platform::IsRegularFile(h.path("file")));
+    EXPECT_TRUE(platform::RemoveFile(h.path("file")));
+    EXPECT_FALSE(platform::RemoveFile(h.path("file")));
+    EXPECT_FALSE(platform::RemoveFile(""));
+}
+
+TEST(FileSystem, LastWriteTimeFollowsLinks) {
+    TestHome h;
+    ZoneGuard zone("UTC0");
+    ASSERT_TRUE(WriteFileBytes(h.path("file"), "x"));
+    SetMtime(h.path("file"), kMay2002);
+    ASSERT_EQ(::symlink(h.path("file").c_str(), h.path("link").c_str()), 0);
+    platform::LocalTimeFields f;
+    ASSERT_TRUE(platform::LastWriteTime(h.path("link"), f));
+    EXPECT_EQ(f.year, 2002);
+    EXPECT_EQ(f.month, 5);
+    EXPECT_EQ(f.day, 14);
+    EXPECT_EQ(f.hour, 9);
+    platform::LocalTimeFields untouched;
+    untouched.year = 7;
+    EXPECT_FALSE(platform::LastWriteTime(h.path("missing"), untouched));
+    EXPECT_EQ(untouched.year, 7);
+}
+
+TEST(FileSystem, FileStreamWritesAndReadsBytesExactly) {
+    TestHome h;
+    std::string bytes;
+    for (int i = 0; i < 50000; ++i) bytes.push_back(static_cast<char>(i * 7));
+    bytes += "\r\nend\r\n";
+    {
+        platform::FileStream out(platform::CreateExclusive(h.path("bin")));
+        ASSERT_TRUE(out.is_open());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        EXPECT_TRUE(out.good());
+        EXPECT_FALSE(out.is_open());
+    }
+    EXPECT_EQ(ReadFileBytes(h.path("bin")), bytes);
+
+    platform::FileStream in(platform::OpenForReading(h.path("bin")));
+    ASSERT_TRUE(in);
+    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, bytes);
+}
+
+TEST(FileSystem, FileStreamPutBackAndSeekAcrossItsBuffer) {
+    TestHome h;
+    std::string bytes(20000, 'a');
+    bytes[8191] = 'X';
+    bytes[8192] = 'Y';
+    ASSERT_TRUE(WriteFileBytes(h.path("f"), bytes));
+    platform::FileStream in(platform::OpenForReading(h.path("f")));
+    ASSERT_TRUE(in);
+    in.ignore(8192);
+    EXPECT_EQ(in.tellg(), std::streampos(8192));
+    EXPECT_EQ(in.peek(), 'Y');
+    ASSERT_TRUE(in.unget());  // back over the buffer's end
+    EXPECT_EQ(in.get(), 'X');
+    EXPECT_EQ(in.get(), 'Y');
+    in.seekg(8191);
+    EXPECT_EQ(in.get(), 'X');
+    in.seekg(0, std::ios::end);
+    EXPECT_EQ(in.tellg(), std::streampos(20000));
+    EXPECT_EQ(in.get(), EOF);
+}
+
+TEST(FileSystem, FileStreamReportsWritesThatFail) {
+    int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    platform::FileStream out(fd);
+    out << "some text that cannot be stored";
+    out.close();
+    EXPECT_TRUE(out.fail());
+}
+
+TEST(FileSystem, FileStreamWithoutDescriptorIsFailed) {
+    platform::FileStream none(-1);
+    EXPECT_FALSE(none.is_open());
+    EXPECT_TRUE(none.fail());
+    none << "x";
+    EXPECT_EQ(none.get(), EOF);
+    none.close();
+    EXPECT_TRUE(none.fail());
+}
+
+TEST(FileSystem, FileStreamWritesWhereTheReaderStands) {
+    TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("rw"), "abcdef"));
+    int fd = ::open(h.path("rw").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    platform::FileStream s(fd);
+    EXPECT_EQ(s.get(), 'a');
+    EXPECT_EQ(s.get(), 'b');
+    s << "XY";
+    s.close();
+    EXPECT_TRUE(s.good());
+    EXPECT_EQ(ReadFileBytes(h.path("rw")), "abXYef");
+}

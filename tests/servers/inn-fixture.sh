@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# A private INN2 news server for the tests, wholly inside one state directory.
+#
+#   inn-fixture.sh start STATE_DIR   build a fresh instance, start it, write STATE_DIR/env
+#   inn-fixture.sh stop  STATE_DIR   stop the processes it recorded, remove the instance
+#
+# innd listens on a free 127.0.0.1 port and hands every client from 127.0.0.1 to a
+# reader (nnrpd), so reader commands work without MODE READER. Only 127.0.0.2 is a
+# feeding peer (IHAVE / streaming TAKETHIS, used by the tests to seed articles fast).
+# A second nnrpd in daemon mode, on its own port, requires AUTHINFO USER/PASS.
+# Nothing under /etc/news or /var/spool/news is read or written: every INN tool is
+# pointed at the instance by INNCONF. Runs as root (innd and nnrpd drop to "news").
+set -euo pipefail
+
+BIN=/usr/lib/news/bin
+NEWS_USER=news
+MARK=.harvox-inn-instance
+
+die() { echo "inn-fixture: $*" >&2; exit 1; }
+
+usage() { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+
+[ $# -eq 2 ] || usage
+CMD=$1
+STATE_DIR=$2
+case "$STATE_DIR" in /*) ;; *) STATE_DIR="$PWD/$STATE_DIR" ;; esac
+STATE_DIR=${STATE_DIR%/}
+
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# value of KEY in an env file ("" when absent)
+env_value() {
+  local file=$1 key=$2 line
+  [ -f "$file" ] || return 0
+  while IFS= read -r line; do
+    if [ "${line%%=*}" = "$key" ]; then printf '%s' "${line#*=}"; return 0; fi
+  done <"$file"
+}
+
+# true when PID is a live innd/nnrpd of the instance whose config is CONF
+ours() {
+  local pid=$1 conf=$2 exe
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || return 1
+  case "$exe" in "$BIN/innd" | "$BIN/nnrpd") ;; *) return 1 ;; esac
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "INNCONF=$conf"
+}
+
+# children of PID that belong to the same instance (readers forked per client)
+children_of() {
+  local pid=$1 conf=$2 c
+  for c in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    ours "$c" "$conf" && echo "$c"
+  done
+  return 0
+}
+
+# stop the instance in INN_DIR: only the pids it recorded, and their reader children
+stop_instance() {
+  local inn_dir=$1 conf=$1/etc/inn.conf pids=() p f i alive port
+  for f in "$inn_dir"/run/innd.pid "$inn_dir"/run/nnrpd*.pid; do
+    [ -f "$f" ] || continue
+    p=$(head -c 32 "$f" | tr -dc 0-9)
+    ours "$p" "$conf" || continue
+    pids+=("$p")
+    while read -r c; do [ -n "$c" ] && pids+=("$c"); done < <(children_of "$p" "$conf")
+  done
+  [ ${#pids[@]} -eq 0 ] && return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  # innd notices the signal only when its select() returns: wake it with a connection
+  port=$(sed -n 's/^port: *\([0-9]*\)$/\1/p' "$conf" 2>/dev/null | head -1)
+  [ -n "$port" ] && listening "$port" || true
+  for i in $(seq 1 60); do
+    alive=()
+    for p in "${pids[@]}"; do ours "$p" "$conf" && alive+=("$p"); done
+    [ ${#alive[@]} -eq 0 ] && return 0
+    sleep 0.05
+  done
+  kill -KILL "${alive[@]}" 2>/dev/null || true
+}
+
+# stop what a state directory describes and remove it
+stop_state() {
+  local env=$STATE_DIR/env inn_dir
+  inn_dir=$(env_value "$env" inn_dir)
+  [ -n "$inn_dir" ] || inn_dir=$(head -c 4096 "$STATE_DIR/instance" 2>/dev/null || true)
+  [ -n "$inn_dir" ] || inn_dir=$STATE_DIR/inn
+  if [ -f "$inn_dir/$MARK" ]; then
+    stop_instance "$inn_dir"
+    rm -rf "$inn_dir"
+  fi
+  # an instance of the state dir itself (when an earlier run placed it elsewhere)
+  if [ -f "$STATE_DIR/inn/$MARK" ]; then stop_instance "$STATE_DIR/inn"; fi
+  # only what start wrote, then the directory itself when that leaves it empty
+  rm -rf "$STATE_DIR/inn" "$STATE_DIR/env" "$STATE_DIR/instance" "$STATE_DIR/env.tmp" "$STATE_DIR/innd.out" "$STATE_DIR/nnrpd.out"
+  rmdir "$STATE_DIR" 2>/dev/null || true
+}
+
+# a port in 20000..32767 (below the ephemeral range) that nobody listens on
+pick_port() {
+  local p
+  while :; do
+    p=$((20000 + (RANDOM * 32768 + RANDOM) % 12768))
+    listening "$p" || { echo "$p"; return; }
+  done
+}
+
+write_config() {  # INN_DIR PORT
+  local d=$1 port=$2
+  cat >"$d/etc/inn.conf" <<EOF
+domain:             test.invalid
+pathhost:           harvox-test.invalid
+fromhost:           test.invalid
+server:             127.0.0.1
+port:               $port
+bindaddress:        127.0.0.1
+organization:       "Harvox test server"
+mta:                "/bin/true %s"
+mailcmd:            /bin/true
+ovmethod:           tradindexed
+hismethod:          hisv6
+enableoverview:     true
+useoverchan:        false
+storeonxref:        true
+wireformat:         true
+artcutoff:          0
+pgpverify:          false
+doinnwatch:         false
+docnfsstat:         false
+status:             0
+timer:              0
+logstatus:          false
+htmlstatus:         false
+noreader:           false
+readerswhenstopped: true
+nnrpdloadlimit:     0
+maxconnections:     0
+nicekids:           0
+nicennrpd:          0
+wipcheck:           5
+wipexpire:          10
+maxartsize:         0
+localmaxartsize:    0
+clienttimeout:      600
+peertimeout:        600
+pathnews:           /usr/lib/news
+pathbin:            $BIN
+pathcontrol:        $BIN/control
+pathfilter:         $d/filter
+pathetc:            $d/etc
+pathdb:             $d/db
+pathrun:            $d/run
+pathlog:            $d/log
+pathhttp:           $d/http
+pathspool:          $d/spool
+patharticles:       $d/spool/articles
+pathoverview:       $d/spool/overview
+patharchive:        $d/spool/archive
+pathoutgoing:       $d/spool/outgoing
+pathincoming:       $d/spool/incoming
+pathtmp:            $d/spool/incoming/tmp
+EOF
+}
+
+build_instance() {  # INN_DIR USER PASS
+  local d=$1 user=$2 pass=$3
+  mkdir -p "$d"/{etc,db,log,run,http,filter,spool/{articles,overview,archive,outgoing,incoming/tmp,innfeed}}
+  : >"$d/$MARK"
+  chmod 755 "$d"
+
+  cat >"$d/etc/incoming.conf" <<'EOF'
+streaming:       true
+max-connections: 16
+peer seeder {
+  hostname: "127.0.0.2"
+}
+EOF
+  echo 'ME:*::' >"$d/etc/newsfeeds"
+  cat >"$d/etc/storage.conf" <<'EOF'
+method tradspool {
+    newsgroups: *
+    class: 0
+}
+EOF
+  printf '/remember/:1\n*:A:never:never:never\n' >"$d/etc/expire.ctl"
+
+  # readers of innd's own port: anyone may read and post
+  cat >"$d/etc/readers.conf" <<'EOF'
+auth "anyone" {
+    hosts: "*"
+    default: "<anon>"
+}
+access "anyone" {
+    users: "*"
+    newsgroups: "*"
+    access: RPAIN
+}
+EOF
+  # the daemon reader: AUTHINFO USER/PASS against a password file
+  cat >"$d/etc/readers-auth.conf" <<EOF
+auth "passwd" {
+    hosts: "*"
+    auth: "ckpasswd -f $d/etc/passwd.nntp"
+}
+access "authed" {
+    users: "$user"
+    newsgroups: "*"
+    access: RPAIN
+}
+EOF
+  printf '%s:%s\n' "$user" "$(openssl passwd -5 -stdin <<<"$pass")" >"$d/etc/passwd.nntp"
+
+  : >"$d/etc/control.ctl"
+  : >"$d/etc/moderators"
+  : >"$d/etc/distributions"
+  printf 'control 0000000000 0000000001 n\ncontrol.cancel 0000000000 0000000001 n\njunk 0000000000 0000000001 y\n' >"$d/db/active"
+  : >"$d/db/active.times"
+  : >"$d/db/newsgroups"
+  : >"$d/db/history"
+  write_config "$d" 119
+  chown -R "$NEWS_USER:$NEWS_USER" "$d"
+  chmod 640 "$d/etc/passwd.nntp"
+  (cd "$d/db" && INNCONF="$d/etc/inn.conf" runuser -u "$NEWS_USER" -- "$BIN/makedbz" -i -o -s 10000)
+}
+
+# INN's control socket path must fit a sockaddr_un, and the news user must reach it
+usable_inside() {
+  local d=$1
+  [ ${#d} -le 80 ] || return 1
+  runuser -u "$NEWS_USER" -- test -x "$(dirname "$d")" 2>/dev/null
+}
+
+start() {
+  [ -x "$BIN/innd" ] || die "INN2 is not installed ($BIN/innd missing); run scripts/install-deps.sh"
+  command -v openssl >/dev/null || die "openssl is missing"
+  [ "$(id -u)" = 0 ] || die "must run as root (innd and nnrpd drop to user $NEWS_USER)"
+
+  stop_state
+  mkdir -p "$STATE_DIR"
+  chmod 755 "$STATE_DIR"
+
+  local inn_dir=$STATE_DIR/inn
+  if ! usable_inside "$inn_dir"; then
+    inn_dir=$(mktemp -d /tmp/harvox-inn.XXXXXX)
+    rmdir "$inn_dir"
+  fi
+  # where the instance lives, for a stop after an interrupted start
+  printf '%s' "$inn_dir" >"$STATE_DIR/instance"
+
+  local user=harvoxtest pass
+  pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  build_instance "$inn_dir" "$user" "$pass"
+  export INNCONF=$inn_dir/etc/inn.conf
+
+  local port auth_port="" attempt ok="" pid
+  for attempt in 1 2 3 4 5; do
+    port=$(pick_port)
+    write_config "$inn_dir" "$port"
+    chown "$NEWS_USER:$NEWS_USER" "$INNCONF"
+    rm -f "$inn_dir/run/innd.pid"
+    # in the foreground of its own session: a port taken meanwhile ends it at once
+    # (-N: no Perl/Python filters)
+    setsid "$BIN/innd" -d -N -P "$port" </dev/null >>"$STATE_DIR/innd.out" 2>&1 &
+    pid=$!
+    for i in $(seq 1 200); do
+      ours "$pid" "$INNCONF" || break
+      if [ -S "$inn_dir/run/control" ] && "$BIN/ctlinnd" -t 2 mode >/dev/null 2>&1; then ok=1; break; fi
+      sleep 0.05
+    done
+    [ -n "$ok" ] && break
+    kill -KILL "$pid" 2>/dev/null || true
+    stop_instance "$inn_dir"
+  done
+  [ -n "$ok" ] || { cat "$STATE_DIR/innd.out" >&2 2>/dev/null; die "innd did not come up"; }
+  [ -f "$inn_dir/run/innd.pid" ] || echo "$pid" >"$inn_dir/run/innd.pid"
+
+  ok=""
+  for attempt in 1 2 3 4 5; do
+    auth_port=$(pick_port)
+    [ "$auth_port" != "$port" ] || continue
+    "$BIN/nnrpd" -D -b 127.0.0.1 -p "$auth_port" -c "$inn_dir/etc/readers-auth.conf" \
+      >>"$STATE_DIR/nnrpd.out" 2>&1 || continue
+    for i in $(seq 1 100); do
+      if listening "$auth_port" && [ -f "$inn_dir/run/nnrpd-$auth_port.pid" ]; then ok=1; break; fi
+      sleep 0.05
+    done
+    [ -n "$ok" ] && break
+  done
+  if [ -z "$ok" ]; then stop_instance "$inn_dir"; die "the authenticating nnrpd did not come up"; fi
+  listening "$port" || { stop_instance "$inn_dir"; die "innd does not answer on port $port"; }
+
+  local tmp=$STATE_DIR/env.tmp
+  {
+    echo "host=127.0.0.1"
+    echo "port=$port"
+    echo "auth_port=$auth_port"
+    echo "user=$user"
+    echo "password=$pass"
+    echo "peer_host=127.0.0.2"
+    echo "inn_dir=$inn_dir"
+    echo "innconf=$INNCONF"
+    echo "ctlinnd=$BIN/ctlinnd"
+    echo "rnews=$BIN/rnews"
+    echo "innd_pid=$(cat "$inn_dir/run/innd.pid")"
+    echo "nnrpd_pid=$(cat "$inn_dir/run/nnrpd-$auth_port.pid")"
+  } >"$tmp"
+  chmod 600 "$tmp"
+  mv "$tmp" "$STATE_DIR/env"
+  echo "inn-fixture: innd 127.0.0.1:$port, authenticating nnrpd 127.0.0.1:$auth_port, state $STATE_DIR"
+}
+
+case "$CMD" in
+  start) start ;;
+  stop) stop_state; echo "inn-fixture: stopped" ;;
+  *) usage ;;
+esac
