@@ -17,10 +17,14 @@
 // All keys are compiled into one Aho-Corasick automaton over the collapsed
 // alphabet. A blank read right after a blank leaves the automaton where it is
 // (the run is one element), which the transition table encodes directly, so the
-// plain loop runs over raw bytes. The automaton finds matches where they end;
-// they are reported in order of where they start, then of key index. A found
-// match waits in `pending` until no match still unseen can start at or before
-// it: the earliest such start is where the automaton's current string begins.
+// plain loop runs over raw bytes. The text is fed in chunks, each split into four
+// streams run side by side; a stream that starts in the middle of a match is put
+// right by running the exact state on until both agree.
+//
+// The automaton finds matches where they end; they are reported in order of where
+// they start, then of key index. A found match waits in `pending` until no match
+// still unseen can start at or before it: the earliest such start is where the
+// automaton's current string begins.
 
 namespace {
 
@@ -44,8 +48,17 @@ const FoldTable& Fold()
     return table;
 }
 
-// Largest dense transition table built (entries); larger key sets use the sparse form.
-constexpr std::size_t kDenseLimit = std::size_t{1} << 22;
+// Largest dense transition table built (cells); larger key sets use the sparse form.
+constexpr std::size_t kDenseLimit = std::size_t{1} << 22;  // below 2^24: see div_mul
+// Bytes fed per chunk, and the least a chunk needs to be split into streams.
+constexpr unsigned kChunk = 16384;
+constexpr unsigned kSplitMin = 1024;
+
+// A byte whose feeding entered a state that ends a key.
+struct Hit {
+    std::uint32_t pos;
+    std::uint32_t state;
+};
 
 }  // namespace
 
@@ -106,12 +119,14 @@ struct HyperTextSearch01::Machine {
 
     Mode mode = Sparse;
     unsigned classes = 1;      // class 0: bytes no key holds (NUL and 0xFF among them)
+    // Dense rows are `classes` cells wide; Id() divides by it with a multiply.
+    std::uint64_t div_mul = 1;
+    unsigned div_shift = 0;
     unsigned blank_class = 0;  // 0 when no key holds a blank
     std::uint8_t cls[256] = {};
     bool blank[256] = {};
 
-    unsigned states = 1;          // state 0 is the root
-    std::uint32_t first_out = 1;  // states from here on end at least one key
+    std::uint32_t first_out = 1;  // states from here on end at least one key; 0 is the root
     std::vector<std::uint32_t> depth;      // collapsed length of the state's string
     std::vector<std::uint32_t> own_begin;  // keys ending at state s: own[own_begin[s], own_begin[s+1])
     std::vector<std::uint32_t> own;
@@ -120,24 +135,29 @@ struct HyperTextSearch01::Machine {
     std::vector<std::uint32_t> empty_keys;
     unsigned max_depth = 0;
 
-    // Dense form: entry [s * classes + c] is the next state times classes.
+    // Dense form: cell [s * classes + c] holds the next state times classes.
     std::vector<std::uint16_t> next16;
     std::vector<std::uint32_t> next32;
 
-    // Sparse form: children sorted by class, fail links.
+    // Sparse form: children sorted by class, and fail links.
     std::vector<std::uint32_t> kid_begin;
     std::vector<std::uint8_t> kid_class;
     std::vector<std::uint32_t> kid_state;
     std::vector<std::uint32_t> fail;
     std::vector<std::uint8_t> ends_blank;
 
+    std::uint32_t Id(std::uint32_t row) const
+    {
+        return static_cast<std::uint32_t>((row * div_mul) >> div_shift);
+    }
+
     std::uint32_t Step(std::uint32_t s, unsigned c) const
     {
         switch (mode) {
         case Dense16:
-            return next16[static_cast<std::size_t>(s) * classes + c] / classes;
+            return Id(next16[static_cast<std::size_t>(s) * classes + c]);
         case Dense32:
-            return next32[static_cast<std::size_t>(s) * classes + c] / classes;
+            return Id(next32[static_cast<std::size_t>(s) * classes + c]);
         case Sparse:
             break;
         }
@@ -157,64 +177,98 @@ struct HyperTextSearch01::Machine {
         }
     }
 
-    // Feeds bytes from `pos` until a state that ends a key is entered (true,
-    // `pos` past that byte) or the end is reached (false).
-    bool RunToOutput(const unsigned char* t, unsigned& pos, unsigned end, std::uint32_t& state) const
+    // Feeds t[c0, c1) from `state`, appending a hit for every byte that enters a
+    // state ending a key; returns the state after the chunk.
+    std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, std::uint32_t state,
+                        std::vector<Hit>& hits, std::vector<Hit> (&side)[3]) const
     {
         switch (mode) {
         case Dense16:
-            return RunDense(next16.data(), t, pos, end, state);
+            return ChunkDense(next16.data(), t, c0, c1, state, hits, side);
         case Dense32:
-            return RunDense(next32.data(), t, pos, end, state);
+            return ChunkDense(next32.data(), t, c0, c1, state, hits, side);
         case Sparse:
             break;
         }
         std::uint32_t s = state;
-        unsigned i = pos;
-        while (i < end) {
-            s = Step(s, cls[t[i++]]);
-            if (s >= first_out) {
-                pos = i;
-                state = s;
-                return true;
-            }
+        for (unsigned i = c0; i < c1; ++i) {
+            s = Step(s, cls[t[i]]);
+            if (s >= first_out)
+                hits.push_back({i, s});
         }
-        pos = i;
-        state = s;
-        return false;
+        return s;
     }
 
     template <class T>
-    bool RunDense(const T* next, const unsigned char* t, unsigned& pos, unsigned end,
-                  std::uint32_t& state) const
+    std::uint32_t ChunkDense(const T* next, const unsigned char* t, unsigned c0, unsigned c1,
+                             std::uint32_t state, std::vector<Hit>& hits,
+                             std::vector<Hit> (&side)[3]) const
     {
         const std::uint32_t out = first_out * classes;
-        std::uint32_t s = state * classes;
-        unsigned i = pos;
-        bool hit = false;
-        while (end - i >= 4) {
-            s = next[s + cls[t[i]]];
-            if (s >= out) { i += 1; hit = true; break; }
-            s = next[s + cls[t[i + 1]]];
-            if (s >= out) { i += 2; hit = true; break; }
-            s = next[s + cls[t[i + 2]]];
-            if (s >= out) { i += 3; hit = true; break; }
-            s = next[s + cls[t[i + 3]]];
-            i += 4;
-            if (s >= out) { hit = true; break; }
+        const unsigned n = c1 - c0;
+        std::uint32_t s0 = state * classes;
+        if (n < kSplitMin) {
+            for (unsigned i = c0; i < c1; ++i) {
+                s0 = next[s0 + cls[t[i]]];
+                if (s0 >= out)
+                    hits.push_back({i, Id(s0)});
+            }
+            return Id(s0);
         }
-        if (!hit) {
-            while (i < end) {
-                s = next[s + cls[t[i++]]];
-                if (s >= out) {
-                    hit = true;
-                    break;
-                }
+        // Four streams; the last takes the odd bytes.
+        const unsigned len = n / 4;
+        const unsigned b1 = c0 + len, b2 = b1 + len, b3 = b2 + len;
+        std::uint32_t s1 = 0, s2 = 0, s3 = 0;
+        for (auto& v : side)
+            v.clear();
+        for (unsigned i = 0; i < len; ++i) {
+            s0 = next[s0 + cls[t[c0 + i]]];
+            s1 = next[s1 + cls[t[b1 + i]]];
+            s2 = next[s2 + cls[t[b2 + i]]];
+            s3 = next[s3 + cls[t[b3 + i]]];
+            if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
+                if (s0 >= out)
+                    hits.push_back({c0 + i, Id(s0)});
+                if (s1 >= out)
+                    side[0].push_back({b1 + i, Id(s1)});
+                if (s2 >= out)
+                    side[1].push_back({b2 + i, Id(s2)});
+                if (s3 >= out)
+                    side[2].push_back({b3 + i, Id(s3)});
             }
         }
-        pos = i;
-        state = s / classes;
-        return hit;
+        for (unsigned i = b3 + len; i < c1; ++i) {
+            s3 = next[s3 + cls[t[i]]];
+            if (s3 >= out)
+                side[2].push_back({i, Id(s3)});
+        }
+        // Streams 1 to 3 began at the root. Run the exact state on from each
+        // start until it meets the stream's; from there the stream is right.
+        const unsigned begin[4] = {c0, b1, b2, b3};
+        const unsigned finish[4] = {b1, b2, b3, c1};
+        const std::uint32_t last[4] = {s0, s1, s2, s3};
+        std::uint32_t exact = s0;
+        for (int k = 1; k < 4; ++k) {
+            unsigned p = begin[k];
+            std::uint32_t e = exact, f = 0;
+            while (e != f && p < finish[k]) {
+                const unsigned c = cls[t[p]];
+                e = next[e + c];
+                f = next[f + c];
+                if (e >= out)
+                    hits.push_back({p, Id(e)});
+                ++p;
+            }
+            if (e == f) {
+                for (const Hit& h : side[k - 1])
+                    if (h.pos >= p)
+                        hits.push_back(h);
+                exact = last[k];
+            } else {
+                exact = e;
+            }
+        }
+        return Id(exact);
     }
 };
 
@@ -233,6 +287,13 @@ struct HyperTextSearch01::Cursor {
     bool ring_valid = false;
     std::vector<std::uint32_t> ring;  // start of each of the last elements
     std::uint32_t mask = 0;
+
+    std::vector<Hit> hits;     // of the chunks fed ahead
+    std::size_t hit_next = 0;
+    std::vector<Hit> side[3];
+    unsigned fed_to = 0;       // chunks have been fed up to here
+    std::uint32_t fed_state = 0;
+
     std::vector<Pending> pending;
     unsigned next_place = 0;   // places before it have been reported
     std::vector<std::uint32_t> here;  // keys matching at here_place, in index order
@@ -249,8 +310,13 @@ struct HyperTextSearch01::Cursor {
         std::size_t size = 2;
         while (size < static_cast<std::size_t>(m.max_depth) + 2)
             size *= 2;
-        ring.assign(size, 0);
+        if (ring.size() != size)
+            ring.assign(size, 0);
         mask = static_cast<std::uint32_t>(size - 1);
+        hits.clear();
+        hit_next = 0;
+        fed_to = 0;
+        fed_state = 0;
         pending.clear();
         next_place = 0;
         here.clear();
@@ -310,6 +376,7 @@ struct HyperTextSearch01::Cursor {
         }
     }
 
+    // Feeds one byte, keeping the element ring.
     void SlowStep(const Machine& m, const unsigned char* t, unsigned end)
     {
         EnsureRing(m, t);
@@ -323,11 +390,36 @@ struct HyperTextSearch01::Cursor {
             AddOutputs(m, t, end);
     }
 
+    // Moves on to the next byte that ends a key and queues its keys, or to the end.
     void RunFast(const Machine& m, const unsigned char* t, unsigned end)
     {
         ring_valid = false;
-        while (m.RunToOutput(t, pos, end, state)) {
-            if (Continues(m, t, pos - 1))
+        for (;;) {
+            while (hit_next < hits.size() && hits[hit_next].pos < pos)
+                ++hit_next;
+            if (hit_next == hits.size()) {
+                hits.clear();
+                hit_next = 0;
+                // Nothing ends a key between pos and fed_to.
+                if (pos >= fed_to) {
+                    fed_to = pos;
+                    fed_state = state;
+                } else {
+                    pos = fed_to;
+                    state = fed_state;
+                }
+                if (fed_to >= end)
+                    return;
+                const unsigned to = fed_to + std::min(kChunk, end - fed_to);
+                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side);
+                fed_to = to;
+                continue;
+            }
+            const Hit h = hits[hit_next++];
+            pos = h.pos + 1;
+            state = h.state;
+            // Within a blank run the state stays; its keys were queued at the run's first byte.
+            if (Continues(m, t, h.pos))
                 continue;
             EnsureRing(m, t);
             AddOutputs(m, t, end);
@@ -386,7 +478,8 @@ struct HyperTextSearch01::Cursor {
                 pending[keep++] = p;
             }
             pending.resize(keep);
-            std::sort(here.begin(), here.end());
+            if (here.size() > 1)
+                std::sort(here.begin(), here.end());
             next_place = q + 1;
         }
     }
@@ -493,36 +586,38 @@ void HyperTextSearch01::Compile()
     auto m = std::make_unique<Machine>();
     const FoldTable& fold = Fold();
     std::memcpy(m->blank, fold.blank, sizeof m->blank);
+    const unsigned n = key_count_;
 
     // Each key as its collapsed sequence; keys holding 0xFF never match.
-    const unsigned n = key_count_;
-    std::vector<std::vector<std::uint8_t>> seq(n);
+    std::vector<std::uint8_t> flat;
+    std::vector<std::uint32_t> from(n + 1, 0);
     std::vector<std::uint8_t> live(n, 0);
     bool used[256] = {};
     for (unsigned i = 0; i < n; ++i) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(keys_[i].key.c_str());
+        const std::size_t base = flat.size();
         bool dead = false;
-        std::vector<std::uint8_t>& s = seq[i];
-        for (; *p; ++p) {
+        for (const unsigned char* p =
+                 reinterpret_cast<const unsigned char*>(keys_[i].key.c_str());
+             *p; ++p) {
             const int c = fold.norm[*p];
             if (c < 0) {
                 dead = true;
                 break;
             }
-            if (c == ' ' && !s.empty() && s.back() == ' ')
+            if (c == ' ' && flat.size() > base && flat.back() == ' ')
                 continue;
-            s.push_back(static_cast<std::uint8_t>(c));
+            flat.push_back(static_cast<std::uint8_t>(c));
         }
         if (dead)
-            continue;
-        if (s.empty()) {
+            flat.resize(base);
+        else if (flat.size() == base)
             m->empty_keys.push_back(i);
-            continue;
-        }
-        live[i] = 1;
-        for (std::uint8_t c : s)
-            used[c] = true;
+        else
+            live[i] = 1;
+        from[i + 1] = static_cast<std::uint32_t>(flat.size());
     }
+    for (std::uint8_t c : flat)
+        used[c] = true;
 
     std::uint8_t class_of[256] = {};
     unsigned classes = 1;
@@ -530,81 +625,91 @@ void HyperTextSearch01::Compile()
         if (used[c])
             class_of[c] = static_cast<std::uint8_t>(classes++);
     m->classes = classes;
+    // floor(x / classes) == (x * div_mul) >> div_shift for every x below 2^24,
+    // which holds every cell index of a dense table.
+    unsigned bits = 0;
+    while ((1u << bits) < classes)
+        ++bits;
+    m->div_shift = 24 + bits;
+    m->div_mul = ((std::uint64_t{1} << m->div_shift) + classes - 1) / classes;
     m->blank_class = used[' '] ? class_of[' '] : 0;
     for (int b = 0; b < 256; ++b) {
         const int c = fold.norm[b];
         m->cls[b] = (c > 0 && used[c]) ? class_of[c] : 0;
     }
 
-    // The trie, with its nodes numbered as created.
-    struct Node {
-        std::vector<std::pair<std::uint8_t, std::uint32_t>> kids;
-        std::vector<std::uint32_t> keys;
-        std::uint32_t depth = 0;
-        bool ends_blank = false;
+    // The trie, nodes numbered as created, children as sibling lists.
+    const std::size_t cap = flat.size() + 1;
+    std::vector<std::uint32_t> first_kid, sibling, node_depth;
+    std::vector<std::uint8_t> edge, node_blank;
+    first_kid.reserve(cap);
+    sibling.reserve(cap);
+    node_depth.reserve(cap);
+    edge.reserve(cap);
+    node_blank.reserve(cap);
+    first_kid.push_back(0);
+    sibling.push_back(0);
+    node_depth.push_back(0);
+    edge.push_back(0);
+    node_blank.push_back(0);
+    auto child = [&](std::uint32_t s, std::uint8_t c) -> std::uint32_t {
+        for (std::uint32_t k = first_kid[s]; k != 0; k = sibling[k])
+            if (edge[k] == c)
+                return k;
+        return 0;
     };
-    std::vector<Node> node(1);
+    std::vector<std::uint32_t> key_node(n, 0);
     m->starts_blank.assign(n, 0);
     for (unsigned i = 0; i < n; ++i) {
         if (!live[i])
             continue;
         std::uint32_t s = 0;
-        for (std::uint8_t c : seq[i]) {
-            const std::uint8_t cc = class_of[c];
-            std::uint32_t next = 0;
-            for (const auto& kid : node[s].kids)
-                if (kid.first == cc) {
-                    next = kid.second;
-                    break;
-                }
+        for (std::uint32_t j = from[i]; j < from[i + 1]; ++j) {
+            const std::uint8_t cc = class_of[flat[j]];
+            std::uint32_t next = child(s, cc);
             if (next == 0) {
-                next = static_cast<std::uint32_t>(node.size());
-                Node fresh;
-                fresh.depth = node[s].depth + 1;
-                fresh.ends_blank = c == ' ';
-                node.push_back(std::move(fresh));
-                node[s].kids.emplace_back(cc, next);
+                next = static_cast<std::uint32_t>(first_kid.size());
+                first_kid.push_back(0);
+                sibling.push_back(first_kid[s]);
+                first_kid[s] = next;
+                node_depth.push_back(node_depth[s] + 1);
+                edge.push_back(cc);
+                node_blank.push_back(flat[j] == ' ');
             }
             s = next;
         }
-        node[s].keys.push_back(i);
-        m->starts_blank[i] = seq[i].front() == ' ';
-        m->max_depth = std::max<unsigned>(m->max_depth, static_cast<unsigned>(seq[i].size()));
+        key_node[i] = s;
+        m->starts_blank[i] = flat[from[i]] == ' ';
+        m->max_depth = std::max<unsigned>(m->max_depth, from[i + 1] - from[i]);
     }
-    const std::size_t count = node.size();
-    for (Node& nd : node)
-        std::sort(nd.kids.begin(), nd.kids.end());
+    const std::size_t count = first_kid.size();
+    std::vector<std::uint32_t> own_count(count, 0);
+    for (unsigned i = 0; i < n; ++i)
+        if (live[i])
+            ++own_count[key_node[i]];
 
     // Fail and dictionary links, breadth first.
     std::vector<std::uint32_t> order;
     order.reserve(count);
     order.push_back(0);
     std::vector<std::uint32_t> fail(count, 0), dict(count, 0);
-    auto child = [&](std::uint32_t s, std::uint8_t c) -> std::uint32_t {
-        for (const auto& kid : node[s].kids)
-            if (kid.first == c)
-                return kid.second;
-        return 0;
-    };
     for (std::size_t h = 0; h < order.size(); ++h) {
         const std::uint32_t u = order[h];
-        for (const auto& [c, v] : node[u].kids) {
+        for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) {
             std::uint32_t f = 0;
             if (u != 0) {
-                std::uint32_t g = fail[u];
-                for (;;) {
-                    const std::uint32_t w = child(g, c);
+                for (std::uint32_t g = fail[u];; g = fail[g]) {
+                    const std::uint32_t w = child(g, edge[v]);
                     if (w != 0) {
                         f = w;
                         break;
                     }
                     if (g == 0)
                         break;
-                    g = fail[g];
                 }
             }
             fail[v] = f;
-            dict[v] = node[f].keys.empty() ? dict[f] : f;
+            dict[v] = own_count[f] ? f : dict[f];
             order.push_back(v);
         }
     }
@@ -613,52 +718,55 @@ void HyperTextSearch01::Compile()
     std::vector<std::uint32_t> id(count);
     std::uint32_t next_id = 0;
     for (std::uint32_t u : order)
-        if (node[u].keys.empty() && dict[u] == 0)
+        if (own_count[u] == 0 && dict[u] == 0)
             id[u] = next_id++;
     m->first_out = next_id;
     for (std::uint32_t u : order)
-        if (!(node[u].keys.empty() && dict[u] == 0))
+        if (own_count[u] != 0 || dict[u] != 0)
             id[u] = next_id++;
 
-    m->states = static_cast<unsigned>(count);
     m->depth.assign(count, 0);
     m->dict.assign(count, 0);
     m->own_begin.assign(count + 1, 0);
     for (std::size_t u = 0; u < count; ++u) {
-        m->depth[id[u]] = node[u].depth;
+        m->depth[id[u]] = node_depth[u];
         m->dict[id[u]] = dict[u] == 0 ? 0 : id[dict[u]];
-        m->own_begin[id[u] + 1] = static_cast<std::uint32_t>(node[u].keys.size());
+        m->own_begin[id[u] + 1] = own_count[u];
     }
     for (std::size_t s = 0; s < count; ++s)
         m->own_begin[s + 1] += m->own_begin[s];
     m->own.assign(m->own_begin[count], 0);
-    for (std::size_t u = 0; u < count; ++u)
-        std::copy(node[u].keys.begin(), node[u].keys.end(), m->own.begin() + m->own_begin[id[u]]);
+    {
+        std::vector<std::uint32_t> at(m->own_begin.begin(), m->own_begin.end() - 1);
+        for (unsigned i = 0; i < n; ++i)
+            if (live[i])
+                m->own[at[id[key_node[i]]]++] = i;
+    }
 
-    const std::size_t cells = count * classes;
+    const std::size_t width = classes;
+    const std::size_t cells = count * width;
     if (cells <= kDenseLimit) {
-        // Rows are filled breadth first, so a fail state's row is ready before it is copied.
-        std::vector<std::uint32_t> table(cells, 0);
-        for (std::uint32_t u : order) {
-            std::uint32_t* row = table.data() + static_cast<std::size_t>(id[u]) * classes;
-            const std::uint32_t* fail_row =
-                table.data() + static_cast<std::size_t>(id[fail[u]]) * classes;
-            for (unsigned c = 0; c < classes; ++c) {
-                const std::uint32_t v = c == 0 ? 0 : child(u, static_cast<std::uint8_t>(c));
-                if (v != 0)
-                    row[c] = id[v] * classes;
-                else if (c != 0 && c == m->blank_class && node[u].ends_blank)
-                    row[c] = id[u] * classes;
-                else
-                    row[c] = u == 0 ? 0 : fail_row[c];
+        // Each row starts as its fail state's row, filled earlier (breadth first).
+        auto fill = [&](auto& table) {
+            using T = typename std::remove_reference_t<decltype(table)>::value_type;
+            table.assign(cells, 0);
+            for (std::uint32_t u : order) {
+                T* row = table.data() + static_cast<std::size_t>(id[u]) * width;
+                if (u != 0)
+                    std::memcpy(row, table.data() + static_cast<std::size_t>(id[fail[u]]) * width,
+                                width * sizeof(T));
+                for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
+                    row[edge[v]] = static_cast<T>(id[v] * width);
+                if (node_blank[u])
+                    row[m->blank_class] = static_cast<T>(id[u] * width);
             }
-        }
+        };
         if (cells <= 65536) {
             m->mode = Machine::Dense16;
-            m->next16.assign(table.begin(), table.end());
+            fill(m->next16);
         } else {
             m->mode = Machine::Dense32;
-            m->next32 = std::move(table);
+            fill(m->next32);
         }
     } else {
         m->mode = Machine::Sparse;
@@ -667,18 +775,26 @@ void HyperTextSearch01::Compile()
         m->kid_begin.assign(count + 1, 0);
         for (std::size_t u = 0; u < count; ++u) {
             m->fail[id[u]] = id[fail[u]];
-            m->ends_blank[id[u]] = node[u].ends_blank;
-            m->kid_begin[id[u] + 1] = static_cast<std::uint32_t>(node[u].kids.size());
+            m->ends_blank[id[u]] = node_blank[u];
+            std::uint32_t kids = 0;
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
+                ++kids;
+            m->kid_begin[id[u] + 1] = kids;
         }
         for (std::size_t s = 0; s < count; ++s)
             m->kid_begin[s + 1] += m->kid_begin[s];
         m->kid_class.assign(m->kid_begin[count], 0);
         m->kid_state.assign(m->kid_begin[count], 0);
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> kids;
         for (std::size_t u = 0; u < count; ++u) {
+            kids.clear();
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
+                kids.emplace_back(edge[v], id[v]);
+            std::sort(kids.begin(), kids.end());
             std::uint32_t at = m->kid_begin[id[u]];
-            for (const auto& [c, v] : node[u].kids) {
+            for (const auto& [c, v] : kids) {
                 m->kid_class[at] = c;
-                m->kid_state[at] = id[v];
+                m->kid_state[at] = v;
                 ++at;
             }
         }

@@ -66,7 +66,9 @@ int EMailAndOrNotExtended::Qualify(EMail& article) {
     st.text.clear();
     st.stream.clear();
     article.write_search_text(st.stream);
-    return QualifyText(st.text.c_str(), static_cast<unsigned int>(st.text.size()));
+    const int result = QualifyText(st.text.c_str(), static_cast<unsigned int>(st.text.size()));
+    if (st.text.capacity() > (1u << 20)) std::string().swap(st.text);  // after a huge article
+    return result;
 }
 
 int EMailAndOrNotExtended::QualifyText(const char* text, unsigned int length) {

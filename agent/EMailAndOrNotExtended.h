@@ -14,7 +14,8 @@ class HyperTextSearch01;
 
 class EMailAndOrNotExtended : public EMailFilter {
 public:
-    // One term per filter line, in the order of the lines.
+    // One term per filter line, in the order of the lines. Set them through
+    // SetTerms: the scanner is built from them once, at the first article.
     Array<SearchDataManager, unsigned int> terms;
 
     EMailAndOrNotExtended();

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "agent/PasswordVault.h"
-#include "platform/FileSystem.h"
 #include "agent/SearchTypes.h"
+#include "platform/FileSystem.h"
 
 const char* const ioSearchInfo::KindName = "Tal*WIK";
 const char* const ioSearchInfo::EditionLabel = "Quenbarrow Edition";

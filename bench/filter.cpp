@@ -88,7 +88,12 @@ Corpus& TheCorpus() {
             EMail& m = c.articles[a];
             m.path = "news.example.org!feeder.example.net!not-for-mail";
             m.newsgroups = "alt.test,comp.misc";
-            m.messageId = ("<" + std::to_string(a) + "." + MakeWord(rng) + "@example.org>").c_str();
+            std::string id(1, '<');
+            id += std::to_string(a);
+            id += '.';
+            id += MakeWord(rng);
+            id += "@example.org>";
+            m.messageId = id.c_str();
             m.from = (MakeWord(rng) + "@" + MakeWord(rng) + ".example").c_str();
             m.subject = ("Re: " + MakeWord(rng) + " " + MakeWord(rng)).c_str();
             m.date = "Tue, 15 Dec 2026 19:25:06 +0000";

@@ -138,17 +138,21 @@ int NetWait(int fd, int forWrite, int timeoutMs, int* error) {
 }
 
 int NetSendAll(int fd, const char* data, std::size_t n, int timeoutMs, int* error) {
+    // Sends at once while the socket takes data; waits only when it is full.
     std::size_t sent = 0;
     while (sent < n) {
-        int ready = NetWait(fd, 1, timeoutMs, error);
-        if (ready <= 0) return ready;
-        ssize_t k = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
-        if (k < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        ssize_t k = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k >= 0) {
+            sent += static_cast<std::size_t>(k);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
             *error = NetErrorFromErrno(errno);
             return -1;
         }
-        sent += static_cast<std::size_t>(k);
+        int ready = NetWait(fd, 1, timeoutMs, error);
+        if (ready <= 0) return ready;
     }
     return 1;
 }

@@ -35,7 +35,8 @@ int NetConnect(const char* host, int port, int family, int* error);
 // Returns 1 when ready, 0 when timeoutMs ran out, -1 on error (*error set).
 int NetWait(int fd, int forWrite, int timeoutMs, int* error);
 
-// Sends all n bytes (MSG_NOSIGNAL), waiting up to timeoutMs before each part.
+// Sends all n bytes (MSG_NOSIGNAL); while the socket is full, waits up to
+// timeoutMs for it to take more.
 // Returns 1 when all was sent, 0 on a time-out, -1 on error (*error set).
 int NetSendAll(int fd, const char* data, std::size_t n, int timeoutMs, int* error);
 

@@ -1,36 +1,129 @@
-// Until the windows exist the program names itself and the directories it
-// uses, and ends.
+// The program: identity, settings, the application object, every window
+// once, the event loop; at exit the agent is given a few seconds to end
+// before the windows and the settings go.
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "_H/ProgramId.h"
-#include "_H/zstring.h"
+#include "agent/AgentHandOvers.h"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
 #include "platform/Directories.h"
+#include "ui/HarvoxApplication.h"
+#include "ui/QtWindowServices.h"
+#include "ui/uHXI.h"
+#include "ui/uHarvoxLog.h"
 
 namespace {
 
-// Prints one directory; false when it cannot be used.
-bool ShowDirectory(const char* what, bool (*find)(std::string&, std::string*)) {
-    std::string path, error;
-    bool ok = find(path, &error);
-    std::printf("%s: %s\n", what, path.c_str());
-    if (!ok) std::fprintf(stderr, "harvox: %s\n", error.c_str());
-    return ok;
+// The directories the program cannot do without; false and the reason when
+// one is refused.
+bool CheckDirectories(std::string& error) {
+    std::string path;
+    return platform::TempDirectory(path, &error) && platform::ConfigDirectory(path, &error) &&
+           platform::DataDirectory(path, &error);
+}
+
+std::map<int, std::string> HelpTopics() {
+    std::map<int, std::string> topics;
+    for (int context : {0, 101, 104, 115, 119, 120, 121, 124, 125}) {
+        QFile f(context == 0 ? QString(":/help/contents.txt")
+                             : QString(":/help/%1.txt").arg(context));
+        if (f.open(QIODevice::ReadOnly)) topics[context] = f.readAll().toStdString();
+    }
+    return topics;
+}
+
+// With HARVOX_SCREENSHOTS set to a directory, the program saves its four
+// notebook pages and the activity window there as PNG files and ends.
+void ScheduleScreenshots(HarvoxWindows& windows) {
+    const char* dir = std::getenv("HARVOX_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    QString out = QString::fromUtf8(dir);
+    QTimer::singleShot(800, [&windows, out] {
+        QDir().mkpath(out);
+        const char* names[] = {"search-operations", "search-groups", "search-filter",
+                               "program-options"};
+        THXI01* w = windows.main.get();
+        int page = w->TabbedNotebook1->currentIndex();
+        for (int i = 0; i < 4; ++i) {
+            w->TabbedNotebook1->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            w->grab().save(out + "/main-" + names[i] + ".png");
+        }
+        w->TabbedNotebook1->setCurrentIndex(page);
+        windows.activity->show();
+        QTimer::singleShot(800, [&windows, out] {
+            windows.activity->grab().save(out + "/activity.png");
+            QCoreApplication::quit();
+        });
+    });
+}
+
+// The close query has already stopped a run; one that is still going gets a
+// few seconds, then it is abandoned.
+void LetTheAgentEnd() {
+    if (IsAgentRunning()) AgentStopFlag = 1;
+    for (int i = 0; i < 30 && IsAgentRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    HarvThread::ForceEndActiveRun();
 }
 
 }  // namespace
 
-int main() {
-    zstring name(TheProductVersion.ProductName());
-    zstring version(TheProductVersion.VersionText());
-    std::printf("%s %s\n", name.c_str(), version.c_str());
+int main(int argc, char** argv) {
+    // The program identity exists from static initialisation on; the
+    // settings come after it, with their defaults, not yet read.
+    TheProductVersion.ProductName();
+    CreateSetupInfo();
 
-    zstring program;
-    TheProductVersion.ModulePath(program);
-    std::printf("Program: %s\n", program.c_str());
+    int status = 0;
+    {
+        HarvoxApplication app(argc, argv);
+        Q_INIT_RESOURCE(help);
+        QApplication::setApplicationName("The Harvox");
+        QtWindowServices services;
+        services.Install();
+        services.SetHelpTopics(HelpTopics());
 
-    bool ok = ShowDirectory("Temporary directory", platform::TempDirectory);
-    ok = ShowDirectory("Settings directory", platform::ConfigDirectory) && ok;
-    ok = ShowDirectory("Data directory", platform::DataDirectory) && ok;
-    return ok ? 0 : 1;
+        std::string error;
+        if (!CheckDirectories(error)) {
+            HarvoxApplication::ShowException(error.c_str());
+            DestroySetupInfo();
+            return 1;
+        }
+
+        HarvoxWindows windows;
+        try {
+            windows.Create(*SetupInfo);
+            windows.main->show();
+            ScheduleScreenshots(windows);
+            app.exec();
+        } catch (const std::exception& e) {
+            HarvoxApplication::ShowException(e.what());
+            status = 1;
+        } catch (...) {
+            HarvoxApplication::ShowException("Unknown exception.");
+            status = 1;
+        }
+
+        LetTheAgentEnd();
+        // Hand-overs that arrive from now on are dropped.
+        SetAgentLogSink(nullptr);
+        SetLocalSearchResultSink(nullptr);
+        SetRunInputProvider(nullptr);
+        SetGroupListSink(nullptr);
+        windows.Destroy();
+    }
+    DestroySetupInfo();
+    return status;
 }

@@ -431,6 +431,27 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLongBlankRuns)
     }
 }
 
+TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
+{
+    // Long enough to be fed in several chunks and streams, with matches and
+    // blank runs across their borders.
+    std::mt19937 rng(4242);
+    const std::string pools[] = {kPool, std::string("abc   \t\r\n", 9), "ab"};
+    for (int round = 0; round < 24; ++round) {
+        const std::string& pool = pools[round % 3];
+        Generated g = Generate(rng, pool, 1000 + rng() % 70000, 1 + rng() % 16, 10, round % 4 == 0);
+        ExpectSame(g, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // A state deeper than a whole stream: the streams never agree on their own.
+    Generated g;
+    g.text.assign(5000, 'a').append(1, 'b').append(1000, 'a');
+    g.keys = {std::string(2500, 'A').append(1, 'b'), "ab", "ba"};
+    g.ids = {1, 2, 3};
+    ExpectSame(g, "long repeat");
+}
+
 TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets)
 {
     // Key sets from a few thousand to a few hundred thousand states, over wide alphabets.

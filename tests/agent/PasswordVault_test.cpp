@@ -101,7 +101,9 @@ TEST(PasswordVault, UnreadableSealedPasswordReadsEmptyAndLosesNothingElse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteFileBytes(s.settingsPath.c_str(), c.bytes));
-        if (c.removeKey) ASSERT_EQ(unlink(keyFile.c_str()), 0);
+        if (c.removeKey) {
+            ASSERT_EQ(unlink(keyFile.c_str()), 0);
+        }
         ioSetupInfo back("Quenbarrow Edition", 1.0);
         back.logonPassword = "stale";
         EXPECT_EQ(back.Load(), 1);

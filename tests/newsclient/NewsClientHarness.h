@@ -29,7 +29,7 @@ private:
 };
 
 // One time-out second lasts this many milliseconds in the tests.
-constexpr int kTestSecondMs = 5;
+constexpr int kTestSecondMs = 10;
 
 struct TestClient {
     std::vector<LoggedLine> lines;

@@ -161,3 +161,40 @@ TEST(Rfc822Server, ReceiveChunkWaitsLessAfterAFurtherPartRequest) {
     EXPECT_LT(afterRequest, 700);
     EXPECT_GE(firstRead, 990);
 }
+
+TEST(Rfc822Server, ReceiveReplyPartHandsOutAListPartByPart) {
+    const std::string list = "a.b 0000000002 0000000001 y\r\nc.d 0000000009 0000000003 m\r\n";
+    const std::string reply = "215 list follows\r\n" + list + ".\r\n" + "211 next\r\n";
+    const size_t endLine = 18 + list.size();
+    FakeNntpServer server;
+    server.AddConnection(FakeNntpServer::Script()
+                             .Send("200 hi\r\n")
+                             .ExpectLine("LIST")
+                             .SendSplitAt(reply, {30, endLine + 1}, 40)
+                             .StaySilent(1000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    std::string parts;
+    int count = 0;
+    {
+        TestClient t(server, 10);
+        ASSERT_EQ(t.Connect(), 1);
+        zstring line = "LIST\r\n";
+        ASSERT_EQ(t.client.TransactLine(line, line), 1);
+        EXPECT_STREQ(line.c_str(), "215 list follows\r\n");
+        int end = 0;
+        zstring part;
+        for (int first = 1; !end; first = 0) {
+            ASSERT_EQ(t.client.ReceiveReplyPart(part, '#', first, end), 1);
+            parts += part.c_str();
+            ASSERT_LT(++count, 10);
+        }
+        // What follows the end line stays for the next read.
+        zstring next;
+        ASSERT_EQ(t.client.socket.ReceiveLine(next, 100), 1);
+        EXPECT_STREQ(next.c_str(), "211 next\r\n");
+    }
+    EXPECT_EQ(parts, list + "#\r\n");
+    server.WaitDone(2000);
+    // One further-part request before each wait after the first part.
+    EXPECT_EQ(server.Received(0), "LIST\r\n\r\n\r\n");
+}

@@ -537,11 +537,13 @@ TEST(Rfc977NewsGroupServer, ReadArticleGathersTheReplyHoweverItArrives) {
         {"end line alone", {endLine}, 1},
         {"status line alone", {statusEnd}, 1},
         {"every byte", {}, -1},
+        {"slow trickle", {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script s = Script().Send(kGreeting).ExpectLine("ARTICLE 5");
         if (std::string(c.name) == "every byte") s.SendPieces(kReply, 1, 0);
+        else if (std::string(c.name) == "slow trickle") s.SendPieces(kReply, 16, 15);
         else s.SendSplitAt(kReply, c.cuts, 40);
         ReadRun run = RunRead(std::move(s));
         EXPECT_EQ(run.result, 1);
@@ -732,4 +734,62 @@ TEST(Rfc977NewsGroupServer, TransactMultiLineReadsToTheEndLine) {
     cmd = "MODE READER\r\n";
     EXPECT_EQ(t.client.TransactLine(cmd, cmd), 1);
     EXPECT_STREQ(cmd.c_str(), "200 next\r\n");
+}
+
+TEST(Rfc977NewsGroupServer, ServerTextEchoingThePasswordIsMasked) {
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("bob", "500 What?\r\n")
+                             .Reply("AUTHINFO USER bob", "381 more\r\n")
+                             .Reply("AUTHINFO PASS hunter2", "281 ok\r\n")
+                             .Reply("SLAVE", "202 ok\r\n")
+                             .Reply("STAT 1", "503 hunter2 rejected\r\n")
+                             .Reply("STAT 2", "223 2 <2@x>\r\n"));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    UserData u;
+    u.user = "bob";
+    u.password = "hunter2";
+    ASSERT_EQ(t.client.Logon(u), 1);
+    NewsGroup g;
+    g.SetName("t.walk");
+    g.firstArticle = 1;
+    g.lastArticle = 2;
+    g.articleCount = 2;
+    t.client.currentGroup = g;
+    ArticleThunk th;
+    th.position = 1;
+    EXPECT_EQ(t.client.LocateArticle(g, th, 1), 1);
+    EXPECT_EQ(TextsOf(t.lines), (std::vector<std::string>{
+                                    "! ERROR: Server reports ******** rejected   (503).",
+                                    "Located Article #2"}));
+}
+
+TEST(Rfc977NewsGroupServer, PostSendsTheArticleDotStuffed) {
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .Reply("post", "340 send it\r\n")
+                             .ExpectLine("Newsgroups: t.walk")
+                             .ExpectLine("From: a@b.invalid")
+                             .ExpectLine("Subject: Hi there")
+                             .ExpectLine("")
+                             .ExpectLine("")
+                             .ExpectLine("one")
+                             .ExpectLine("..dot")
+                             .Reply(".", "240 posted\r\n"));
+    ASSERT_TRUE(server.Start());
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+    EMail a;
+    a.newsgroups = "t.walk";
+    a.from = "a@b.invalid";
+    a.subject = "Hi\rthere";
+    a.body = "\r\none\r\n.dot";
+    zstring result;
+    EXPECT_EQ(t.client.Post(a, result), 1);
+    EXPECT_STREQ(result.c_str(), "POST: 240 posted\r\n");
+    EXPECT_TRUE(server.Problems().empty());
 }

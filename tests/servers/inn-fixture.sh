@@ -220,7 +220,7 @@ EOF
   write_config "$d" 119
   chown -R "$NEWS_USER:$NEWS_USER" "$d"
   chmod 640 "$d/etc/passwd.nntp"
-  (cd "$d/db" && INNCONF="$d/etc/inn.conf" runuser -u "$NEWS_USER" -- "$BIN/makedbz" -i -o -s 10000)
+  (cd "$d/db" && INNCONF="$d/etc/inn.conf" "$BIN/makedbz" -i -o -s 10000)
 }
 
 # INN's control socket path must fit a sockaddr_un, and the news user must reach it

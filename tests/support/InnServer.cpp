@@ -53,6 +53,26 @@ long XrefNumber(const std::string& xref, const std::string& group) {
     return -1;
 }
 
+// Header values fit on their line; the Message-ID is one token.
+bool ValidHeaders(const InnArticle& a, std::string& error) {
+    if (a.messageId.size() < 3 || a.messageId.front() != '<' || a.messageId.back() != '>' ||
+        a.messageId.find_first_of(" \t\r\n") != std::string::npos) {
+        error = "bad Message-ID \"" + a.messageId + "\"";
+        return false;
+    }
+    for (const std::string* v : {&a.subject, &a.from, &a.date, &a.newsgroups})
+        if (HasLineBreak(*v)) {
+            error = "header value with a line break: \"" + *v + "\"";
+            return false;
+        }
+    for (const auto& [name, value] : a.headers)
+        if (name.empty() || name.find_first_of(": \t\r\n") != std::string::npos || HasLineBreak(value)) {
+            error = "bad header \"" + name + "\"";
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 InnServer::InnServer() {
@@ -78,6 +98,29 @@ InnServer::InnServer() {
 }
 
 InnServer::InnServer(const std::string& stateDir) { ok_ = Load(stateDir); }
+
+InnServer::~InnServer() = default;
+InnServer::InnServer(InnServer&&) noexcept = default;
+InnServer& InnServer::operator=(InnServer&&) noexcept = default;
+
+std::string InnServer::Ask(bool feeder, const std::string& cmd) {
+    std::unique_ptr<NntpTestClient>& c = feeder ? feeder_ : reader_;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!c || !c->IsOpen()) {
+            c = std::make_unique<NntpTestClient>();
+            if (!c->Connect(host_, port_, true, feeder ? peerHost_ : std::string())) {
+                error_ = (feeder ? "feed connection: " : "reader connection: ") + c->Error();
+                c.reset();
+                return "";
+            }
+        }
+        std::string r = c->Command(cmd);
+        if (!r.empty()) return r;
+        error_ = cmd + ": " + c->Error();
+        c.reset();  // closed by the server meanwhile: once more on a new one
+    }
+    return "";
+}
 
 bool InnServer::Load(const std::string& stateDir) {
     stateDir_ = stateDir;
@@ -276,35 +319,28 @@ bool InnServer::CreateGroup(const std::string& name) {
 long InnServer::Post(const std::string& group, InnArticle& a) {
     if (!ok_) return -1;
     std::string text = BuildArticle(group, a);
-    if (HasLineBreak(a.messageId) || a.messageId.find(' ') != std::string::npos) {
-        error_ = "bad Message-ID \"" + a.messageId + "\"";
-        return -1;
-    }
-    NntpTestClient c;
-    if (!c.Connect(host_, port_, true, peerHost_)) {
-        error_ = "feed connection: " + c.Error();
-        return -1;
-    }
-    std::string r = c.Command("IHAVE " + a.messageId);
+    if (!ValidHeaders(a, error_)) return -1;
+    std::string r = Ask(true, "IHAVE " + a.messageId);
     if (NntpReplyCode(r) != 335) {
-        error_ = "IHAVE " + a.messageId + ": " + (r.empty() ? c.Error() : r);
+        if (!r.empty()) error_ = "IHAVE " + a.messageId + ": " + r;
         return -1;
     }
-    if (!c.SendDotted(text) || !c.ReadLine(r)) {
-        error_ = "IHAVE transfer: " + c.Error();
+    if (!feeder_->SendDotted(text) || !feeder_->ReadLine(r)) {
+        error_ = "IHAVE transfer: " + feeder_->Error();
+        feeder_.reset();
         return -1;
     }
     if (NntpReplyCode(r) != 235) {
         error_ = "article " + a.messageId + " refused: " + r;
         return -1;
     }
-    c.Command("QUIT");
     return ArticleNumber(group, a.messageId);
 }
 
 size_t InnServer::PostMany(const std::string& group, std::vector<InnArticle>& articles) {
     if (!ok_) return 0;
     error_.clear();
+    // A connection of its own: streaming changes the connection's mode.
     NntpTestClient c;
     if (!c.Connect(host_, port_, true, peerHost_)) {
         error_ = "feed connection: " + c.Error();
@@ -324,6 +360,7 @@ size_t InnServer::PostMany(const std::string& group, std::vector<InnArticle>& ar
         out.clear();
         for (size_t i = first; i < last; ++i) {
             std::string text = BuildArticle(group, articles[i]);
+            if (!ValidHeaders(articles[i], error_)) return accepted;
             out += "TAKETHIS " + articles[i].messageId + "\r\n";
             out += NntpDotStuff(text);
         }
@@ -377,30 +414,22 @@ bool InnServer::Cancel(const std::string& messageId) {
 
 std::string InnServer::GroupLine(const std::string& group) {
     if (!ok_) return "";
-    NntpTestClient c;
-    if (!c.Connect(host_, port_)) {
-        error_ = "reader connection: " + c.Error();
-        return "";
-    }
-    std::string r = c.Command("GROUP " + group);
-    c.Command("QUIT");
-    return r;
+    return Ask(false, "GROUP " + group);
 }
 
 long InnServer::ArticleNumber(const std::string& group, const std::string& messageId) {
     if (!ok_) return -1;
-    NntpTestClient c;
-    if (!c.Connect(host_, port_)) {
-        error_ = "reader connection: " + c.Error();
-        return -1;
-    }
-    std::string r = c.Command("HEAD " + messageId);
+    std::string r = Ask(false, "HEAD " + messageId);
     std::string head;
-    if (NntpReplyCode(r) != 221 || !c.ReadMultiline(head)) {
-        error_ = "HEAD " + messageId + ": " + (r.empty() ? c.Error() : r);
+    if (NntpReplyCode(r) != 221) {
+        if (!r.empty()) error_ = "HEAD " + messageId + ": " + r;
         return -1;
     }
-    c.Command("QUIT");
+    if (!reader_->ReadMultiline(head)) {
+        error_ = "HEAD " + messageId + ": " + reader_->Error();
+        reader_.reset();
+        return -1;
+    }
     size_t i = 0;
     while (i < head.size()) {
         size_t e = head.find("\r\n", i);

@@ -12,9 +12,12 @@
 // peer (IHAVE, or streaming TAKETHIS for many), so they are stored as built.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class NntpTestClient;
 
 struct InnArticle {
     std::string subject{};    // "" -> "Test article"
@@ -29,12 +32,17 @@ struct InnArticle {
     std::string body{};
 };
 
+// Keeps one reader and one feeding connection open for its calls: use one
+// object per thread.
 class InnServer {
 public:
     // Reads $HARVOX_INN_STATE/env (without the variable, <build>/inn2-state/env
     // as seen from the test program in <build>/tests).
     InnServer();
     explicit InnServer(const std::string& stateDir);
+    ~InnServer();
+    InnServer(InnServer&&) noexcept;
+    InnServer& operator=(InnServer&&) noexcept;
 
     // False when the state is missing or incomplete; Error() says why.
     bool Ok() const { return ok_; }
@@ -71,8 +79,8 @@ public:
     // Feeds many articles over one streaming connection (thousands per
     // second). Returns how many innd accepted; every one unless Error() is set.
     size_t PostMany(const std::string& group, std::vector<InnArticle>& articles);
-    // `count` articles of about `bytes` each ("Article i" subjects), numbered
-    // from the group's current high mark on.
+    // `count` articles of about `bytes` each, with Subjects "Article 1" to
+    // "Article <count>", numbered on from the group's high mark.
     size_t PostBulk(const std::string& group, size_t count, size_t bytes);
     // Cancels an article: its number then answers STAT with 423.
     bool Cancel(const std::string& messageId);
@@ -84,6 +92,9 @@ public:
 private:
     bool Load(const std::string& stateDir);
     bool RunCtlinnd(const std::vector<std::string>& args);
+    // The reply to cmd on the reader (or feeding) connection, opened or
+    // reopened once as needed; "" on failure with error_ set.
+    std::string Ask(bool feeder, const std::string& cmd);
 
     bool ok_ = false;
     std::string error_;
@@ -96,4 +107,6 @@ private:
     std::string peerHost_;
     std::string innconf_;
     std::string ctlinnd_;
+    std::unique_ptr<NntpTestClient> reader_;
+    std::unique_ptr<NntpTestClient> feeder_;
 };

@@ -1,0 +1,190 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "_H/FileVersion.h"
+#include "_H/ProgramId.h"
+#include "agent/NewsSearch.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+const char kEndLine[] = "\n.\r\n";
+const std::size_t kEndLineSize = 4;
+// A piece without a line end is taken as it is once it is this long.
+const std::size_t kPieceLimit = 1 << 20;
+const int kMaxFailures = 14;
+// A group line may hold one character less than the read limit.
+const std::size_t kListLineLimit = 10240 - 1;
+
+// Where the end line of the list ends in piece, given the last bytes seen
+// before it (tail, at most 3 bytes): the index just past it, or npos.
+std::size_t FindEndLine(const std::string& tail, const std::string& piece)
+{
+    const std::string joined = tail + piece;
+    const std::size_t at = joined.find(kEndLine);
+    if (at == std::string::npos)
+        return std::string::npos;
+    return at + kEndLineSize - tail.size();
+}
+
+void KeepTail(std::string& tail, const std::string& piece)
+{
+    tail += piece;
+    if (tail.size() > kEndLineSize - 1)
+        tail.erase(0, tail.size() - (kEndLineSize - 1));
+}
+
+}  // namespace
+
+zstring NewsSearch::GroupListPath()
+{
+    zstring path = "newsgroup.list.download";
+    ProgramId().HomeFile(path);
+    return path;
+}
+
+int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wait)
+{
+    if (!SendLine(command))
+        return 0;
+    for (;;) {
+        const std::size_t n = socket.Pending();
+        if ((n > 0 && std::memchr(socket.PendingData(), '\n', n)) || n >= kPieceLimit) {
+            reply.assign(socket.PendingData(), n);
+            socket.Consume(n);
+            return 1;
+        }
+        if (!socket.Fill(wait))
+            return 0;
+    }
+}
+
+int NewsSearch::DownloadGroupList()
+{
+    status->OnListDownload();
+    std::string reply;
+    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2')
+        return 0;
+
+    // The list goes to a file beside the old one, which it replaces only once
+    // its end line has arrived.
+    const std::string path = GroupListPath().c_str();
+    const std::string partial = path + ".part";
+    platform::RemoveFile(partial);
+    const int fd = platform::CreateExclusive(partial, 0600);
+    if (fd < 0) {
+        status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4, LogKind::Error);
+        return 0;
+    }
+    platform::FileStream file(fd);
+
+    auto fail = [&]() {
+        file.close();
+        platform::RemoveFile(partial);
+        return 0;
+    };
+
+    // The first part: the reply from the status line's LF on.
+    const std::size_t lf = reply.find('\n');
+    std::string part = (lf == std::string::npos || lf == 0) ? reply : reply.substr(lf);
+    std::string tail;
+    std::size_t end = FindEndLine(tail, part);
+    file.write(part.data(),
+               static_cast<std::streamsize>(end == std::string::npos ? part.size() : end));
+    KeepTail(tail, part);
+
+    int package = 0;
+    int failures = 0;
+    for (;;) {
+        if (end != std::string::npos) {
+            file.close();
+            if (file.fail() || std::rename(partial.c_str(), path.c_str()) != 0) {
+                platform::RemoveFile(partial);
+                status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4,
+                            LogKind::Error);
+                return 0;
+            }
+            status->OnListRetrieved();
+            return 1;
+        }
+        if (status->IsStopRequested()) {
+            status->OnAborted();
+            return fail();
+        }
+        ++package;
+        status->OnListPackage(package, zstring(reply.c_str()));
+
+        std::string piece;
+        if (TransactPiece("\r\n", piece, timeout)) {
+            reply = piece;
+            end = FindEndLine(tail, piece);
+            file.write(piece.data(), static_cast<std::streamsize>(
+                                         end == std::string::npos ? piece.size() : end));
+            KeepTail(tail, piece);
+        } else if (++failures == kMaxFailures) {
+            status->OnListTimeout();
+            return fail();
+        }
+    }
+}
+
+int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int download)
+{
+    if (download == 1 && !DownloadGroupList())
+        return 0;
+    const int fd = platform::OpenForReading(GroupListPath().c_str());
+    if (fd < 0)
+        return 0;
+    platform::FileStream file(fd);
+    std::streambuf* in = file.rdbuf();
+    if (in->pubseekpos(cursor.listPosition, std::ios::in) == std::streampos(-1))
+        return 0;
+
+    const std::string wanted = key.c_str();
+    int found = 0;
+    bool more = true;
+    std::string line;
+    while (more && found == 0) {
+        line.clear();
+        int c;
+        bool ended = false;
+        while ((c = in->sbumpc()) != std::char_traits<char>::eof()) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            line.push_back(static_cast<char>(c));
+            if (line.size() > kListLineLimit)
+                break;
+        }
+        if (line.size() > kListLineLimit || (!ended && line.empty())) {
+            more = false;
+            break;
+        }
+        if (!ended)
+            more = false;  // a last line without LF
+        if (!wanted.empty()) {
+            if (!line.empty() && line.find(wanted) != std::string::npos) {
+                found = 1;
+                if (cursor.ParseListLine(line.c_str()))
+                    status->OnGroupListed(zstring(line.c_str()));
+            }
+        } else if (cursor.ParseListLine(line.c_str())) {
+            found = 1;
+            status->OnGroupListed(zstring(line.c_str()));
+        }
+    }
+    if (found)
+        cursor.listPosition = in->pubseekoff(0, std::ios::cur, std::ios::in);
+    else
+        cursor.listPosition = std::streampos(0);
+    return found;
+}
+
+zstring& NewsSearch::GetGroupListDate(zstring& out)
+{
+    FileTime time(GroupListPath().c_str());
+    out = time.DateString();
+    return out;
+}

@@ -1,0 +1,167 @@
+#include "agent/NG.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "_H/ProgramId.h"
+#include "_H/array"
+#include "agent/NewsSearch.h"
+#include "platform/FileSystem.h"
+#include "platform/WindowServices.h"
+
+NG::NG() : NewsGroup(), lastUsed(0) {}
+
+NG::NG(const NG& other) : NewsGroup(other), lastUsed(other.lastUsed) {}
+
+NG& NG::operator=(const NG& other)
+{
+    NewsGroup::operator=(other);
+    lastUsed = other.lastUsed;
+    return *this;
+}
+
+NG::~NG() = default;
+
+NG& NG::SetUsed(const NewsGroup& group, uint32_t now)
+{
+    lastUsed = now;
+    NewsGroup::operator=(group);
+    return *this;
+}
+
+std::ostream& NG::write(std::ostream& os)
+{
+    NewsGroup::write(os);
+    const char bytes[4] = {static_cast<char>(lastUsed & 0xFF),
+                           static_cast<char>((lastUsed >> 8) & 0xFF),
+                           static_cast<char>((lastUsed >> 16) & 0xFF),
+                           static_cast<char>((lastUsed >> 24) & 0xFF)};
+    return os.write(bytes, 4);
+}
+
+std::istream& NG::read(std::istream& is)
+{
+    lastUsed = 0;
+    NewsGroup::read(is);
+    if (!is)
+        return is;
+    unsigned char bytes[4];
+    if (!is.read(reinterpret_cast<char*>(bytes), 4))
+        return is;
+    lastUsed = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return is;
+}
+
+namespace {
+
+const uint32_t kKeepSeconds = 5184000;  // 60 days
+
+// One read-modify-write of the file at a time, also across an abandoned run.
+std::mutex stateFileLock;
+
+enum class ReadResult { Absent, Read, Damaged };
+
+ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries)
+{
+    entries.Empty();
+    const int fd = platform::OpenForReading(path);
+    if (fd < 0)
+        return ReadResult::Absent;
+    platform::FileStream is(fd);
+    long count = -1;
+    if (!(is >> count) || count < 0)
+        return ReadResult::Damaged;
+    if (is.get() == std::char_traits<char>::eof())
+        return ReadResult::Damaged;
+    for (long k = 0; k < count; ++k) {
+        NG entry;
+        entry.read(is);
+        if (!is)
+            return ReadResult::Damaged;
+        entries[entries.Count()] = entry;
+    }
+    return ReadResult::Read;
+}
+
+int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
+{
+    const std::string wanted = name.c_str();
+    for (unsigned int i = 0; i < entries.Count(); ++i)
+        if (wanted == entries[i].name.c_str())
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Written beside the file, then renamed over it.
+int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
+{
+    const std::string temporary = path + ".tmp";
+    platform::RemoveFile(temporary);
+    const int fd = platform::CreateExclusive(temporary, 0600);
+    if (fd < 0)
+        return 0;
+    platform::FileStream os(fd);
+    const std::string count = std::to_string(entries.Count()) + " ";
+    os.write(count.data(), static_cast<std::streamsize>(count.size()));
+    for (unsigned int i = 0; i < entries.Count(); ++i)
+        entries[i].write(os);
+    os.close();
+    if (os.fail() || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        platform::RemoveFile(temporary);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+zstring NewsSearch::GroupStatePath()
+{
+    zstring path = "LRU_NG.BIN";
+    ProgramId().HomeFile(path);
+    return path;
+}
+
+int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups)
+{
+    std::lock_guard<std::mutex> guard(stateFileLock);
+    Array<NG, unsigned int> entries;
+    const ReadResult got = ReadEntries(GroupStatePath().c_str(), entries);
+    if (got == ReadResult::Absent)
+        return 1;
+    if (got == ReadResult::Damaged)
+        return 0;
+    for (unsigned int g = 0; g < groups.Count(); ++g) {
+        const int at = FindEntry(entries, groups[g].name);
+        if (at >= 0)
+            groups[g] = static_cast<const NewsGroup&>(entries[static_cast<unsigned int>(at)]);
+    }
+    return 1;
+}
+
+int NewsSearch::SaveGroupState(Array<NewsGroup, unsigned int>& groups)
+{
+    std::lock_guard<std::mutex> guard(stateFileLock);
+    const std::string path = GroupStatePath().c_str();
+    Array<NG, unsigned int> entries;
+    if (ReadEntries(path, entries) == ReadResult::Damaged)
+        return 0;
+    const uint32_t now = static_cast<uint32_t>(platform::Services().Now());
+    for (unsigned int g = 0; g < groups.Count(); ++g) {
+        int at = FindEntry(entries, groups[g].name);
+        if (at < 0)
+            at = static_cast<int>(entries.Count());
+        entries[static_cast<unsigned int>(at)].SetUsed(groups[g], now);
+    }
+    const int64_t oldest = static_cast<int64_t>(now) - kKeepSeconds;
+    for (unsigned int i = 0; i < entries.Count();) {
+        if (static_cast<int64_t>(entries[i].lastUsed) < oldest)
+            entries.Remove(i);
+        else
+            ++i;
+    }
+    return WriteEntries(path, entries);
+}

@@ -1,0 +1,487 @@
+// The agent thread without a real server: its log, its start and stop,
+// local search runs, and runs against the scripted fake server (group-list
+// downloads in odd pieces, time-outs, a forced end while the server is silent).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/NewsSearch.h"
+#include "agent/uHarvThread.h"
+#include "platform/FileSystem.h"
+#include "tests/agent/HarvRunSupport.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+class HarvThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageLevel = 1;
+        AgentStopFlag = 0;
+        ASSERT_EQ(IsAgentRunning(), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitForAgentEnd());
+        MessageLevel = 1;
+    }
+    std::string LogFile() { return HarvThread::GetLogFileName().c_str(); }
+
+    TestHome home;
+    FakeWindowServices services;
+    RecordingLogSink log;
+};
+
+// A port on which nobody listens.
+int ClosedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+void WriteArticle(const std::string& path, const std::string& id, const std::string& subject,
+                  const std::string& body)
+{
+    ASSERT_TRUE(WriteFileBytes(path, "From: a@b.invalid\r\nSubject: " + subject +
+                                         "\r\nMessage-ID: " + id + "\r\n\r\n\r\n" + body +
+                                         "\r\n"));
+}
+
+// ---- the log
+
+TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten)
+{
+    struct Case {
+        int messageLevel;
+        int lineLevel;
+        bool queued;
+        bool written;
+    } cases[] = {
+        {1, 0, true, false}, {1, 1, false, false}, {1, 2, false, false}, {1, 3, true, false},
+        {1, 4, true, false}, {2, 1, true, false},  {2, 4, true, false},  {3, 1, true, true},
+        {3, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.messageLevel) + "/" + std::to_string(c.lineLevel));
+        HarvThread::DeleteLogFile();
+        log.Clear();
+        MessageLevel = c.messageLevel;
+        EXPECT_EQ(HarvThread::Log("a line", c.lineLevel), c.queued ? 1 : 0);
+        EXPECT_EQ(log.Lines().size(), c.queued ? 1u : 0u);
+        const std::string file = ReadFileBytes(LogFile());
+        EXPECT_EQ(file.find("a line\r\n") != std::string::npos, c.written) << file;
+    }
+}
+
+TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind)
+{
+    HarvThread::Log("Harvox Activated.", 0, 0, LogKind::Activated);
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, LogKind::Activated);
+    EXPECT_EQ(lines[0].text, "Harvox Activated.");
+    // "12/15/26  19:39:45    "
+    const std::string& s = lines[0].stamped;
+    ASSERT_EQ(s.size(), RecordingLogSink::kStamp + 17);
+    EXPECT_EQ(s[2], '/');
+    EXPECT_EQ(s.substr(8, 2), "  ");
+    EXPECT_EQ(s[12], ':');
+    EXPECT_EQ(s.substr(18, 4), "    ");
+}
+
+TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly)
+{
+    MessageLevel = 1;
+    HarvThread::DeleteLogFile();
+    EXPECT_EQ(HarvThread::Log("Log deleted.", 0, 3), 1);
+    EXPECT_EQ(MessageLevel.load(), 1);
+    EXPECT_NE(ReadFileBytes(LogFile()).find("Log deleted.\r\n"), std::string::npos);
+    HarvThread::Log("next", 0);
+    EXPECT_EQ(ReadFileBytes(LogFile()).find("next"), std::string::npos);
+    EXPECT_EQ(log.Lines().back().kind, LogKind::Plain);
+}
+
+TEST_F(HarvThreadTest, DeleteLogFileTellsWhetherOneWasDeleted)
+{
+    EXPECT_EQ(LogFile(), home.tmp() + "/harvox-" + std::to_string(getuid()) + "/HarvLog.TXT");
+    HarvThread::Log("x", 0, 3);
+    EXPECT_EQ(HarvThread::DeleteLogFile(), 1);
+    EXPECT_EQ(HarvThread::DeleteLogFile(), 0);
+}
+
+TEST_F(HarvThreadTest, LinesFromTwoThreadsNeverInterleaveInTheFile)
+{
+    HarvThread::DeleteLogFile();
+    const std::string a(300, 'a'), b(300, 'b');
+    auto writer = [](const std::string& text) {
+        for (int i = 0; i < 200; ++i)
+            HarvThread::Log(text.c_str(), 0, 3);
+    };
+    std::thread t1(writer, a), t2(writer, b);
+    t1.join();
+    t2.join();
+    const std::string file = ReadFileBytes(LogFile());
+    int lines = 0;
+    for (std::size_t at = 0, end; (end = file.find("\r\n", at)) != std::string::npos;
+         at = end + 2, ++lines) {
+        const std::string text = file.substr(at, end - at);
+        ASSERT_GE(text.size(), 300u);
+        const std::string tail = text.substr(text.size() - 300);
+        EXPECT_TRUE(tail == a || tail == b) << text;
+    }
+    EXPECT_EQ(lines, 400);
+}
+
+// ---- start and stop
+
+TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
+{
+    RunSettings("127.0.0.1", 119, home.path("news"));
+    AgentRunning = 1;
+    AgentStopFlag = 1;
+    HarvThread::Log("kept", 0, 3);
+    log.Clear();
+    auto* refused = new HarvThread;
+    EXPECT_EQ(refused->Start(4, Inputs({}, {}, 6)), 0);
+    delete refused;  // the active run keeps its flag
+    EXPECT_EQ(IsAgentRunning(), 1);
+    EXPECT_EQ(AgentStopFlag.load(), 1);
+    EXPECT_NE(ReadFileBytes(LogFile()).find("kept"), std::string::npos);
+    EXPECT_TRUE(log.Lines().size() == 0);
+    AgentRunning = 0;
+}
+
+TEST_F(HarvThreadTest, AHostThatCannotBeReachedShowsTheConnectBox)
+{
+    RunSettings("127.0.0.1", ClosedPort(), home.path("news"));
+    AgentStopFlag = 1;
+    auto* thread = new HarvThread;
+    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 0);
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_EQ(AgentStopFlag.load(), 0);  // cleared before the connect
+    delete thread;
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].caption, "Error");
+    EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
+    EXPECT_TRUE(services.boxes[0].onTop);
+    EXPECT_EQ(log.Count(LogKind::Error), 1) << log.Dump();
+    EXPECT_EQ(log.CountHolding("Unable to connect to"), 1);
+}
+
+TEST_F(HarvThreadTest, ARefusedLogonShowsTheLogonBoxAndSendsTheUserCleaned)
+{
+    FakeNntpServer srv;
+    srv.AddConnection(FakeNntpServer::Script()
+                          .Send("200 hello\r\n")
+                          .Reply("bob x", "500 what\r\n")
+                          .Reply("AUTHINFO USER bob x", "381 more\r\n")
+                          .Reply("AUTHINFO PASS secret", "481 no\r\n"));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    ioSetupInfo& s = RunSettings(srv.Host(), srv.Port(), home.path("news"));
+    s.logonUser = "bob\tx";
+    s.logonPassword = "secret";
+    auto* thread = new HarvThread;
+    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 0);
+    EXPECT_EQ(IsAgentRunning(), 0);
+    delete thread;
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot log-on to host.");
+    EXPECT_EQ(services.boxes[0].caption, "Error");
+    EXPECT_TRUE(srv.WaitDone(5000));
+    EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
+}
+
+// ---- local search (run mode 4)
+
+TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver)
+{
+    const std::string dir = home.path("news");
+    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    WriteArticle(dir + "/one.TXT", "<1@x>", "first", "nothing here");
+    WriteArticle(dir + "/two.TXT", "<2@x>", "second", "an apple a day");
+    WriteArticle(dir + "/three.TXT", "<3@x>", "third", "pears only");
+    ASSERT_TRUE(WriteFileBytes(dir + "/!plain.txt", "no header at all\r\n"));
+    ASSERT_TRUE(platform::MakeDirectory(dir + "/sub", 0700));
+    RunSettings("", 0, dir);
+    MessageLevel = 2;
+    RecordingResultSink results;
+
+    ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
+    EXPECT_EQ(services.boxes.size(), 0u);
+    EXPECT_EQ(services.Drain(), 1);
+    ASSERT_EQ(results.calls, 1);
+    EXPECT_EQ(results.names, std::vector<std::string>{"two.TXT"});
+
+    EXPECT_EQ(log.Count(LogKind::Activated), 1);
+    EXPECT_EQ(log.Count(LogKind::GroupStart), 1);
+    EXPECT_EQ(log.Count(LogKind::Matched), 1);
+    EXPECT_EQ(log.Count(LogKind::Rejected), 4) << log.Dump();  // two articles, the text, the directory
+    EXPECT_EQ(log.CountHolding("= Examined 5 articles from " + dir), 1) << log.Dump();
+    EXPECT_EQ(log.CountHolding("Opened article"), 3);
+    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log.Lines().back().kind, LogKind::Deactivated);
+}
+
+TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines)
+{
+    const std::string dir = home.path("news");
+    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    WriteArticle(dir + "/a.TXT", "<1@x>", "apple", "x");
+    RunSettings("", 0, dir);
+    ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
+    EXPECT_EQ(log.CountHolding("Opened article"), 0);
+    EXPECT_EQ(log.Count(LogKind::Matched), 1);
+}
+
+TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox)
+{
+    const std::string dir = home.path("absent");
+    RunSettings("", 0, dir);
+    RecordingResultSink results;
+    ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
+    EXPECT_EQ(services.boxes.size(), 0u);  // posted, not shown from the agent thread
+    services.Drain();
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].caption, "ERROR");
+    EXPECT_EQ(services.boxes[0].text, "Unable to locate directory \"" + dir + "\".");
+    EXPECT_TRUE(services.boxes[0].onTop);
+    EXPECT_EQ(results.calls, 0);
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"Harvox Activated.", "Harvox Deactivated."}));
+}
+
+TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
+{
+    const std::string dir = home.path("news");
+    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    for (int i = 0; i < 400; ++i)
+        WriteArticle(dir + "/a" + std::to_string(1000 + i) + ".TXT", "<" + std::to_string(i) + "@x>",
+                     "apple " + std::to_string(i), "apple");
+    RunSettings("", 0, dir);
+    RecordingResultSink results;
+    HarvThread* thread = nullptr;
+    ASSERT_EQ(StartRun(4, Inputs({}, {" <must contain> apple"}, 6), &thread), 1);
+    // Stop once the first article was matched.
+    while (IsAgentRunning() && log.Count(LogKind::Matched) == 0)
+        std::this_thread::yield();
+    {
+        std::lock_guard<std::mutex> guard(AgentLock);
+        if (IsAgentRunning())
+            thread->Stop();
+    }
+    ASSERT_TRUE(WaitForAgentEnd());
+    services.Drain();
+    ASSERT_EQ(results.calls, 1);
+    EXPECT_GE(results.names.size(), 1u);
+    if (results.names.size() < 400u) {
+        EXPECT_EQ(log.Count(LogKind::Aborted), 1);
+        EXPECT_EQ(log.Texts().back(), "Harvox Terminated.");
+    }
+    EXPECT_EQ(static_cast<int>(results.names.size()), log.Count(LogKind::Matched));
+}
+
+// ---- against the fake server
+
+// Greeting and the SLAVE of a logon without user.
+FakeNntpServer::Script Session()
+{
+    return FakeNntpServer::Script().Send("200 hello\r\n").Reply("SLAVE", "202 ok\r\n");
+}
+
+std::string GroupList(int groups)
+{
+    std::string list;
+    for (int i = 0; i < groups; ++i)
+        list += "alt.group" + std::to_string(i) + " " + std::to_string(100 + i) + " 1 y\r\n";
+    return list;
+}
+
+class GroupListRunTest : public HarvThreadTest {
+protected:
+    std::string ListFile() { return NewsSearch::GroupListPath().c_str(); }
+    // Starts a list run on the server; the waits of the run are shortened.
+    void RunList(FakeNntpServer& srv, int secondMs = 1000, int timeout = 100)
+    {
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        RunSettings(srv.Host(), srv.Port(), home.path("news"));
+        auto* thread = new HarvThread;
+        thread->server.socket.secondMs = secondMs;
+        thread->server.timeout = timeout;
+        ASSERT_EQ(thread->Start(2, Inputs({}, {}, 0)), 1) << log.Dump();
+        ASSERT_TRUE(WaitForAgentEnd());
+    }
+    std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv)
+    {
+        auto lines = srv.Lines(0);
+        std::vector<std::string> out;
+        bool after = false;
+        for (auto& l : lines) {
+            if (after)
+                out.push_back(l);
+            after = after || l == "LIST";
+        }
+        return out;
+    }
+};
+
+TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
+{
+    const std::string list = GroupList(300) + ".\r\n";
+    FakeNntpServer srv;
+    srv.AddConnection(
+        Session().ExpectLine("LIST").SendPieces("215 list follows\r\n" + list, 997, 3));
+    RunList(srv);
+    EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + list);
+    EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
+    EXPECT_EQ(log.Count(LogKind::Error), 0);
+    const int packages = log.Count(LogKind::ListPackage);
+    EXPECT_GE(packages, 1);
+    // Every further part was asked for with an empty line.
+    const auto after = ReceivedAfterList(srv);
+    EXPECT_EQ(static_cast<int>(after.size()), packages);
+    for (auto& l : after)
+        EXPECT_EQ(l, "");
+    EXPECT_EQ(log.Texts().front(), "Harvox Activated.");
+    EXPECT_EQ(log.Texts()[1], "Downloading new newsgroup list.");
+    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+}
+
+TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound)
+{
+    const std::string all = "215 list\r\n" + GroupList(3) + ".\r\n";
+    for (std::size_t back : {1u, 2u, 3u}) {
+        SCOPED_TRACE(back);
+        log.Clear();
+        FakeNntpServer srv;
+        srv.AddConnection(Session().ExpectLine("LIST").SendSplitAt(all, {all.size() - back}, 50));
+        RunList(srv);
+        EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(3) + ".\r\n");
+        EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
+    }
+}
+
+TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd)
+{
+    FakeNntpServer srv;
+    srv.AddConnection(Session().ExpectLine("LIST").Send("215 list\r\na.b 2 1 y\r\n.\r\n"));
+    RunList(srv);
+    EXPECT_EQ(ReadFileBytes(ListFile()), "\na.b 2 1 y\r\n.\r\n");
+    EXPECT_EQ(log.Count(LogKind::ListPackage), 0);
+    EXPECT_EQ(ReceivedAfterList(srv).size(), 0u);
+}
+
+TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownload)
+{
+    const std::string first = "215 list\r\n" + GroupList(2);
+    // Time-outs of 20 ms: silent long enough for some, but far fewer than 14.
+    {
+        FakeNntpServer srv;
+        srv.AddConnection(Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(
+            GroupList(1) + ".\r\n"));
+        RunList(srv, 20, 1);
+        EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
+        EXPECT_GE(log.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
+        EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(2) + GroupList(1) + ".\r\n");
+    }
+    ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
+    log.Clear();
+    {
+        FakeNntpServer srv;
+        srv.AddConnection(Session().ExpectLine("LIST").Send(first).StaySilent(3000));
+        RunList(srv, 20, 1);
+        EXPECT_EQ(log.CountHolding("! ERROR: Too many timeouts. Newsgroup list download aborted!"),
+                  1)
+            << log.Dump();
+        EXPECT_EQ(log.Count(LogKind::Error), 1);
+        // 1 first part + 13 repeats of it after failed reads.
+        EXPECT_EQ(log.Count(LogKind::ListPackage), 14);
+        EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
+        EXPECT_EQ(ReadFileBytes(ListFile() + ".part"), "");
+        EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    }
+}
+
+TEST_F(GroupListRunTest, ARefusedListTouchesNoFile)
+{
+    ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
+    FakeNntpServer srv;
+    srv.AddConnection(Session().Reply("LIST", "502 no\r\n"));
+    RunList(srv);
+    EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Harvox Activated.",
+                                                     "Downloading new newsgroup list.",
+                                                     "Harvox Deactivated."}))
+        << log.Dump();
+}
+
+// A forced end returns at once although the server is silent; the abandoned
+// run hands nothing more over, saves no state, and its late end leaves the
+// running flag of the next run alone.
+TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
+{
+    FakeNntpServer srv(60000, 30000);
+    srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
+    srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    RunSettings(srv.Host(), srv.Port(), home.path("news"));
+
+    ASSERT_EQ(StartRun(1, Inputs({"silent.group"}, {" <must contain> x"}, 2)), 1);
+    auto waitFor = [&](std::size_t conn) {
+        for (int i = 0; i < 2000; ++i) {
+            if (srv.Connections() > conn &&
+                srv.Received(conn).find("GROUP silent.group\r\n") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(0));
+    const auto before = log.Lines().size();
+    EXPECT_EQ(HarvThread::ForceEndActiveRun(), 1);
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_EQ(HarvThread::ForceEndActiveRun(), 0);
+
+    // The next run starts at once and blocks on the same silence.
+    ASSERT_EQ(StartRun(1, Inputs({"silent.group"}, {" <must contain> x"}, 2)), 1);
+    ASSERT_TRUE(waitFor(1));
+    const auto second = log.Lines().size();
+    // The first run's connection closes when its object ends.
+    for (int i = 0; i < 2000 && !srv.ClientClosed(0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(srv.ClientClosed(0));
+    EXPECT_EQ(IsAgentRunning(), 1);  // still the second run's
+    EXPECT_EQ(HarvThread::ForceEndActiveRun(), 1);
+    for (int i = 0; i < 2000 && !srv.ClientClosed(1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(srv.ClientClosed(1));
+
+    auto lines = log.Lines();
+    // Nothing from the first run after its end but the second run's start lines.
+    for (std::size_t i = before; i < second; ++i)
+        EXPECT_NE(lines[i].kind, LogKind::Terminated) << lines[i].text;
+    EXPECT_EQ(log.Count(LogKind::Terminated), 0) << log.Dump();
+    EXPECT_EQ(log.Count(LogKind::Deactivated), 0);
+    EXPECT_EQ(ReadFileBytes(NewsSearch::GroupStatePath().c_str()), "");
+    EXPECT_EQ(services.posted.Pending(), 0u);
+}
+
+}  // namespace

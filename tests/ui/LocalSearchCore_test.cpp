@@ -1,0 +1,127 @@
+#include "ui/LocalSearchCore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+const char kArticle[] =
+    "Path: news.example!not-for-mail\r\n"
+    "From: Ann Example <ann@example.org>\r\n"
+    "Newsgroups: misc.jobs.offered\r\n"
+    "Subject: Welder wanted\r\n"
+    "Date: Fri, 14 Jun 2024 10:15:00 +0000\r\n"
+    "Message-ID: <w1@example.org>\r\n"
+    "\r\n"
+    "\r\n"
+    "Apply within.\r\n";
+
+// A result directory with a saved article, a nested one, and the things that
+// may not be opened from it.
+class LocalSearchCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = home.path("NEWS");
+        outside = home.path("outside");
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+        ASSERT_TRUE(WriteFileBytes(dir + "/Welder wanted.TXT", kArticle));
+        ASSERT_TRUE(WriteFileBytes(dir + "/sub/inner.TXT", kArticle));
+        ASSERT_TRUE(WriteFileBytes(dir + "/plain.TXT", "no header here\n"));
+        ASSERT_TRUE(WriteFileBytes(outside + "/secret.TXT", kArticle));
+        ASSERT_EQ(::symlink((outside + "/secret.TXT").c_str(), (dir + "/link.TXT").c_str()), 0);
+        ASSERT_EQ(::symlink(outside.c_str(), (dir + "/linkdir").c_str()), 0);
+        ASSERT_EQ(::mkfifo((dir + "/fifo.TXT").c_str(), 0600), 0);
+    }
+
+    TestHome home;
+    std::string dir, outside;
+};
+
+TEST_F(LocalSearchCoreTest, OpenRule) {
+    struct Case {
+        std::string path;
+        int openable;
+    } cases[] = {
+        {dir + "/Welder wanted.TXT", 1},
+        {dir + "//./Welder wanted.TXT", 1},
+        {dir + "/sub/inner.TXT", 1},
+        {dir + "/plain.TXT", 1},
+        {dir + "/link.TXT", 0},            // a symlink
+        {dir + "/linkdir/secret.TXT", 0},  // through a symlinked directory
+        {dir + "/fifo.TXT", 0},
+        {dir + "/missing.TXT", 0},
+        {dir + "/sub", 0},
+        {dir, 0},
+        {dir + "/", 0},
+        {dir + "/../outside/secret.TXT", 0},
+        {dir + "/sub/../../outside/secret.TXT", 0},
+        {dir + "/sub/../Welder wanted.TXT", 0},
+        {outside + "/secret.TXT", 0},
+        {dir + "X/Welder wanted.TXT", 0},  // a directory that only begins alike
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalSearchCore::IsOpenableResult(dir, c.path), c.openable) << c.path;
+    // The directory as typed, with a trailing '/'.
+    EXPECT_EQ(LocalSearchCore::IsOpenableResult(dir + "/", dir + "/Welder wanted.TXT"), 1);
+    EXPECT_EQ(LocalSearchCore::IsOpenableResult("", dir + "/Welder wanted.TXT"), 0);
+}
+
+TEST_F(LocalSearchCoreTest, ResultsAreListedAsFullPaths) {
+    Array<Node, unsigned int> results;
+    results[0].SetPath((dir + "/Welder wanted.TXT").c_str());
+    results[1].SetPath((dir + "/plain.TXT").c_str());
+    LocalSearchCore core;
+    const std::vector<std::string> lines = core.ShowResults(results, dir);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], dir + "/Welder wanted.TXT");
+    EXPECT_EQ(lines[1], dir + "/plain.TXT");
+    EXPECT_EQ(core.ResultDirectory(), dir);
+    EXPECT_TRUE(core.ShowResults(Array<Node, unsigned int>(), dir).empty());
+}
+
+TEST_F(LocalSearchCoreTest, ClickShowsTheSelectedArticle) {
+    FakeWindowServices services;
+    LocalSearchCore core;
+    core.SetResultDirectory(dir);
+    LocalResultFields fields;
+    ASSERT_EQ(core.Click(dir + "/Welder wanted.TXT", fields), 1);
+    EXPECT_EQ(fields.from, "Ann Example <ann@example.org>");
+    EXPECT_EQ(fields.date, "Fri, 14 Jun 2024 10:15:00 +0000");
+    EXPECT_EQ(fields.subject, "Welder wanted");
+    EXPECT_EQ(services.beeps, 0);
+
+    // Nothing new to show: the edits keep their texts.
+    EXPECT_EQ(core.Click(dir + "/plain.TXT", fields), 0);
+    EXPECT_EQ(services.beeps, 0);
+    for (const char* refused : {"/link.TXT", "/fifo.TXT", "/missing.TXT", "/../outside/secret.TXT"})
+        EXPECT_EQ(core.Click(dir + refused, fields), 0) << refused;
+    EXPECT_EQ(services.beeps, 4);
+    EXPECT_EQ(fields.subject, "Welder wanted");
+}
+
+TEST_F(LocalSearchCoreTest, DoubleClickOpensOnlyResultFiles) {
+    FakeWindowServices services;
+    LocalSearchCore core;
+    core.SetResultDirectory(dir);
+    EXPECT_EQ(core.DoubleClick(dir + "/Welder wanted.TXT"), 1);
+    EXPECT_EQ(core.DoubleClick(dir + "/link.TXT"), 0);
+    EXPECT_EQ(core.DoubleClick(dir + "/fifo.TXT"), 0);
+    EXPECT_EQ(core.DoubleClick(outside + "/secret.TXT"), 0);
+    ASSERT_EQ(services.openedFiles.size(), 1u);
+    EXPECT_EQ(services.openedFiles[0], dir + "/Welder wanted.TXT");
+    EXPECT_EQ(services.beeps, 3);
+
+    services.openSucceeds = false;
+    EXPECT_EQ(core.DoubleClick(dir + "/plain.TXT"), 0);
+}
+
+}  // namespace

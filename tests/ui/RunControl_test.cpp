@@ -1,0 +1,380 @@
+// The run control without a display: the start checks and their boxes, Stop
+// and the forced end, and the schedule stepped on a manual clock.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/SearchTypes.h"
+#include "agent/ioSearchInfo.h"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestHome.h"
+#include "tests/ui/FakeMainWindowLink.h"
+#include "ui/HarvoxLogCore.h"
+#include "ui/RunControl.h"
+
+namespace {
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Listed(const HarvoxLogCore& core, const std::string& text) {
+    for (const zstring& l : core.lines)
+        if (std::string(l.c_str()) == text) return true;
+    return false;
+}
+
+class RunControlTest : public ::testing::Test {
+protected:
+    RunControlTest() {
+        DestroySetupInfo();
+        CreateSetupInfo();
+        resultDir = home.path("NEWS");
+        mkdir(resultDir.c_str(), 0700);
+        main.resultDirectory = resultDir;
+    }
+    ~RunControlTest() override {
+        WaitForRunEnd();
+        DestroySetupInfo();
+    }
+
+    // Ticks (and carries out the agent's hand-overs) until no run is active
+    // and its lines are shown.
+    bool WaitForRunEnd() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const bool running = IsAgentRunning();
+            services.Drain();
+            core.Tick();
+            if (!running) {
+                services.Drain();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string SearchFile(const char* name, int type, std::vector<std::string> groups = {}) {
+        ioSearchInfo info;
+        info.searchType = type;
+        for (const std::string& g : groups) info.groups[info.groups.Count()] = g.c_str();
+        std::string path = home.path(name);
+        EXPECT_EQ(info.Save(path.c_str()), 1);
+        return path;
+    }
+
+    // Every 60 minutes through the given files, first run due one minute on.
+    ScheduledExecutionInfo& Schedule(const std::vector<std::string>& files) {
+        ScheduledExecutionInfo& s = TheSchedule();
+        for (const std::string& f : files) s.searchFiles[s.searchFiles.Count()] = f.c_str();
+        s.interval = 60;
+        s.SetStartTime(StdDateTime(services.clock + 60));
+        s.Arm();
+        return s;
+    }
+
+    TestHome home;
+    FakeWindowServices services;
+    std::string resultDir;
+    FakeMainWindowLink main;
+    HarvoxLogCore core;
+    RunControl control{core, main};
+};
+
+struct StartCase {
+    int mode;
+    const char* host;
+    const char* port;  // "closed": a loopback port nobody listens on
+    int groups, filters, type;
+    bool running;
+    const char* box;   // the NOTICE box, or nullptr when the checks pass
+};
+
+TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
+    const char* const noHost = "Cannot start Harvox: Undefined host name.";
+    const char* const noPort = "Cannot start Harvox: Undefined host port.";
+    const char* const noGroups =
+        "ERROR: No `Search Groups` to get articles from. Please select same.";
+    const char* const noFilter =
+        "ERROR: No search filter defined. Please create a search filter, or select 'Get All "
+        "Articles'.";
+    const char* const running = "Cannot start Harvox: program is already running.";
+    const StartCase cases[] = {
+        {1, "", "119", 1, 1, SearchNew, false, noHost},
+        {1, "", "", 0, 0, SearchNew, true, noHost},
+        {1, "127.0.0.1", "", 1, 1, SearchNew, false, noPort},
+        {1, "127.0.0.1", "closed", 0, 1, SearchNew, false, noGroups},
+        {1, "127.0.0.1", "closed", 1, 0, SearchNew, false, noFilter},
+        {1, "127.0.0.1", "closed", 1, 0, SearchRange, false, noFilter},
+        {1, "127.0.0.1", "closed", 1, 0, DownloadAll, false, nullptr},
+        {1, "127.0.0.1", "closed", 1, 0, DownloadNew, false, nullptr},
+        {1, "127.0.0.1", "closed", 1, 0, DownloadRange, false, nullptr},
+        {1, "127.0.0.1", "closed", 1, 1, SearchAll, true, running},
+        {2, "", "closed", 0, 0, SearchNew, false, noHost},
+        {2, "127.0.0.1", "", 0, 0, SearchNew, false, noPort},
+        {2, "127.0.0.1", "closed", 0, 0, SearchNew, false, nullptr},
+        {2, "127.0.0.1", "closed", 0, 0, SearchNew, true, running},
+        {4, "", "", 0, 0, LocalSearch, true, running},
+        {4, "", "", 0, 0, LocalSearch, false, nullptr},
+    };
+    const std::string closed = std::to_string(ClosedPort());
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " host '" + c.host + "' port '" + c.port +
+                     "' groups " + std::to_string(c.groups) + " filters " +
+                     std::to_string(c.filters) + " type " + std::to_string(c.type) +
+                     (c.running ? " running" : ""));
+        main.host = c.host;
+        main.port = std::string(c.port) == "closed" ? closed : c.port;
+        main.groups.assign(c.groups, "harvox.t.none");
+        main.filterLines.assign(c.filters, " <must contain> word");
+        main.searchType = c.type;
+        main.stores = 0;
+        main.agentStates.clear();
+        services.boxes.clear();
+        core.TakeChanges();
+        if (c.running) AgentRunning = 1;
+
+        const int started = StartAgent(c.mode);
+        if (c.running) AgentRunning = 0;
+
+        if (c.box) {
+            EXPECT_EQ(started, 0);
+            ASSERT_EQ(services.boxes.size(), 1u);
+            EXPECT_EQ(services.boxes[0].caption, "NOTICE");
+            EXPECT_EQ(services.boxes[0].text, c.box);
+            EXPECT_EQ(services.boxes[0].buttons, platform::MsgButtons::Ok);
+            EXPECT_TRUE(services.boxes[0].onTop);
+            EXPECT_EQ(main.stores, 0);
+            EXPECT_FALSE(core.TakeChanges().buttons);
+        } else if (c.mode == 4) {
+            EXPECT_EQ(started, 1);
+            EXPECT_TRUE(services.boxes.empty());
+            EXPECT_EQ(main.stores, 1);
+            EXPECT_EQ(main.agentStates, std::vector<int>{1});
+            ASSERT_TRUE(WaitForRunEnd());
+            EXPECT_STREQ(core.statusShown.c_str(), "   [ DONE ]");
+            EXPECT_EQ(main.resultLists, 1);
+        } else {
+            // Past the checks: the settings are stored, the connect fails.
+            EXPECT_EQ(started, 0);
+            EXPECT_EQ(main.stores, 1);
+            EXPECT_EQ(CreateSetupInfo().port, main.port.c_str());
+            ASSERT_EQ(services.boxes.size(), 2u);
+            EXPECT_EQ(services.boxes[0].caption, "Error");
+            EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
+            EXPECT_EQ(services.boxes[1].caption, "Error");
+            EXPECT_EQ(services.boxes[1].text,
+                      "Harvox not started. Are you connected to your service provider?");
+            EXPECT_TRUE(services.boxes[1].onTop);
+            EXPECT_TRUE(main.agentStates.empty());
+            EXPECT_EQ(IsAgentRunning(), 0);
+        }
+    }
+}
+
+TEST_F(RunControlTest, LocalSearchButtonShowsResultsWindowAndTurnsButtons) {
+    main.searchType = LocalSearch;
+    control.btnSearchNowClick();
+    EXPECT_EQ(main.localWindowShown, 1);
+    EXPECT_TRUE(core.stopEnabled);
+    EXPECT_FALSE(core.searchEnabled);
+    EXPECT_FALSE(core.getNewListEnabled);
+    ASSERT_TRUE(WaitForRunEnd());
+    core.Tick();
+    EXPECT_FALSE(core.stopEnabled);
+    EXPECT_TRUE(core.searchEnabled);
+    EXPECT_TRUE(core.getNewListEnabled);
+    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
+    ASSERT_FALSE(core.lines.empty());
+    EXPECT_NE(std::string(core.lines[0].c_str()).find("Harvox Deactivated."), std::string::npos);
+    EXPECT_EQ(core.idle, 1);
+}
+
+TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
+    // A server that greets, takes SLAVE and then never answers the GROUP.
+    FakeNntpServer srv(60000, 30000);
+    srv.AddConnection(FakeNntpServer::Script()
+                          .Send("200 hello\r\n")
+                          .ExpectLine("SLAVE")
+                          .Send("202 slave\r\n")
+                          .ReadLine()
+                          .StaySilent(50000));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    main.host = srv.Host();
+    main.port = std::to_string(srv.Port());
+    main.groups = {"harvox.t.stop"};
+    main.filterLines = {" <must contain> word"};
+    main.searchType = SearchAll;
+
+    control.btnSearchNowClick();
+    ASSERT_EQ(IsAgentRunning(), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (srv.Lines(0).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(srv.Lines(0).size(), 2u);
+    EXPECT_EQ(srv.Lines(0)[1], "GROUP harvox.t.stop");
+
+    for (int press = 1; press <= 3; ++press) {
+        control.btnStopClick();
+        EXPECT_EQ(StopPressCount, press);
+        EXPECT_EQ(IsAgentRunning(), 1) << "press " << press;
+        EXPECT_EQ(AgentStopFlag.load(), 1);
+    }
+    control.btnStopClick();
+    EXPECT_EQ(IsAgentRunning(), 0);  // at once, not at the agent's next check
+    EXPECT_EQ(StopAgent(), 0);       // nothing left to stop
+    EXPECT_EQ(KillAgent(), 0);
+    EXPECT_TRUE(srv.WaitDone(10000));
+
+    core.Tick();
+    ASSERT_FALSE(core.lines.empty());
+    EXPECT_NE(std::string(core.lines[0].c_str()).find("Harvox Terminated."), std::string::npos);
+    EXPECT_STREQ(core.statusShown.c_str(), "   >> HALTED <<");
+    EXPECT_EQ(core.idle, 1);
+    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(core.stopEnabled);
+}
+
+TEST_F(RunControlTest, ScheduleOfThreeFilesEverySixtyMinutes) {
+    const std::vector<std::string> files = {SearchFile("one.sea", LocalSearch),
+                                            SearchFile("two.sea", LocalSearch),
+                                            SearchFile("three.sea", LocalSearch)};
+    ScheduledExecutionInfo& s = Schedule(files);
+    core.Tick();
+    EXPECT_TRUE(main.loadedFiles.empty());  // due in a minute
+    EXPECT_TRUE(core.stopEnabled);
+    EXPECT_STREQ(core.searchCaption.c_str(), "Search Now");
+
+    const int order[] = {0, 1, 2, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("scheduled run " + std::to_string(i + 1));
+        services.clock = s.nextRun + 1;  // the tick comes a moment late
+        core.Tick();
+        ASSERT_EQ(main.loadedFiles.size(), static_cast<std::size_t>(i + 1));
+        const std::string& path = files[order[i]];
+        EXPECT_EQ(main.loadedFiles.back(), path);
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_TRUE(Listed(core, path + ": Loaded search file: \"" + path + "\"."));
+        EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+        EXPECT_EQ(s.fileIndex, static_cast<unsigned>(order[i] + 1) % 3u);
+        EXPECT_EQ(s.nextRun, services.clock + 3600);  // one interval after the run's end
+        core.Tick();
+        EXPECT_EQ(main.loadedFiles.size(), static_cast<std::size_t>(i + 1));
+    }
+    EXPECT_EQ(main.localWindowShown, 5);
+
+    // Search while a scheduled search runs only beeps; Stop cancels the schedule.
+    s.state = ScheduledExecutionInfo::Running;
+    control.btnSearchNowClick();
+    EXPECT_EQ(services.beeps, 1);
+    EXPECT_EQ(main.loadedFiles.size(), 5u);
+    main.agentStates.clear();
+    control.btnStopClick();
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
+    EXPECT_EQ(main.agentStates, std::vector<int>{2});
+}
+
+TEST_F(RunControlTest, UnloadableFileMidScheduleMovesOn) {
+    const std::vector<std::string> files = {SearchFile("one.sea", LocalSearch),
+                                            home.path("missing.sea"),
+                                            SearchFile("three.sea", LocalSearch)};
+    ScheduledExecutionInfo& s = Schedule(files);
+    services.clock = s.nextRun + 1;  // the tick comes a moment late
+    core.Tick();
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(s.fileIndex, 1u);
+
+    services.clock = s.nextRun + 1;  // the tick comes a moment late
+    const int stores = main.stores;
+    services.boxes.clear();
+    core.Tick();
+    EXPECT_EQ(main.loadedFiles.back(), files[1]);
+    EXPECT_EQ(main.stores, stores);  // nothing started
+    EXPECT_EQ(IsAgentRunning(), 0);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].caption, "Unable to read this file.");
+    EXPECT_EQ(services.boxes[0].text, files[1]);
+    EXPECT_TRUE(Listed(core, files[1] + ": UNABLE TO LOAD SEARCH FILE: \"" + files[1] + "\"."));
+    // Not stranded: armed for the third file, one interval on, and saved so.
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+    EXPECT_EQ(s.fileIndex, 2u);
+    EXPECT_EQ(s.nextRun, services.clock + 3600);
+    ioSetupInfo saved("Quenbarrow Edition", 1.0);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.schedule.fileIndex, 2u);
+    EXPECT_EQ(saved.schedule.state, ScheduledExecutionInfo::Armed);
+
+    services.clock = s.nextRun + 1;  // the tick comes a moment late
+    core.Tick();
+    EXPECT_EQ(main.loadedFiles.back(), files[2]);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(s.fileIndex, 0u);
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+}
+
+TEST_F(RunControlTest, RefusedScheduledStartMovesOn) {
+    // A search file without groups: the start is refused.
+    const std::vector<std::string> files = {SearchFile("nogroups.sea", SearchAll),
+                                            SearchFile("two.sea", LocalSearch)};
+    main.host = "127.0.0.1";
+    main.port = "119";
+    ScheduledExecutionInfo& s = Schedule(files);
+    services.clock = s.nextRun + 1;  // the tick comes a moment late
+    core.Tick();
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text,
+              "ERROR: No `Search Groups` to get articles from. Please select same.");
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+    EXPECT_EQ(s.fileIndex, 1u);
+    EXPECT_EQ(s.nextRun, services.clock + 3600);
+}
+
+TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {
+    ScheduledExecutionInfo& s = TheSchedule();
+    s.interval = 60;
+    s.state = ScheduledExecutionInfo::Running;
+    s.taken = 1;
+    core.SetRunButtons(true, false, false);
+    AgentRunning = 1;  // a run still going
+    control.btnStopClick();
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
+    EXPECT_TRUE(main.agentStates.empty());
+    core.Tick();
+    EXPECT_TRUE(core.stopEnabled);  // the run goes on
+    AgentRunning = 0;               // ... and ends
+    core.Tick();
+    EXPECT_EQ(main.agentStates, std::vector<int>{2});
+    EXPECT_FALSE(core.stopEnabled);
+
+    // Stop with an armed schedule and no run: the controls come back at once.
+    main.agentStates.clear();
+    s.state = ScheduledExecutionInfo::Armed;
+    control.btnStopClick();
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
+    EXPECT_EQ(main.agentStates, std::vector<int>{2});
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The window services on Qt: message boxes, beep, help, opening files and
+// folders with the desktop's handler, file dialogs, the clock, and posting
+// work to the GUI thread through Qt's queued invocation.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/WindowServices.h"
+
+class QDialog;
+class QTextBrowser;
+
+class QtWindowServices : public platform::WindowServices {
+public:
+    QtWindowServices();
+    ~QtWindowServices() override;
+    QtWindowServices(const QtWindowServices&) = delete;
+    QtWindowServices& operator=(const QtWindowServices&) = delete;
+
+    // Makes these the installed services (and removes them on destruction).
+    void Install();
+
+    int MessageBox(const std::string& caption, const std::string& text,
+                   platform::MsgButtons buttons = platform::MsgButtons::Ok,
+                   platform::MsgIcon icon = platform::MsgIcon::None,
+                   bool onTop = false) override;
+    void Beep() override;
+    // Shows the topic's text in the help window ("Help topic N" without one).
+    void ShowHelp(int context) override;
+    // Only an existing directory, or an existing regular file, is opened.
+    bool OpenFolder(const std::string& path) override;
+    bool OpenFile(const std::string& path) override;
+    // The filter may be in the "Text (*.txt)|*.txt|..." form or Qt's own.
+    std::string OpenFileDialog(const std::string& title, const std::string& dir,
+                               const std::string& filter) override;
+    std::string SaveFileDialog(const std::string& title, const std::string& dir,
+                               const std::string& filter) override;
+    // Queued to the application object: run by its event loop in order.
+    // Dropped when there is no application.
+    void PostToGui(std::function<void()> work) override;
+    std::time_t Now() override;
+
+    // The help texts by context number (0: the contents).
+    void SetHelpTopics(std::map<int, std::string> topics);
+    // The context last shown, -1 before any.
+    int LastHelpContext() const { return lastHelp_; }
+
+    // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's "Text (*.txt);;All (*.*)".
+    static std::string QtFilter(const std::string& filter);
+
+private:
+    std::map<int, std::string> topics_;
+    QDialog* help_ = nullptr;
+    QTextBrowser* helpText_ = nullptr;
+    int lastHelp_ = -1;
+    bool installed_ = false;
+};

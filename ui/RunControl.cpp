@@ -1,0 +1,197 @@
+#include "ui/RunControl.h"
+
+#include <mutex>
+
+#include "agent/SearchTypes.h"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
+#include "platform/WindowServices.h"
+
+HarvThread* TheHarvThread = nullptr;
+int StopPressCount = 0;
+
+namespace {
+
+RunControl* theRunControl = nullptr;
+
+int Notice(const char* text) {
+    platform::Services().MessageBox("NOTICE", text, platform::MsgButtons::Ok,
+                                    platform::MsgIcon::None, true);
+    return 0;
+}
+
+void SaveSettings() { CreateSetupInfo().Save(); }
+
+// The closing line of a run that was ended by force, so the window ends the
+// run's clock and state as for any other run.
+void QueueForcedEndLine() { HarvThread::Log("Harvox Terminated.", 0, 0, LogKind::Terminated); }
+
+// With AgentLock held and a run active.
+int ForceEndLocked() {
+    if (!TheHarvThread) return 0;
+    const int ended = TheHarvThread->ForceEnd();
+    if (ended) TheHarvThread = nullptr;
+    return ended;
+}
+
+}  // namespace
+
+int StartAgent(int mode) { return theRunControl ? theRunControl->Start(mode) : 0; }
+
+int StopAgent() {
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> hold(AgentLock);
+        if (!IsAgentRunning()) return 0;
+        if (StopPressCount < 3) {
+            ++StopPressCount;
+            if (TheHarvThread) return TheHarvThread->Stop();
+            AgentStopFlag = 1;
+            return 0;
+        }
+        result = ForceEndLocked();
+    }
+    if (result) QueueForcedEndLine();
+    return result;
+}
+
+int KillAgent() {
+    int ended = 0;
+    {
+        std::lock_guard<std::mutex> hold(AgentLock);
+        if (IsAgentRunning()) ended = ForceEndLocked();
+    }
+    if (ended) QueueForcedEndLine();
+    return ended;
+}
+
+RunControl::RunControl(HarvoxLogCore& logCore, MainWindowLink& mainWindow)
+    : log(logCore), main(mainWindow) {
+    log.SetActions(this);
+    theRunControl = this;
+    SetAgentLogSink(&log);
+    SetRunInputProvider(&main);
+    SetLocalSearchResultSink(&main);
+}
+
+RunControl::~RunControl() {
+    if (&GetLocalSearchResultSink() == &main) SetLocalSearchResultSink(nullptr);
+    if (&GetRunInputProvider() == &main) SetRunInputProvider(nullptr);
+    if (&GetAgentLogSink() == &log) SetAgentLogSink(nullptr);
+    if (theRunControl == this) theRunControl = nullptr;
+    log.SetActions(nullptr);
+}
+
+int RunControl::Start(int mode) {
+    if (mode != RunLocalSearch) {
+        if (main.HostText().is_null()) return Notice("Cannot start Harvox: Undefined host name.");
+        if (main.PortText().is_null()) return Notice("Cannot start Harvox: Undefined host port.");
+    }
+    if (mode != RunLocalSearch && mode != RunGroupList) {
+        if (main.SelectedGroupCount() == 0)
+            return Notice("ERROR: No `Search Groups` to get articles from. Please select same.");
+        if (!SearchTypeDownloads(main.CurrentSearchType()) && main.FilterLineCount() == 0)
+            return Notice(
+                "ERROR: No search filter defined. Please create a search filter, or select 'Get "
+                "All Articles'.");
+    }
+    if (IsAgentRunning()) return Notice("Cannot start Harvox: program is already running.");
+
+    main.StoreProgramOptions();
+
+    StopPressCount = 0;
+    HarvThread* run = new HarvThread();
+    {
+        std::lock_guard<std::mutex> hold(AgentLock);
+        TheHarvThread = run;
+    }
+    log.SetRunButtons(false, log.searchEnabled, log.getNewListEnabled);
+
+    if (run->Start(mode, main.GetRunInputs())) {
+        // The object is its thread's now: it frees itself when the run ends.
+        main.SetAgentState(1);
+        return 1;
+    }
+    platform::Services().MessageBox("Error",
+                                    "Harvox not started. Are you connected to your service "
+                                    "provider?",
+                                    platform::MsgButtons::Ok, platform::MsgIcon::Error, true);
+    {
+        std::lock_guard<std::mutex> hold(AgentLock);
+        if (TheHarvThread == run) TheHarvThread = nullptr;
+    }
+    delete run;
+    return 0;
+}
+
+void RunControl::btnSearchNowClick() {
+    ScheduledExecutionInfo& schedule = TheSchedule();
+    if (schedule.state == ScheduledExecutionInfo::Running) {
+        platform::Services().Beep();
+        return;
+    }
+    bool scheduled = false;
+    if (schedule.state == ScheduledExecutionInfo::Armed) {
+        if (!StartScheduledSearch(schedule)) {
+            // Nothing started: the schedule moves on instead of waiting for Stop.
+            StepScheduleAfterRun();
+            SaveSettings();
+            return;
+        }
+        scheduled = true;
+    }
+    int mode = RunSearch;
+    if (main.CurrentSearchType() == LocalSearch) {
+        main.ShowLocalResultsWindow();
+        mode = RunLocalSearch;
+    }
+    if (Start(mode))
+        log.SetRunButtons(true, false, false);
+    else if (scheduled)
+        StepScheduleAfterRun();
+}
+
+void RunControl::btnStopClick() {
+    ScheduledExecutionInfo& schedule = TheSchedule();
+    if (schedule.state == ScheduledExecutionInfo::Idle) {
+        StopAgent();
+        return;
+    }
+    schedule.Reset();
+    SaveSettings();
+    // A run still going keeps the editing controls off; the tick turns them
+    // on when it ends.
+    if (!IsAgentRunning()) main.SetAgentState(2);
+}
+
+void RunControl::btnGetNewListClick() {
+    if (Start(RunGroupList)) log.SetRunButtons(true, false, false);
+}
+
+int RunControl::StartScheduledSearch(ScheduledExecutionInfo& schedule) {
+    if (schedule.taken) schedule.Advance();
+    log.runStart = platform::Services().Now();
+    zstring path;
+    if (!schedule.NextSearchFile(path)) {
+        log.QueueMessage("Scheduled Search Operations Completed.");
+        return 0;
+    }
+    const int loaded = main.LoadSearchFile(path);
+    zstring line = path;
+    line.append(": ");
+    line.append(loaded ? "Loaded search file: " : "UNABLE TO LOAD SEARCH FILE: ");
+    line.append('"');
+    line.append(path);
+    line.append('"');
+    line.append('.');
+    log.QueueMessage(line);
+    return loaded ? 1 : 0;
+}
+
+void RunControl::StepScheduleAfterRun() {
+    ScheduledExecutionInfo& schedule = TheSchedule();
+    if (schedule.state == ScheduledExecutionInfo::Running && schedule.taken) schedule.Advance();
+    log.idle = 1;
+}
+
+void RunControl::SetAgentState(int state) { main.SetAgentState(state); }

@@ -1,0 +1,705 @@
+#include "ui/uHXI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "_H/ProgramId.h"
+#include "agent/SearchTypes.h"
+#include "ui/RunControl.h"
+#include "ui/uAbout.h"
+#include "ui/uExtendedSearch.h"
+#include "ui/uHarvoxLog.h"
+#include "ui/uHarvScheduler.h"
+#include "ui/uLocalSearch.h"
+#include "ui/uLogonForm.h"
+#include "ui/uMessageComposer.h"
+#include "ui/uNGSelect.h"
+#include "ui/uResponderSetup.h"
+#include "ui/uResponders.h"
+
+THXI01* HXI01 = nullptr;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+template <class W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption,
+                    const char* hint = nullptr) {
+    auto* b = Named(new QPushButton(caption, parent), name);
+    if (hint) b->setToolTip(hint);
+    return b;
+}
+
+void ShowLines(QListWidget* list, const HXIList& model) {
+    bool same = list->count() == static_cast<int>(model.lines.size());
+    for (int i = 0; same && i < list->count(); ++i)
+        same = S(list->item(i)->text()) == model.lines[i];
+    if (!same) {
+        list->clear();
+        for (const std::string& line : model.lines) list->addItem(Q(line));
+    }
+    list->setCurrentRow(model.selected);
+    if (model.selected < 0) list->clearSelection();
+}
+
+void ShowTopWindow(QWidget* w) {
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- list helpers
+
+int CopyArrayToStrings(const Array<n_stream, unsigned int>& items, QStringList* list, int flag) {
+    if (!list) return 0;
+    StringList lines;
+    CopyArrayToStrings(items, &lines, flag);
+    list->clear();
+    for (const std::string& l : lines) list->append(Q(l));
+    return 1;
+}
+
+int CopyStringsToArray(Array<n_stream, unsigned int>& items, const QStringList* list, int flag) {
+    if (!list) return 0;
+    StringList lines;
+    for (const QString& l : *list) lines.push_back(S(l));
+    return CopyStringsToArray(items, &lines, flag);
+}
+
+int CopyArrayToStrings(const Array<n_stream, unsigned int>& items, QListWidget* list, int flag) {
+    if (!list) return 0;
+    QStringList lines;
+    CopyArrayToStrings(items, &lines, flag);
+    list->clear();
+    list->addItems(lines);
+    return 1;
+}
+
+int CopyStringsToArray(Array<n_stream, unsigned int>& items, QListWidget* list, int flag) {
+    if (!list) return 0;
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+    return CopyStringsToArray(items, &lines, flag);
+}
+
+void DeleteSelectedListItem(QListWidget* list) {
+    if (!list) return;
+    HXIList model;
+    for (int i = 0; i < list->count(); ++i) model.lines.push_back(S(list->item(i)->text()));
+    model.selected = list->currentItem() && list->currentItem()->isSelected()
+                         ? list->currentRow() : -1;
+    if (model.selected < 0) return;
+    DeleteSelectedListItem(model);
+    delete list->takeItem(list->currentRow());
+    list->setCurrentRow(model.selected);
+}
+
+// ---------------------------------------------------------------- the form
+
+THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
+    : QMainWindow(parent), core(settings, *this) {
+    setObjectName("HXI01");
+    setWindowTitle("Harvox Interface");
+
+    TabbedNotebook1 = Named(new QTabWidget(this), "TabbedNotebook1");
+    const char* pages[] = {"Search Operations", "Search Groups", "Search Filter",
+                           "Program Options"};
+    QWidget* page[4];
+    for (int i = 0; i < 4; ++i) {
+        page[i] = new QWidget(TabbedNotebook1);
+        TabbedNotebook1->addTab(page[i], pages[i]);
+    }
+    BuildSearchOperations(page[0]);
+    BuildSearchGroups(page[1]);
+    BuildSearchFilter(page[2]);
+    BuildProgramOptions(page[3]);
+    setCentralWidget(TabbedNotebook1);
+    BuildMenus();
+
+    for (QObject* o : findChildren<QObject*>())
+        if (!o->objectName().isEmpty()) named[S(o->objectName())] = o;
+
+    // Creation: title and version, then the settings, the options and the
+    // search-type box.
+    stProgramTitle->setText(Q(TheProductVersion.ProductName()));
+    stVersionId->setText(Q(TheProductVersion.VersionText()));
+    core.Create();
+    Refresh();
+
+    connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
+            [this](int index) { core.c.notebookPage = index; });
+
+    setFixedSize(sizeHint());
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+THXI01::~THXI01() {
+    if (HXI01 == this) HXI01 = nullptr;
+}
+
+void THXI01::BuildSearchOperations(QWidget* p) {
+    stProgramTitle = Named(new QLabel(p), "stProgramTitle");
+    QFont big = stProgramTitle->font();
+    big.setPointSize(big.pointSize() + 8);
+    big.setBold(true);
+    big.setItalic(true);
+    stProgramTitle->setFont(big);
+    stVersionId = Named(new QLabel(p), "stVersionId");
+    btnSearchNow = Button(p, "btnSearchNow", "Show Harvox   ", "Start The Harvox.");
+    btnSearchScheduler = Button(p, "btnSearchScheduler", "Scheduler      ");
+    btnExit = Button(p, "btnExit", "Quit               ");
+    btnLocalSearch = Button(p, "btnLocalSearch", "Matches        ",
+                            "Inspect the search-result directory.");
+    btnCleanup = Button(p, "btnCleanup", "Cleanup        ", "Empty the search-result directory.");
+    btnLocalSearchResults = Button(p, "btnLocalSearchResults", "Local Search Results");
+    btnSOHelp = Button(p, "btnSOHelp", "Help");
+    btnResponders = Button(p, "btnResponders", "Responder");
+
+    auto* grid = new QGridLayout(p);
+    grid->addWidget(stProgramTitle, 0, 0, 1, 2, Qt::AlignCenter);
+    grid->addWidget(stVersionId, 1, 0, 1, 2, Qt::AlignCenter);
+    grid->addWidget(btnSearchNow, 2, 0);
+    grid->addWidget(btnLocalSearch, 2, 1);
+    grid->addWidget(btnSearchScheduler, 3, 0);
+    grid->addWidget(btnCleanup, 3, 1);
+    grid->addWidget(btnExit, 4, 0);
+    grid->addWidget(btnSOHelp, 4, 1);
+    grid->addWidget(btnLocalSearchResults, 5, 0);
+    grid->addWidget(btnResponders, 5, 1);
+    grid->setRowStretch(6, 1);
+
+    connect(btnSearchNow, &QPushButton::clicked, this, &THXI01::btnSearchNowClick);
+    connect(btnSearchScheduler, &QPushButton::clicked, this, &THXI01::btnSearchSchedulerClick);
+    connect(btnExit, &QPushButton::clicked, this, &THXI01::btnExitClick);
+    connect(btnLocalSearch, &QPushButton::clicked, this, &THXI01::BrowseResultDirectory);
+    connect(btnCleanup, &QPushButton::clicked, this, &THXI01::CleanupResultDirectory);
+    connect(btnLocalSearchResults, &QPushButton::clicked, this,
+            &THXI01::btnLocalSearchResultsClick);
+    connect(btnSOHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(121); });
+    connect(btnResponders, &QPushButton::clicked, this, &THXI01::btnRespondersClick);
+}
+
+void THXI01::BuildSearchGroups(QWidget* p) {
+    lbNewsGroupsSelected = Named(new QListWidget(p), "lbNewsGroupsSelected");
+    btnNGAdd = Button(p, "btnNGAdd", "Add");
+    btnNGRemove = Button(p, "btnNGRemove", "Remove");
+    btnNGEmpty = Button(p, "btnNGEmpty", "Empty");
+    btnMoveUp = Button(p, "btnMoveUp", "First");
+    btnMoveDown = Button(p, "btnMoveDown", "Last");
+    btnSGHelp = Button(p, "btnSGHelp", "Help");
+
+    auto* row = new QHBoxLayout(p);
+    row->addWidget(lbNewsGroupsSelected, 1);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {btnNGAdd, btnNGRemove, btnNGEmpty, btnMoveUp, btnMoveDown, btnSGHelp})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+
+    connect(lbNewsGroupsSelected, &QListWidget::currentRowChanged, this, [this](int r) {
+        core.c.groups.selected = r;
+    });
+    connect(lbNewsGroupsSelected, &QListWidget::itemClicked, this,
+            &THXI01::lbNewsGroupsSelectedClick);
+    connect(btnNGAdd, &QPushButton::clicked, this, &THXI01::btnNGAddClick);
+    connect(btnNGRemove, &QPushButton::clicked, this, &THXI01::btnNGRemoveClick);
+    connect(btnNGEmpty, &QPushButton::clicked, this, &THXI01::btnNGEmptyClick);
+    connect(btnMoveUp, &QPushButton::clicked, this, &THXI01::btnMoveUpClick);
+    connect(btnMoveDown, &QPushButton::clicked, this, &THXI01::btnMoveDownClick);
+    connect(btnSGHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(120); });
+}
+
+void THXI01::BuildSearchFilter(QWidget* p) {
+    cbSearchNames = Named(new QComboBox(p), "cbSearchNames");
+    Label4 = Named(new QLabel("Maximum articles per newsgroup to search:", p), "Label4");
+    ebNGMaxArticles = Named(new QLineEdit("400", p), "ebNGMaxArticles");
+    ebNGMaxArticles->setReadOnly(true);
+    TrackBar1 = Named(new QSlider(Qt::Horizontal, p), "TrackBar1");
+    TrackBar1->setRange(100, 10000);
+    TrackBar1->setSingleStep(100);
+    TrackBar1->setPageStep(500);
+    TrackBar1->setValue(400);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(500);
+
+    lbSearchFilter = Named(new QListWidget(p), "lbSearchFilter");
+    lbSearchFilter->setSelectionMode(QAbstractItemView::SingleSelection);
+    QualifiedArticles = Named(new QGroupBox("Qualified Articles", p), "QualifiedArticles");
+    rbMustContain = Named(new QRadioButton("must contain", QualifiedArticles), "rbMustContain");
+    rbMustContain->setToolTip("boolean AND");
+    rbMustContain->setChecked(true);
+    rbMustNotContain =
+        Named(new QRadioButton("must not contain", QualifiedArticles), "rbMustNotContain");
+    rbMustNotContain->setToolTip("boolean NOT");
+    auto* q = new QVBoxLayout(QualifiedArticles);
+    q->addWidget(rbMustContain);
+    q->addWidget(rbMustNotContain);
+    cbAndOrNotSelection = Named(new QLineEdit("must contain", p), "cbAndOrNotSelection");
+    cbAndOrNotSelection->setReadOnly(true);
+    QPalette silver = cbAndOrNotSelection->palette();
+    silver.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    cbAndOrNotSelection->setPalette(silver);
+    Label1 = Named(new QLabel("the word(s)", p), "Label1");
+    edContains3 = Named(new QLineEdit(p), "edContains3");
+    btnAdd = Button(p, "btnAdd", "Add");
+    btnEdit = Button(p, "btnEdit", "Edit");
+    btnDelete = Button(p, "btnDelete", "Delete");
+    btnEmpty = Button(p, "btnEmpty", "Empty");
+    btnMoreWords = Button(p, "btnMoreWords", "Enhanced search", "Extended search capabilities.");
+    btnSFHelp = Button(p, "btnSFHelp", "Help");
+
+    auto* v = new QVBoxLayout(p);
+    auto* top = new QHBoxLayout;
+    top->addWidget(cbSearchNames);
+    top->addWidget(Label4);
+    top->addWidget(ebNGMaxArticles);
+    v->addLayout(top);
+    v->addWidget(TrackBar1);
+    v->addWidget(lbSearchFilter, 1);
+    auto* line = new QHBoxLayout;
+    line->addWidget(QualifiedArticles);
+    auto* words = new QVBoxLayout;
+    words->addWidget(cbAndOrNotSelection);
+    words->addWidget(Label1);
+    words->addWidget(edContains3);
+    line->addLayout(words, 1);
+    v->addLayout(line);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnAdd, btnEdit, btnDelete, btnEmpty, btnMoreWords, btnSFHelp})
+        buttons->addWidget(b);
+    v->addLayout(buttons);
+    ebNGMaxArticles->setMaximumWidth(70);
+    Label4->hide();
+    ebNGMaxArticles->hide();
+    TrackBar1->hide();
+
+    connect(cbSearchNames, &QComboBox::activated, this, &THXI01::cbSearchNamesChange);
+    connect(TrackBar1, &QSlider::valueChanged, this, &THXI01::TrackBar1Change);
+    connect(lbSearchFilter, &QListWidget::currentRowChanged, this,
+            [this](int r) { core.c.filter.selected = r; });
+    connect(lbSearchFilter, &QListWidget::itemDoubleClicked, this, &THXI01::btnEditClick);
+    connect(rbMustContain, &QRadioButton::clicked, this, &THXI01::rbMustContainClick);
+    connect(rbMustNotContain, &QRadioButton::clicked, this, &THXI01::rbMustNotContainClick);
+    connect(edContains3, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Run([&] { core.SetWords(S(t)); }); });
+    edContains3->installEventFilter(this);
+    cbAndOrNotSelection->installEventFilter(this);
+    connect(btnAdd, &QPushButton::clicked, this, &THXI01::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &THXI01::btnEditClick);
+    connect(btnDelete, &QPushButton::clicked, this, &THXI01::btnDeleteClick);
+    connect(btnEmpty, &QPushButton::clicked, this, &THXI01::btnEmptyClick);
+    connect(btnMoreWords, &QPushButton::clicked, this, &THXI01::btnMoreWordsClick);
+    connect(btnSFHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(119); });
+}
+
+void THXI01::BuildProgramOptions(QWidget* p) {
+    ebHost = Named(new QLineEdit(p), "ebHost");
+    ebPort = Named(new QLineEdit("119", p), "ebPort");
+    ebOutputDirectory = Named(new QLineEdit(p), "ebOutputDirectory");
+    cbExtension = Named(new QComboBox(p), "cbExtension");
+    cbExtension->setEditable(true);
+    cbExtension->addItems({".TXT", ".EML", ".NWS"});
+    auto* messages = Named(new QGroupBox("Harvox Messages", p), "HarvoxMessages");
+    ckNormal = Named(new QRadioButton("Standard", messages), "ckNormal");
+    ckLevel1 = Named(new QRadioButton("Verbose", messages), "ckLevel1");
+    ckLevel2 = Named(new QRadioButton("Verbose file log", messages), "ckLevel2");
+    ckLevel1->setChecked(true);
+    auto* m = new QVBoxLayout(messages);
+    m->addWidget(ckNormal);
+    m->addWidget(ckLevel1);
+    m->addWidget(ckLevel2);
+    ckLogAppend = Named(new QCheckBox("Append file logs", p), "ckLogAppend");
+    RestoreDefaults = Button(p, "RestoreDefaults", "Defaults");
+    EditLog = Button(p, "EditLog", "Edit Log File");
+    Button1 = Button(p, "Button1", "Delete Log File");
+    btnShowLogonForm = Button(p, "btnShowLogonForm", "News-server logon information ...");
+    btnPOHelp = Button(p, "btnPOHelp", "Help");
+
+    auto* grid = new QGridLayout(p);
+    grid->addWidget(new QLabel("News Server:", p), 0, 0);
+    grid->addWidget(ebHost, 0, 1, 1, 2);
+    grid->addWidget(new QLabel("Port:", p), 0, 3);
+    grid->addWidget(ebPort, 0, 4);
+    grid->addWidget(new QLabel("Result directory:", p), 1, 0);
+    grid->addWidget(ebOutputDirectory, 1, 1, 1, 2);
+    grid->addWidget(new QLabel("Result Type:", p), 1, 3);
+    grid->addWidget(cbExtension, 1, 4);
+    grid->addWidget(messages, 2, 0, 3, 2);
+    grid->addWidget(ckLogAppend, 2, 2);
+    grid->addWidget(RestoreDefaults, 2, 4);
+    grid->addWidget(EditLog, 3, 2);
+    grid->addWidget(Button1, 4, 2);
+    grid->addWidget(btnShowLogonForm, 5, 0, 1, 3);
+    grid->addWidget(btnPOHelp, 5, 4);
+    grid->setRowStretch(6, 1);
+    ebPort->setMaximumWidth(70);
+
+    connect(ebHost, &QLineEdit::textEdited, this, [this](const QString& t) { core.c.host = S(t); });
+    connect(ebPort, &QLineEdit::textEdited, this, [this](const QString& t) { core.c.port = S(t); });
+    connect(ebOutputDirectory, &QLineEdit::textEdited, this,
+            [this](const QString& t) { core.c.resultDirectory = S(t); });
+    connect(cbExtension, &QComboBox::editTextChanged, this,
+            [this](const QString& t) { core.c.extension = S(t); });
+    int level = 1;
+    for (QRadioButton* r : {ckNormal, ckLevel1, ckLevel2}) {
+        connect(r, &QRadioButton::toggled, this, [this, level](bool on) {
+            if (on) core.SetLevelChoice(level);
+        });
+        ++level;
+    }
+    connect(ckLogAppend, &QCheckBox::toggled, this, [this](bool on) { core.c.appendLogs = on; });
+    connect(RestoreDefaults, &QPushButton::clicked, this, &THXI01::RestoreDefaultsClick);
+    connect(EditLog, &QPushButton::clicked, this, &THXI01::EditLogClick);
+    connect(Button1, &QPushButton::clicked, this, &THXI01::Button1Click);
+    connect(btnShowLogonForm, &QPushButton::clicked, this, &THXI01::btnShowLogonFormClick);
+    connect(btnPOHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(101); });
+}
+
+void THXI01::BuildMenus() {
+    auto item = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* a = menu->addAction("----------");
+        a->setObjectName(name);
+        a->setEnabled(false);
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    LoadSearch1 = item(file, "LoadSearch1", "&Load search");
+    SaveSearch1 = item(file, "SaveSearch1", "&Save search");
+    DeleteSearch1 = item(file, "DeleteSearch1", "&Delete search");
+    separator(file, "N1");
+    Exit1 = item(file, "Exit1", "E&xit");
+    QMenu* results = menuBar()->addMenu("&Results");
+    results->setObjectName("Results1");
+    ShowHarvox1 = item(results, "ShowHarvox1", "&Show Harvox");
+    Matches1 = item(results, "Matches1", "&Matches");
+    Cleanup1 = item(results, "Cleanup1", "&Cleanup");
+    separator(results, "N2");
+    LocalSearchResults1 = item(results, "LocalSearchResults1", "&Local Search Results");
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("Help2");
+    Help1 = item(help, "Help1", "&Help...");
+    About1 = item(help, "About1", "&About...");
+    separator(help, "N3");
+    Website1 = item(help, "Website1", "Website...");
+    RelatedProducts1 = item(help, "RelatedProducts1", "Related Products...");
+
+    connect(LoadSearch1, &QAction::triggered, this, &THXI01::LoadSearch1Click);
+    connect(SaveSearch1, &QAction::triggered, this, &THXI01::SaveSearch1Click);
+    connect(DeleteSearch1, &QAction::triggered, this, &THXI01::DeleteSearch1Click);
+    connect(Exit1, &QAction::triggered, this, &THXI01::btnExitClick);
+    connect(ShowHarvox1, &QAction::triggered, this, &THXI01::btnSearchNowClick);
+    connect(Matches1, &QAction::triggered, this, &THXI01::BrowseResultDirectory);
+    connect(Cleanup1, &QAction::triggered, this, &THXI01::CleanupResultDirectory);
+    connect(LocalSearchResults1, &QAction::triggered, this, &THXI01::btnLocalSearchResultsClick);
+    connect(Help1, &QAction::triggered, this, [this] { core.ShowHelp(0); });
+    connect(About1, &QAction::triggered, this, &THXI01::About1Click);
+    connect(Website1, &QAction::triggered, this, &THXI01::Website1Click);
+    connect(RelatedProducts1, &QAction::triggered, this, [this] { core.ShowHelp(124); });
+}
+
+template <class F>
+void THXI01::Run(F&& operation) {
+    operation();
+    Refresh();
+}
+
+void THXI01::Refresh() {
+    const HXIControls& c = core.c;
+    QList<QObject*> all = findChildren<QObject*>();
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(all.size());
+    for (QObject* o : all) blockers.emplace_back(o);
+
+    ShowLines(lbNewsGroupsSelected, c.groups);
+    ShowLines(lbSearchFilter, c.filter);
+    if (cbSearchNames->count() != static_cast<int>(c.searchNames.lines.size())) {
+        cbSearchNames->clear();
+        for (const std::string& n : c.searchNames.lines) cbSearchNames->addItem(Q(n));
+    }
+    cbSearchNames->setCurrentIndex(c.searchNames.selected);
+    cbSearchNames->setToolTip(Q(c.searchNamesHint));
+    cbAndOrNotSelection->setText(Q(c.qualifier));
+    if (c.qualifierChoice == 0) {
+        rbMustContain->setAutoExclusive(false);
+        rbMustNotContain->setAutoExclusive(false);
+    }
+    rbMustContain->setChecked(c.qualifierChoice == 1);
+    rbMustNotContain->setChecked(c.qualifierChoice == 2);
+    rbMustContain->setAutoExclusive(true);
+    rbMustNotContain->setAutoExclusive(true);
+    if (edContains3->text() != Q(c.words)) edContains3->setText(Q(c.words));
+    ebNGMaxArticles->setText(Q(c.maxArticles));
+    TrackBar1->setValue(c.trackPosition);
+    if (ebHost->text() != Q(c.host)) ebHost->setText(Q(c.host));
+    if (ebPort->text() != Q(c.port)) ebPort->setText(Q(c.port));
+    if (ebOutputDirectory->text() != Q(c.resultDirectory))
+        ebOutputDirectory->setText(Q(c.resultDirectory));
+    if (cbExtension->currentText() != Q(c.extension)) cbExtension->setEditText(Q(c.extension));
+    QRadioButton* levels[] = {ckNormal, ckLevel1, ckLevel2};
+    for (int i = 0; i < 3; ++i) levels[i]->setChecked(c.levelChoice == i + 1);
+    ckLogAppend->setChecked(c.appendLogs);
+    TabbedNotebook1->setCurrentIndex(c.notebookPage);
+
+    for (const auto& [name, on] : c.enabled) {
+        auto it = named.find(name);
+        if (it == named.end()) continue;
+        if (auto* w = qobject_cast<QWidget*>(it->second)) w->setEnabled(on);
+        else if (auto* a = qobject_cast<QAction*>(it->second)) a->setEnabled(on);
+    }
+    for (const auto& [name, on] : c.visible) {
+        auto it = named.find(name);
+        if (it == named.end()) continue;
+        if (auto* w = qobject_cast<QWidget*>(it->second)) w->setVisible(on);
+        else if (auto* a = qobject_cast<QAction*>(it->second)) a->setVisible(on);
+    }
+}
+
+void THXI01::InsertPickedGroup(const QString& group) {
+    Run([&] { core.InsertPickedGroup(S(group)); });
+}
+
+bool THXI01::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == edContains3 || watched == cbAndOrNotSelection) &&
+        event->type() == QEvent::KeyPress) {
+        QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text[0].unicode() < 128)
+            core.edContains3KeyPress(static_cast<char>(text[0].unicode()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void THXI01::closeEvent(QCloseEvent* event) {
+    if (closing) {
+        event->accept();
+        return;
+    }
+    bool close = core.FormCloseQuery();
+    Refresh();
+    if (!close) {
+        event->ignore();
+        return;
+    }
+    closing = true;
+    event->accept();
+    // The main window's close ends the program, whatever else is open.
+    if (QCoreApplication::instance()) QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- slots
+
+void THXI01::btnSearchNowClick() { ShowActivityWindow(); }
+void THXI01::btnSearchSchedulerClick() { Run([&] { core.btnSearchSchedulerClick(); }); }
+void THXI01::btnExitClick() { close(); }
+void THXI01::BrowseResultDirectory() { Run([&] { core.BrowseResultDirectory(); }); }
+void THXI01::CleanupResultDirectory() { Run([&] { core.CleanupResultDirectory(); }); }
+void THXI01::btnLocalSearchResultsClick() { ToggleLocalResultsWindow(); }
+void THXI01::btnRespondersClick() { Run([&] { core.btnRespondersClick(); }); }
+void THXI01::cbSearchNamesChange(int index) { Run([&] { core.cbSearchNamesChange(index); }); }
+void THXI01::TrackBar1Change(int position) { Run([&] { core.TrackBar1Change(position); }); }
+void THXI01::RestoreDefaultsClick() { Run([&] { core.RestoreDefaultsClick(); }); }
+void THXI01::EditLogClick() { Run([&] { core.EditLogClick(); }); }
+void THXI01::Button1Click() { Run([&] { core.Button1Click(); }); }
+void THXI01::btnShowLogonFormClick() { ShowLogonDialog(); }
+void THXI01::lbNewsGroupsSelectedClick() { Run([&] { core.lbNewsGroupsSelectedClick(); }); }
+void THXI01::btnNGAddClick() { Run([&] { core.btnNGAddClick(); }); }
+void THXI01::btnNGRemoveClick() { Run([&] { core.btnNGRemoveClick(); }); }
+void THXI01::btnNGEmptyClick() { Run([&] { core.btnNGEmptyClick(); }); }
+void THXI01::btnMoveUpClick() { Run([&] { core.btnMoveUpClick(); }); }
+void THXI01::btnMoveDownClick() { Run([&] { core.btnMoveDownClick(); }); }
+void THXI01::rbMustContainClick() { Run([&] { core.rbMustContainClick(); }); }
+void THXI01::rbMustNotContainClick() { Run([&] { core.rbMustNotContainClick(); }); }
+void THXI01::btnAddClick() { Run([&] { core.btnAddClick(); }); }
+void THXI01::btnEditClick() { Run([&] { core.btnEditClick(); }); }
+void THXI01::btnDeleteClick() { Run([&] { core.btnDeleteClick(); }); }
+void THXI01::btnEmptyClick() { Run([&] { core.btnEmptyClick(); }); }
+void THXI01::btnMoreWordsClick() { Run([&] { core.btnMoreWordsClick(); }); }
+void THXI01::LoadSearch1Click() { Run([&] { core.LoadSearch1Click(); }); }
+void THXI01::SaveSearch1Click() { Run([&] { core.SaveSearch1Click(); }); }
+void THXI01::DeleteSearch1Click() { Run([&] { core.DeleteSearch1Click(); }); }
+void THXI01::About1Click() { ShowAboutBox(); }
+void THXI01::Website1Click() { core.WebsiteClick(); }
+
+// ---------------------------------------------------------------- MainWindowLink
+
+zstring THXI01::HostText() { return core.c.host.c_str(); }
+zstring THXI01::PortText() { return core.c.port.c_str(); }
+unsigned int THXI01::SelectedGroupCount() {
+    return static_cast<unsigned int>(core.c.groups.lines.size());
+}
+unsigned int THXI01::FilterLineCount() {
+    return static_cast<unsigned int>(core.c.filter.lines.size());
+}
+int THXI01::CurrentSearchType() { return ValidSearchType(core.SearchInfo.searchType); }
+RunWindowInputs THXI01::GetRunInputs() { return core.GetRunInputs(); }
+void THXI01::StoreProgramOptions() { core.StoreProgramOptions(); }
+void THXI01::SetAgentState(int state) { Run([&] { core.SetAgentState(state); }); }
+
+int THXI01::LoadSearchFile(const zstring& path) {
+    int loaded = 0;
+    Run([&] { loaded = core.LoadSearchFile(path.c_str()); });
+    return loaded;
+}
+
+void THXI01::ShowLocalResultsWindow() {
+    if (LocalSearchResults && !LocalSearchResults->hasBeenShown) ShowTopWindow(LocalSearchResults);
+}
+
+void THXI01::ShowLocalSearchResults(Array<Node, unsigned int>& results) {
+    if (!LocalSearchResults) return;
+    LocalSearchResults->ShowResults(results);
+    ShowTopWindow(LocalSearchResults);
+}
+
+// ---------------------------------------------------------------- other windows
+
+bool THXI01::IsStopEnabled() { return activity && activity->Core().stopEnabled; }
+
+void THXI01::SetStopEnabled(bool enabled) {
+    if (!activity) return;
+    HarvoxLogCore& log = activity->Core();
+    log.SetRunButtons(enabled, log.searchEnabled, log.getNewListEnabled);
+    activity->ShowChanges();
+}
+
+void THXI01::ShowActivityWindow() { ShowTopWindow(activity); }
+
+void THXI01::SetSearchButtonCaption(const std::string& caption) {
+    if (!activity) return;
+    activity->Core().SetSearchCaption(caption.c_str());
+    activity->ShowChanges();
+}
+
+void THXI01::KillAgent() { ::KillAgent(); }
+
+int THXI01::RunSchedulerDialog(ScheduledExecutionInfo& schedule) {
+    if (!HarvSchedulerForm) return 0;
+    HarvSchedulerForm->SetSchedule(schedule);
+    if (HarvSchedulerForm->exec() != 1) return 0;
+    HarvSchedulerForm->GetSchedule(schedule);
+    return 1;
+}
+
+int THXI01::RunEnhancedSearchDialog(const std::string& words, std::string& wordListPart) {
+    if (!uEnhancedSearch) return 0;
+    QLineEdit control(Q(words));
+    uEnhancedSearch->LoadEnhancedSearch(&control);
+    if (uEnhancedSearch->exec() != 1) return 0;
+    uEnhancedSearch->StoreEnhancedSearch(&control);
+    wordListPart = S(control.text());
+    return 1;
+}
+
+void THXI01::ShowNewsgroupPicker() { ShowTopWindow(NGSelect); }
+
+void THXI01::ShowLogonDialog() {
+    if (LogonForm) LogonForm->exec();
+}
+
+void THXI01::ShowAboutBox() { ShowTopWindow(AboutForm); }
+
+void THXI01::ToggleLocalResultsWindow() {
+    if (!LocalSearchResults) return;
+    if (LocalSearchResults->isVisible())
+        LocalSearchResults->hide();
+    else
+        ShowTopWindow(LocalSearchResults);
+}
+
+int THXI01::RunRespondersDialog() {
+    if (!Responders) return 0;
+    Responders->LoadSettings();
+    if (Responders->exec() != 1) return 0;
+    Responders->StoreSettings();
+    return 1;
+}
+
+// ---------------------------------------------------------------- all windows
+
+HarvoxWindows::HarvoxWindows() = default;
+
+HarvoxWindows::~HarvoxWindows() { Destroy(); }
+
+void HarvoxWindows::Create(ioSetupInfo& settings) {
+    main = std::make_unique<THXI01>(settings);
+    HXI01 = main.get();
+    scheduler = std::make_unique<THarvSchedulerForm>();
+    HarvSchedulerForm = scheduler.get();
+    activity = std::make_unique<THarvoxLog>(*main);
+    main->SetActivityWindow(activity.get());
+    about = std::make_unique<TAboutForm>();
+    AboutForm = about.get();
+    enhancedSearch = std::make_unique<TuEnhancedSearch>();
+    uEnhancedSearch = enhancedSearch.get();
+    localResults = std::make_unique<TLocalSearchResults>();
+    LocalSearchResults = localResults.get();
+    logon = std::make_unique<TLogonForm>();
+    LogonForm = logon.get();
+    picker = std::make_unique<TNGSelect>();
+    NGSelect = picker.get();
+    responders = std::make_unique<TResponders>();
+    Responders = responders.get();
+    responderSetup = std::make_unique<TResponderSetup>();
+    ResponderSetup = responderSetup.get();
+    messageComposer = std::make_unique<TMessageComposer>();
+    MessageComposer = messageComposer.get();
+}
+
+void HarvoxWindows::Destroy() {
+    MessageComposer = nullptr;
+    messageComposer.reset();
+    ResponderSetup = nullptr;
+    responderSetup.reset();
+    Responders = nullptr;
+    responders.reset();
+    NGSelect = nullptr;
+    picker.reset();  // its list loader ends with it
+    LogonForm = nullptr;
+    logon.reset();
+    LocalSearchResults = nullptr;
+    localResults.reset();
+    uEnhancedSearch = nullptr;
+    enhancedSearch.reset();
+    AboutForm = nullptr;
+    about.reset();
+    if (main) main->SetActivityWindow(nullptr);
+    activity.reset();
+    HarvSchedulerForm = nullptr;
+    scheduler.reset();
+    HXI01 = nullptr;
+    main.reset();
+}

@@ -1,0 +1,8 @@
+#include "ui/uMessageComposer.h"
+
+TMessageComposer* MessageComposer = nullptr;
+
+TMessageComposer::TMessageComposer(QWidget* parent) : QDialog(parent) {
+    setObjectName("MessageComposer");
+    setWindowTitle("Responder Message Creation");
+}

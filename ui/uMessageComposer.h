@@ -1,0 +1,14 @@
+// The window TMessageComposer (Responder Message Creation).
+#pragma once
+
+#include <QDialog>
+
+class TMessageComposer : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TMessageComposer(QWidget* parent = nullptr);
+};
+
+// The one instance, created at start-up.
+extern TMessageComposer* MessageComposer;

@@ -1,0 +1,14 @@
+// The window TResponderSetup (Responder Setup).
+#pragma once
+
+#include <QDialog>
+
+class TResponderSetup : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TResponderSetup(QWidget* parent = nullptr);
+};
+
+// The one instance, created at start-up.
+extern TResponderSetup* ResponderSetup;
