@@ -22,7 +22,7 @@
 // right by running the exact state on until both agree.
 //
 // The automaton finds matches where they end; they are reported in order of where
-// they start, then of key index. A found match waits in `pending` until no match
+// they start, then of key index. A found match waits in `found` until no match
 // still unseen can start at or before it: the earliest such start is where the
 // automaton's current string begins.
 
@@ -128,12 +128,12 @@ struct HyperTextSearch01::Machine {
 
     std::uint32_t first_out = 1;  // states from here on end at least one key; 0 is the root
     std::vector<std::uint32_t> depth;      // collapsed length of the state's string
+    std::vector<std::uint8_t> spans_blank;  // the state's string holds a blank
     std::vector<std::uint32_t> own_begin;  // keys ending at state s: own[own_begin[s], own_begin[s+1])
     std::vector<std::uint32_t> own;
     std::vector<std::uint32_t> dict;  // next state down the fail chain with keys of its own; 0: none
     std::vector<std::uint8_t> starts_blank;  // per key index
     std::vector<std::uint32_t> empty_keys;
-    unsigned max_depth = 0;
 
     // Dense form: cell [s * classes + c] holds the next state times classes.
     std::vector<std::uint16_t> next16;
@@ -275,212 +275,157 @@ struct HyperTextSearch01::Machine {
 // ---- the scan position -------------------------------------------------------
 
 struct HyperTextSearch01::Cursor {
-    struct Pending {
-        std::uint32_t first;  // the match starts at every place first..last (a blank run)
-        std::uint32_t last;
-        std::uint32_t key;
-    };
-
-    unsigned pos = 0;          // bytes before it have been fed
-    std::uint32_t state = 0;
-    std::uint32_t elems = 0;   // collapsed elements fed (counted only while the ring is kept)
-    bool ring_valid = false;
-    std::vector<std::uint32_t> ring;  // start of each of the last elements
-    std::uint32_t mask = 0;
-
-    std::vector<Hit> hits;     // of the chunks fed ahead
+    std::vector<Hit> hits;     // of the chunk fed last
     std::size_t hit_next = 0;
     std::vector<Hit> side[3];
-    unsigned fed_to = 0;       // chunks have been fed up to here
+    unsigned fed_to = 0;       // the text has been fed up to here
     std::uint32_t fed_state = 0;
 
-    std::vector<Pending> pending;
-    unsigned next_place = 0;   // places before it have been reported
-    std::vector<std::uint32_t> here;  // keys matching at here_place, in index order
-    std::size_t here_next = 0;
-    unsigned here_place = 0;
+    // Matches found and not yet reported, as place << 32 | key index, sorted;
+    // those before `ready` can no longer be preceded by one still unseen.
+    std::vector<std::uint64_t> found;
+    std::size_t next = 0;
+    std::size_t ready = 0;
+    unsigned empty_to = 0;     // places before it have had their empty keys queued
     bool done = false;
 
-    void Reset(const Machine& m)
+    void Reset()
     {
-        pos = 0;
-        state = 0;
-        elems = 0;
-        ring_valid = false;
-        std::size_t size = 2;
-        while (size < static_cast<std::size_t>(m.max_depth) + 2)
-            size *= 2;
-        if (ring.size() != size)
-            ring.assign(size, 0);
-        mask = static_cast<std::uint32_t>(size - 1);
         hits.clear();
         hit_next = 0;
         fed_to = 0;
         fed_state = 0;
-        pending.clear();
-        next_place = 0;
-        here.clear();
-        here_next = 0;
-        here_place = 0;
+        found.clear();
+        next = 0;
+        ready = 0;
+        empty_to = 0;
         done = false;
     }
 
-    static bool Continues(const Machine& m, const unsigned char* t, unsigned i)
+    static std::uint64_t Entry(std::uint32_t place, std::uint32_t key)
     {
-        return m.blank[t[i]] && i > 0 && m.blank[t[i - 1]];
+        return (std::uint64_t{place} << 32) | key;
     }
 
-    // Rebuilds the starts of the elements of the current state's string.
-    void EnsureRing(const Machine& m, const unsigned char* t)
+    // Where the string of state s begins, when the state was entered by the byte before `after`.
+    static unsigned Start(const Machine& m, const unsigned char* t, unsigned after, std::uint32_t s)
     {
-        if (ring_valid)
-            return;
-        const std::uint32_t d = m.depth[state];
-        unsigned i = pos;
+        const std::uint32_t d = m.depth[s];
+        // Without a blank run in it, the string is one byte per element.
+        if (!m.spans_blank[s])
+            return after - d;
+        unsigned i = after;
         for (std::uint32_t k = 0; k < d && i > 0; ++k) {
-            unsigned j = i - 1;
-            if (m.blank[t[j]])
-                while (j > 0 && m.blank[t[j - 1]])
-                    --j;
-            ring[(elems - k) & mask] = j;
-            i = j;
+            --i;
+            if (m.blank[t[i]])
+                while (i > 0 && m.blank[t[i - 1]])
+                    --i;
         }
-        ring_valid = true;
+        return i;
     }
 
-    // Earliest place at which a match not yet found could start.
-    unsigned Frontier(const Machine& m, const unsigned char* t)
+    // Queues every key that ends with the byte of the hit.
+    void AddHit(const Machine& m, const unsigned char* t, unsigned end, const Hit& h)
     {
-        const std::uint32_t d = m.depth[state];
-        if (d == 0)
-            return pos;
-        EnsureRing(m, t);
-        return ring[(elems - d + 1) & mask];
-    }
-
-    // Queues every key that ends with the element just fed.
-    void AddOutputs(const Machine& m, const unsigned char* t, unsigned end)
-    {
-        for (std::uint32_t s = state; s != 0; s = m.dict[s]) {
+        // Inside a blank run the state stays; its keys were queued at the run's first byte.
+        if (m.blank[t[h.pos]] && h.pos > 0 && m.blank[t[h.pos - 1]])
+            return;
+        for (std::uint32_t s = h.state; s != 0; s = m.dict[s]) {
             const std::uint32_t b = m.own_begin[s];
             const std::uint32_t e = m.own_begin[s + 1];
             if (b == e)
                 continue;
-            const std::uint32_t first = ring[(elems - m.depth[s] + 1) & mask];
-            std::uint32_t last = first;
+            const unsigned first = Start(m, t, h.pos + 1, s);
+            unsigned last = first;
+            // A key that begins with a blank matches at every byte of the run.
             if (m.starts_blank[m.own[b]])
                 while (last + 1 < end && m.blank[t[last + 1]])
                     ++last;
-            for (std::uint32_t k = b; k < e; ++k)
-                pending.push_back({first, last, m.own[k]});
+            for (unsigned p = first;; ++p) {
+                for (std::uint32_t k = b; k < e; ++k)
+                    found.push_back(Entry(p, m.own[k]));
+                if (p == last)
+                    break;
+            }
         }
     }
 
-    // Feeds one byte, keeping the element ring.
-    void SlowStep(const Machine& m, const unsigned char* t, unsigned end)
+    // Sorts found[from, end) into the sorted found[0, from). The new entries come
+    // nearly in order, so this is an insertion sort while it stays cheap.
+    void SortTail(std::size_t from)
     {
-        EnsureRing(m, t);
-        const unsigned i = pos;
-        const bool cont = Continues(m, t, i);
-        if (!cont)
-            ring[++elems & mask] = i;
-        state = m.Step(state, m.cls[t[i]]);
-        pos = i + 1;
-        if (!cont && state >= m.first_out)
-            AddOutputs(m, t, end);
-    }
-
-    // Moves on to the next byte that ends a key and queues its keys, or to the end.
-    void RunFast(const Machine& m, const unsigned char* t, unsigned end)
-    {
-        ring_valid = false;
-        for (;;) {
-            while (hit_next < hits.size() && hits[hit_next].pos < pos)
-                ++hit_next;
-            if (hit_next == hits.size()) {
-                hits.clear();
-                hit_next = 0;
-                // Nothing ends a key between pos and fed_to.
-                if (pos >= fed_to) {
-                    fed_to = pos;
-                    fed_state = state;
-                } else {
-                    pos = fed_to;
-                    state = fed_state;
-                }
-                if (fed_to >= end)
+        std::size_t budget = 8 * (found.size() - from) + 64;
+        for (std::size_t i = from; i < found.size(); ++i) {
+            const std::uint64_t x = found[i];
+            std::size_t j = i;
+            while (j > 0 && found[j - 1] > x) {
+                found[j] = found[j - 1];
+                --j;
+                if (--budget == 0) {
+                    while (j > 0 && found[j - 1] > x) {
+                        found[j] = found[j - 1];
+                        --j;
+                    }
+                    found[j] = x;
+                    std::sort(found.begin(), found.end());
                     return;
-                const unsigned to = fed_to + std::min(kChunk, end - fed_to);
-                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side);
-                fed_to = to;
-                continue;
+                }
             }
-            const Hit h = hits[hit_next++];
-            pos = h.pos + 1;
-            state = h.state;
-            // Within a blank run the state stays; its keys were queued at the run's first byte.
-            if (Continues(m, t, h.pos))
-                continue;
-            EnsureRing(m, t);
-            AddOutputs(m, t, end);
-            return;
+            found[j] = x;
         }
     }
 
     // The index of the next matching key, with its place; -1 at the end.
     long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place)
     {
+        constexpr std::size_t kBatch = 64;
         for (;;) {
-            if (here_next < here.size()) {
-                place = here_place;
-                return here[here_next++];
+            if (next < ready) {
+                const std::uint64_t x = found[next++];
+                place = static_cast<unsigned>(x >> 32);
+                return static_cast<long>(x & 0xFFFFFFFFu);
             }
             if (done)
                 return -1;
-            bool have = false;
-            unsigned q = UINT_MAX;
-            if (!m.empty_keys.empty() && next_place < end) {
-                q = next_place;
-                have = true;
+            if (next > 0) {
+                found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(next));
+                next = 0;
+                ready = 0;
             }
-            for (const Pending& p : pending)
-                if (!have || p.first < q) {
-                    q = p.first;
-                    have = true;
-                }
-            if (!have) {
-                if (pos >= end) {
-                    done = true;
-                    return -1;
-                }
-                RunFast(m, t, end);
-                continue;
+            const std::size_t before = found.size();
+            // Any match still unseen starts at or after `frontier`.
+            unsigned frontier = end;
+            if (hit_next < hits.size()) {
+                const std::size_t stop = std::min(hits.size(), hit_next + kBatch);
+                for (; hit_next < stop; ++hit_next)
+                    AddHit(m, t, end, hits[hit_next]);
+                if (stop < hits.size())
+                    frontier = Start(m, t, hits[stop - 1].pos + 1, hits[stop - 1].state);
+                else if (fed_to < end)
+                    frontier = Start(m, t, fed_to, fed_state);
+            } else if (fed_to < end) {
+                hits.clear();
+                hit_next = 0;
+                const unsigned to = fed_to + std::min(kChunk, end - fed_to);
+                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side);
+                fed_to = to;
+                if (!hits.empty())
+                    continue;
+                if (fed_to < end)
+                    frontier = Start(m, t, fed_to, fed_state);
             }
-            if (pos < end && Frontier(m, t) <= q) {
-                SlowStep(m, t, end);
-                continue;
+            if (!m.empty_keys.empty()) {
+                for (unsigned q = empty_to; q < frontier; ++q)
+                    if (t[q] != 0)
+                        for (std::uint32_t k : m.empty_keys)
+                            found.push_back(Entry(q, k));
+                empty_to = std::max(empty_to, frontier);
             }
-            // Every match at q is known now.
-            here.clear();
-            here_next = 0;
-            here_place = q;
-            if (t[q] != 0)
-                here.insert(here.end(), m.empty_keys.begin(), m.empty_keys.end());
-            std::size_t keep = 0;
-            for (std::size_t k = 0; k < pending.size(); ++k) {
-                Pending p = pending[k];
-                if (p.first == q) {
-                    here.push_back(p.key);
-                    if (p.last == q)
-                        continue;
-                    p.first = q + 1;
-                }
-                pending[keep++] = p;
-            }
-            pending.resize(keep);
-            if (here.size() > 1)
-                std::sort(here.begin(), here.end());
-            next_place = q + 1;
+            SortTail(before);
+            ready = static_cast<std::size_t>(
+                std::lower_bound(found.begin(), found.end(), Entry(frontier, 0)) - found.begin());
+            if (ready == 0 && frontier >= end)
+                done = true;
         }
     }
 };
@@ -532,7 +477,7 @@ int HyperTextSearch01::FindFirst(const char* text, unsigned int length)
     position_ = 0;
     if (stale_)
         Compile();
-    cursor_->Reset(*machine_);
+    cursor_->Reset();
     return Scan();
 }
 
@@ -540,7 +485,7 @@ int HyperTextSearch01::FindNext()
 {
     if (text_ == nullptr || key_count_ == 0 || !cursor_)
         return -1;
-    if (cursor_->done && cursor_->here_next >= cursor_->here.size())
+    if (cursor_->done)
         return -1;
     if (stale_) {
         // Keys were added during the scan: scan again with them all and go on
@@ -548,7 +493,7 @@ int HyperTextSearch01::FindNext()
         const unsigned int place = position_;
         const int index = key_index_;
         Compile();
-        cursor_->Reset(*machine_);
+        cursor_->Reset();
         for (;;) {
             unsigned int at = 0;
             const long k = cursor_->Next(*machine_, reinterpret_cast<const unsigned char*>(text_),
@@ -641,18 +586,23 @@ void HyperTextSearch01::Compile()
     // The trie, nodes numbered as created, children as sibling lists.
     const std::size_t cap = flat.size() + 1;
     std::vector<std::uint32_t> first_kid, sibling, node_depth;
-    std::vector<std::uint8_t> edge, node_blank;
+    std::vector<std::uint8_t> edge, node_blank, node_span;
     first_kid.reserve(cap);
     sibling.reserve(cap);
     node_depth.reserve(cap);
     edge.reserve(cap);
     node_blank.reserve(cap);
+    node_span.reserve(cap);
     first_kid.push_back(0);
     sibling.push_back(0);
     node_depth.push_back(0);
     edge.push_back(0);
     node_blank.push_back(0);
+    node_span.push_back(0);
+    std::uint32_t root_kid[256] = {};  // the root has the most children
     auto child = [&](std::uint32_t s, std::uint8_t c) -> std::uint32_t {
+        if (s == 0)
+            return root_kid[c];
         for (std::uint32_t k = first_kid[s]; k != 0; k = sibling[k])
             if (edge[k] == c)
                 return k;
@@ -672,15 +622,17 @@ void HyperTextSearch01::Compile()
                 first_kid.push_back(0);
                 sibling.push_back(first_kid[s]);
                 first_kid[s] = next;
+                if (s == 0)
+                    root_kid[cc] = next;
                 node_depth.push_back(node_depth[s] + 1);
                 edge.push_back(cc);
                 node_blank.push_back(flat[j] == ' ');
+                node_span.push_back(node_span[s] || flat[j] == ' ');
             }
             s = next;
         }
         key_node[i] = s;
         m->starts_blank[i] = flat[from[i]] == ' ';
-        m->max_depth = std::max<unsigned>(m->max_depth, from[i + 1] - from[i]);
     }
     const std::size_t count = first_kid.size();
     std::vector<std::uint32_t> own_count(count, 0);
@@ -726,10 +678,12 @@ void HyperTextSearch01::Compile()
             id[u] = next_id++;
 
     m->depth.assign(count, 0);
+    m->spans_blank.assign(count, 0);
     m->dict.assign(count, 0);
     m->own_begin.assign(count + 1, 0);
     for (std::size_t u = 0; u < count; ++u) {
         m->depth[id[u]] = node_depth[u];
+        m->spans_blank[id[u]] = node_span[u];
         m->dict[id[u]] = dict[u] == 0 ? 0 : id[dict[u]];
         m->own_begin[id[u] + 1] = own_count[u];
     }

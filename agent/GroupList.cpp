@@ -105,6 +105,7 @@ int NewsSearch::DownloadGroupList()
                             LogKind::Error);
                 return 0;
             }
+            listFile.reset();
             status->OnListRetrieved();
             return 1;
         }
@@ -133,13 +134,17 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
 {
     if (download == 1 && !DownloadGroupList())
         return 0;
-    const int fd = platform::OpenForReading(GroupListPath().c_str());
-    if (fd < 0)
-        return 0;
-    platform::FileStream file(fd);
-    std::streambuf* in = file.rdbuf();
-    if (in->pubseekpos(cursor.listPosition, std::ios::in) == std::streampos(-1))
-        return 0;
+    if (!listFile || listFileAt != cursor.listPosition) {
+        listFile.reset();
+        const int fd = platform::OpenForReading(GroupListPath().c_str());
+        if (fd < 0)
+            return 0;
+        auto file = std::make_unique<platform::FileStream>(fd);
+        if (file->rdbuf()->pubseekpos(cursor.listPosition, std::ios::in) == std::streampos(-1))
+            return 0;
+        listFile = std::move(file);
+    }
+    std::streambuf* in = listFile->rdbuf();
 
     const std::string wanted = key.c_str();
     int found = 0;
@@ -175,10 +180,13 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
             status->OnGroupListed(zstring(line.c_str()));
         }
     }
-    if (found)
+    if (found) {
         cursor.listPosition = in->pubseekoff(0, std::ios::cur, std::ios::in);
-    else
+        listFileAt = cursor.listPosition;
+    } else {
         cursor.listPosition = std::streampos(0);
+        listFile.reset();
+    }
     return found;
 }
 

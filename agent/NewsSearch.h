@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "_H/File.h"
@@ -14,6 +15,7 @@
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc822Server.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
+#include "platform/FileSystem.h"
 
 class EMailFilter;
 
@@ -66,6 +68,11 @@ private:
     // takes all of it. A wait that runs out keeps what arrived for the next
     // exchange and leaves the connection usable.
     int TransactPiece(const zstring& command, std::string& reply, int wait);
+
+    // The list file as the last NextListedGroup left it: the next call that
+    // continues from listFileAt reads on without opening and seeking again.
+    std::unique_ptr<platform::FileStream> listFile;
+    std::streampos listFileAt;
 };
 
 // Creates every missing level of the directory path, mode 0700; 1 when the

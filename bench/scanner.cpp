@@ -4,7 +4,8 @@
 //
 // grep runs as its own process (LC_ALL=C, byte semantics like the scanner's) on
 // the text repeated to 32 MiB, so that its start-up, measured separately on an
-// empty file and subtracted, is a small part of each run.
+// empty file and subtracted, is a small part of each run. Its output goes to a
+// file: with /dev/null as its output grep stops at the first match.
 
 #include "_H/HyperTextSearch01.h"
 

@@ -16,5 +16,6 @@ run_suite() {  # build-dir, extra cmake args...
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "${HARVOX_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON -DHARVOX_BENCH=OFF
 fi

@@ -41,5 +41,5 @@ public:
     // 1 when the word can stand in a word list (no TAB, VT or NUL).
     static int IsStorableWord(const std::string& word);
 
-    static const int HelpContext = 104;
+    static constexpr int HelpContext = 104;
 };

@@ -53,5 +53,5 @@ public:
     // 1 when the options' character at the index is '+'.
     static int OptionIsOn(const std::string& options, std::size_t index);
 
-    static const int HelpContext = 125;
+    static constexpr int HelpContext = 125;
 };

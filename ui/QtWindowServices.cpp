@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -39,6 +40,12 @@ void QtWindowServices::Install() {
 int QtWindowServices::MessageBox(const std::string& caption, const std::string& text,
                                  platform::MsgButtons buttons, platform::MsgIcon icon,
                                  bool onTop) {
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return buttons == platform::MsgButtons::Ok || buttons == platform::MsgButtons::OkCancel
+                   ? platform::mrOk
+                   : platform::mrNo;
+    }
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
     case platform::MsgIcon::None: qicon = QMessageBox::NoIcon; break;

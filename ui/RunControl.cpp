@@ -145,10 +145,12 @@ void RunControl::btnSearchNowClick() {
         main.ShowLocalResultsWindow();
         mode = RunLocalSearch;
     }
-    if (Start(mode))
+    if (Start(mode)) {
         log.SetRunButtons(true, false, false);
-    else if (scheduled)
+    } else if (scheduled) {
         StepScheduleAfterRun();
+        SaveSettings();
+    }
 }
 
 void RunControl::btnStopClick() {

@@ -128,7 +128,10 @@ int SchedulerCore::HourChange(SchedulerDialogState& state) {
         hour = hour < 24 ? hour - 12 : 0;
         rewrite = true;
     } else {
-        if (hour != 12) state.pm = false;
+        // A lone "1" may still become 12, which keeps the choice.
+        std::size_t digits = 0;
+        for (char c : state.hour) digits += c >= '0' && c <= '9';
+        if (hour != 12 && !(hour == 1 && digits == 1)) state.pm = false;
         if (hour < 0) {
             hour = 0;
             rewrite = true;

@@ -47,8 +47,9 @@ public:
     static void ShowDefaultSchedule(SchedulerDialogState& state);
 
     // The user's own edit of ebHour: above 12 selects PM (13-23 become
-    // h - 12, 24 or more 0); 0 to 11 select AM; 12 keeps the choice; a
-    // negative number becomes 0. 1 when the edit's text was rewritten.
+    // h - 12, 24 or more 0); 0 to 11 select AM; 12, and a lone "1" that
+    // may still become 12, keep the choice; a negative number becomes 0.
+    // 1 when the edit's text was rewritten.
     static int HourChange(SchedulerDialogState& state);
     // The user's own edit of ebMin: a text longer than two characters, or a
     // number of 60 or more (a negative number counts as such), is rewritten
@@ -80,8 +81,8 @@ public:
     static SchedulerDate LastStartDate();
 
     // 60 times this still fits a 4-byte time.
-    static const int32_t MaxInterval = INT32_MAX / 60;
-    static const int HelpContext = 125;
-    static const int OkayResult = 1;
-    static const int CancelResult = 9;
+    static constexpr int32_t MaxInterval = INT32_MAX / 60;
+    static constexpr int HelpContext = 125;
+    static constexpr int OkayResult = 1;
+    static constexpr int CancelResult = 9;
 };

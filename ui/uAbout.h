@@ -1,13 +1,26 @@
-// The window TAboutForm (About Dov*RANE).
+// The window TAboutForm (About Dov*RANE): the program's icon, product name
+// and version caption.
 #pragma once
 
 #include <QDialog>
+
+class QLabel;
+class QPushButton;
 
 class TAboutForm : public QDialog {
     Q_OBJECT
 
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
+
+    QLabel* Image1;
+    QLabel* stProductName;
+    QLabel* stVersion;
+    QPushButton* Button1;
+
+public slots:
+    void FormCreate();
+    void Button1Click();
 };
 
 // The one instance, created at start-up.

@@ -231,6 +231,11 @@ void THXI01::BuildSearchGroups(QWidget* p) {
     });
     connect(lbNewsGroupsSelected, &QListWidget::itemClicked, this,
             &THXI01::lbNewsGroupsSelectedClick);
+    // Another window may change the list directly (the newsgroup picker).
+    QAbstractItemModel* groups = lbNewsGroupsSelected->model();
+    connect(groups, &QAbstractItemModel::rowsInserted, this, &THXI01::TakeGroupList);
+    connect(groups, &QAbstractItemModel::rowsRemoved, this, &THXI01::TakeGroupList);
+    connect(groups, &QAbstractItemModel::dataChanged, this, &THXI01::TakeGroupList);
     connect(btnNGAdd, &QPushButton::clicked, this, &THXI01::btnNGAddClick);
     connect(btnNGRemove, &QPushButton::clicked, this, &THXI01::btnNGRemoveClick);
     connect(btnNGEmpty, &QPushButton::clicked, this, &THXI01::btnNGEmptyClick);
@@ -487,6 +492,14 @@ void THXI01::Refresh() {
         if (auto* w = qobject_cast<QWidget*>(it->second)) w->setVisible(on);
         else if (auto* a = qobject_cast<QAction*>(it->second)) a->setVisible(on);
     }
+}
+
+void THXI01::TakeGroupList() {
+    HXIList& g = core.c.groups;
+    g.lines.clear();
+    for (int i = 0; i < lbNewsGroupsSelected->count(); ++i)
+        g.lines.push_back(S(lbNewsGroupsSelected->item(i)->text()));
+    g.selected = lbNewsGroupsSelected->currentRow();
 }
 
 void THXI01::InsertPickedGroup(const QString& group) {

@@ -107,6 +107,8 @@ public:
     void InsertPickedGroup(const QString& group);
     // Shows what the core holds.
     void Refresh();
+    // Takes the group list as the widget holds it into the core.
+    void TakeGroupList();
     // The activity window, created after this one.
     void SetActivityWindow(THarvoxLog* window) { activity = window; }
 

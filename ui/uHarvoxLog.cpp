@@ -177,6 +177,10 @@ void THarvoxLog::HarvLogTimerTimer() {
 
 void THarvoxLog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
+    FormPaint();
+}
+
+void THarvoxLog::FormPaint() {
     if (tickPosted) return;
     tickPosted = true;
     QTimer::singleShot(0, this, [this] {
@@ -246,6 +250,11 @@ void THarvoxLog::ShowChanges() {
     }
     for (int i = 0; i < HarvoxLogCore::CounterCount; ++i)
         if (c.counters & (1u << i)) CounterLabel(i)->setText(Text(core.counterLabel[i]));
+}
+
+void THarvoxLog::SetSearchCaption(const zstring& caption) {
+    core.SetSearchCaption(caption);
+    ShowChanges();
 }
 
 void THarvoxLog::btnSearchNowClick() {

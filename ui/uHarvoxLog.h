@@ -28,6 +28,8 @@ public:
 
     // Shows the core's changes on the controls.
     void ShowChanges();
+    // The caption of btnSearchNow (the main window gives the search type's).
+    void SetSearchCaption(const zstring& caption);
 
     QTimer* HarvLogTimer;
     QListWidget* lbHarvoxMessages;
@@ -61,10 +63,11 @@ public slots:
     void btnResetResultsClick();
     void btnHideHarvoxClick();
     void btnHelpClick();
+    // A repaint asks for one tick, run from the event loop, never inside the
+    // paint itself (the tick may open message boxes).
+    void FormPaint();
 
 protected:
-    // FormPaint: a repaint asks for one tick, run from the event loop, never
-    // inside the paint itself (the tick may open message boxes).
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

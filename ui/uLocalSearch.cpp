@@ -1,17 +1,121 @@
 #include "ui/uLocalSearch.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QUtf8StringView>
+#include <QVBoxLayout>
+
+#include "agent/ioSetupInfo.h"
 
 TLocalSearchResults* LocalSearchResults = nullptr;
+
+namespace {
+
+// Header fields and file names need not be UTF-8: other bytes show as Latin-1.
+QString Text(const std::string& s) {
+    const qsizetype n = static_cast<qsizetype>(s.size());
+    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
+    return QString::fromLatin1(s.data(), n);
+}
+
+QLineEdit* Field(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(420);
+    return edit;
+}
+
+// Each line keeps the path's bytes as given.
+constexpr int PathRole = Qt::UserRole;
+
+}  // namespace
 
 TLocalSearchResults::TLocalSearchResults(QWidget* parent) : QDialog(parent) {
     setObjectName("LocalSearchResults");
     setWindowTitle("Local Search Results");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    ebFrom = Field("ebFrom", this);
+    ebDate = Field("ebDate", this);
+    ebSubject = Field("ebSubject", this);
+    lbLocalFiles = new QListWidget(this);
+    lbLocalFiles->setObjectName("lbLocalFiles");
+    lbLocalFiles->setMinimumSize(520, 220);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel("From:", this), 0, 0);
+    fields->addWidget(ebFrom, 0, 1);
+    fields->addWidget(new QLabel("Date:", this), 1, 0);
+    fields->addWidget(ebDate, 1, 1);
+    fields->addWidget(new QLabel("Subject:", this), 2, 0);
+    fields->addWidget(ebSubject, 2, 1);
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(fields);
+    all->addWidget(lbLocalFiles);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(lbLocalFiles, &QListWidget::currentRowChanged, this,
+            &TLocalSearchResults::lbLocalFilesClick);
+    connect(lbLocalFiles, &QListWidget::itemDoubleClicked, this,
+            &TLocalSearchResults::lbLocalFilesDblClick);
 }
 
-void TLocalSearchResults::ShowResults(Array<Node, unsigned int>&) {}
+void TLocalSearchResults::ShowResults(Array<Node, unsigned int>& results) {
+    const std::string directory = SetupInfo ? SetupInfo->resultDirectory.c_str() : "";
+    const std::vector<std::string> lines = core.ShowResults(results, directory);
+    {
+        const QSignalBlocker quiet(lbLocalFiles);
+        lbLocalFiles->clear();
+        for (const std::string& line : lines) {
+            auto* item = new QListWidgetItem(Text(line), lbLocalFiles);
+            item->setData(PathRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+        }
+        if (!lines.empty()) lbLocalFiles->setCurrentRow(0);
+    }
+    if (!lines.empty()) lbLocalFilesClick();
+}
+
+bool TLocalSearchResults::SelectedPath(std::string& path) const {
+    QListWidgetItem* item = lbLocalFiles->currentItem();
+    if (lbLocalFiles->count() == 0 || !item || !item->isSelected()) return false;
+    path = item->data(PathRole).toByteArray().toStdString();
+    return true;
+}
+
+void TLocalSearchResults::lbLocalFilesClick() {
+    std::string path;
+    if (!SelectedPath(path)) return;
+    LocalResultFields fields;
+    if (!core.Click(path, fields)) return;
+    ebFrom->setText(Text(fields.from));
+    ebDate->setText(Text(fields.date));
+    ebSubject->setText(Text(fields.subject));
+}
+
+void TLocalSearchResults::lbLocalFilesDblClick() {
+    std::string path;
+    if (SelectedPath(path)) core.DoubleClick(path);
+}
+
+void TLocalSearchResults::FormShow() { hasBeenShown = 1; }
 
 void TLocalSearchResults::showEvent(QShowEvent* event) {
-    hasBeenShown = 1;
+    FormShow();
     QDialog::showEvent(event);
+    if (centred) return;
+    centred = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }

@@ -5,4 +5,5 @@ TMessageComposer* MessageComposer = nullptr;
 TMessageComposer::TMessageComposer(QWidget* parent) : QDialog(parent) {
     setObjectName("MessageComposer");
     setWindowTitle("Responder Message Creation");
+    resize(360, 240);
 }

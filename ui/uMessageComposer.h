@@ -1,4 +1,5 @@
-// The window TMessageComposer (Responder Message Creation).
+// The window TMessageComposer (Responder Message Creation). It has no controls: the responder
+// feature it belongs to is not reachable.
 #pragma once
 
 #include <QDialog>

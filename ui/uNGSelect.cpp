@@ -1,8 +1,145 @@
 #include "ui/uNGSelect.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QUtf8StringView>
+#include <QVBoxLayout>
+
+#include "ui/uHXI.h"
+
 TNGSelect* NGSelect = nullptr;
 
-TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent) {
+namespace {
+
+QString Text(const std::string& s) {
+    const qsizetype n = static_cast<qsizetype>(s.size());
+    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
+    return QString::fromLatin1(s.data(), n);
+}
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The list is sorted without regard to case.
+class GroupItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        const int order = text().compare(other.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text() < other.text();
+    }
+};
+
+QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+}  // namespace
+
+TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core(*this) {
     setObjectName("NGSelect");
     setWindowTitle("News group list");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto* dateCaption = new QLabel("List date:", this);
+    txtListDate = new QLabel("00/00/0000", this);
+    txtListDate->setObjectName("txtListDate");
+    lbNewsGroups = new QListWidget(this);
+    lbNewsGroups->setObjectName("lbNewsGroups");
+    lbNewsGroups->setSortingEnabled(true);
+    lbNewsGroups->setUniformItemSizes(true);
+    lbNewsGroups->setMinimumSize(320, 260);
+    btnSelect = Button("btnSelect", "Select", this);
+    btnDone = Button("btnDone", "Close", this);
+    stMatch = new QLabel("Lookup Key:", this);
+    stMatch->setObjectName("stMatch");
+    ebMatch = new QLineEdit("job", this);
+    ebMatch->setObjectName("ebMatch");
+    stMatch->setBuddy(ebMatch);
+    btnLookupKeyNow = Button("btnLookupKeyNow", "Lookup Now", this);
+
+    auto* date = new QHBoxLayout;
+    date->addWidget(dateCaption);
+    date->addWidget(txtListDate);
+    date->addStretch(1);
+
+    auto* lookup = new QHBoxLayout;
+    lookup->addWidget(stMatch);
+    lookup->addWidget(ebMatch, 1);
+    lookup->addWidget(btnLookupKeyNow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSelect);
+    buttons->addWidget(btnDone);
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(date);
+    all->addWidget(lbNewsGroups);
+    all->addLayout(lookup);
+    all->addLayout(buttons);
+    all->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnLookupKeyNow, &QPushButton::clicked, this, &TNGSelect::btnLookupKeyNowClick);
+    connect(btnSelect, &QPushButton::clicked, this, &TNGSelect::btnSelectClick);
+    lbNewsGroups->viewport()->installEventFilter(this);
+    connect(btnDone, &QPushButton::clicked, this, &TNGSelect::btnDoneClick);
 }
+
+TNGSelect::~TNGSelect() = default;
+
+bool TNGSelect::event(QEvent* event) {
+    if (event->type() == QEvent::Show && !centred) {
+        centred = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    const bool done = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return done;
+}
+
+bool TNGSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbNewsGroups->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        lbNewsGroupsDblClick();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TNGSelect::FormActivate() { core.FormActivate(); }
+
+void TNGSelect::btnLookupKeyNowClick() { core.LookupNow(S(ebMatch->text())); }
+
+void TNGSelect::btnSelectClick() {
+    if (!HXI01) return;
+    HXI01->SetSearchChanged(1);
+    QListWidgetItem* item = lbNewsGroups->currentItem();
+    if (lbNewsGroups->count() > 0 && item && item->isSelected())
+        HXI01->InsertPickedGroup(item->text());
+}
+
+void TNGSelect::lbNewsGroupsDblClick() { btnSelectClick(); }
+
+void TNGSelect::btnDoneClick() { hide(); }
+
+int TNGSelect::ListCount() const { return lbNewsGroups->count(); }
+
+std::string TNGSelect::ListDateCaption() const { return S(txtListDate->text()); }
+
+void TNGSelect::ClearList() { lbNewsGroups->clear(); }
+
+void TNGSelect::AddGroupName(const std::string& name) {
+    lbNewsGroups->addItem(new GroupItem(Text(name)));
+}
+
+void TNGSelect::SetListDate(const std::string& date) { txtListDate->setText(Text(date)); }

@@ -5,4 +5,5 @@ TResponderSetup* ResponderSetup = nullptr;
 TResponderSetup::TResponderSetup(QWidget* parent) : QDialog(parent) {
     setObjectName("ResponderSetup");
     setWindowTitle("Responder Setup");
+    resize(360, 240);
 }

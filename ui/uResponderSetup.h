@@ -1,4 +1,5 @@
-// The window TResponderSetup (Responder Setup).
+// The window TResponderSetup (Responder Setup). It has no controls: the responder
+// feature it belongs to is not reachable.
 #pragma once
 
 #include <QDialog>

@@ -135,6 +135,9 @@ TEST_F(AgentRunTest, SearchScenarios)
     } scenarios[] = {
         {"download all", {{"a", "x"}, {"b", "apple"}, {"c", "y"}}, 3, {kApple}, "", 1,
          3, 0, 0, 3, {"a.TXT", "b.TXT", "c.TXT"}},
+        // The filter is not asked: every article is taken.
+        {"download new", {{"a", "x"}, {"b", "y"}}, 1, {kApple}, "", 1, 2, 0, 0, 2,
+         {"a.TXT", "b.TXT"}},
         {"search all", {{"a", "apple"}, {"b", "pear"}, {"c", "apple pie"}}, 2, {kApple}, "", 1,
          2, 1, 0, 3, {"a.TXT", "c.TXT"}},
         // Backward from the newest: the two newest articles.
@@ -216,6 +219,24 @@ TEST_F(AgentRunTest, AMarkerInASubjectChangesNoCount)
     EXPECT_EQ(log.Count(LogKind::Deactivated), 1);
     EXPECT_GE(log.CountHolding("Deactivated."), 2);  // the file name holds it too
     EXPECT_EQ(Files(), std::vector<std::string>{"x Deactivated..TXT"});
+}
+
+TEST_F(AgentRunTest, ALocalSearchOverTheSavedArticles)
+{
+    const std::string g = NewGroup("local");
+    Post(g, "first", "pears");
+    Post(g, "second", "an apple");
+    Post(g, "third", "plums");
+    ASSERT_EQ(Run({g}, 3), 1);
+    ASSERT_EQ(Files().size(), 3u);
+    RecordingResultSink results;
+    log.Clear();
+    ASSERT_EQ(RunToEnd(4, Inputs({}, {kApple}, 6)), 1);
+    services.Drain();
+    EXPECT_EQ(results.names, std::vector<std::string>{"second.TXT"});
+    EXPECT_EQ(log.Count(LogKind::Matched), 1);
+    EXPECT_EQ(log.Count(LogKind::Rejected), 2);
+    EXPECT_EQ(log.CountHolding("= Examined 3 articles from " + dir), 1) << log.Dump();
 }
 
 TEST_F(AgentRunTest, AnAuthenticatedReader)

@@ -252,6 +252,21 @@ TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines)
     EXPECT_EQ(log.Count(LogKind::Matched), 1);
 }
 
+TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
+{
+    MessageLevel = 3;
+    for (int append : {0, 1}) {
+        SCOPED_TRACE(append);
+        RunSettings("", 0, home.path("absent")).appendLogs = append;
+        HarvThread::Log("before", 0);
+        ASSERT_EQ(RunToEnd(4, Inputs({}, {}, 6)), 1);
+        const std::string file = ReadFileBytes(LogFile());
+        EXPECT_EQ(file.find("before") != std::string::npos, append == 1);
+        EXPECT_NE(file.find("Harvox Activated.\r\n"), std::string::npos);
+        EXPECT_NE(file.find("Harvox Deactivated.\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox)
 {
     const std::string dir = home.path("absent");

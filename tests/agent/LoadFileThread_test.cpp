@@ -183,10 +183,22 @@ TEST_F(GroupListReadTest, ALoaderAskedToStopAddsNoFurtherName)
     loader.Terminate();
     loader.WaitFor();
     services.Drain();
-    EXPECT_LT(sink.names.size(), 20000u);
     for (std::size_t i = 0; i < sink.names.size(); ++i)
         ASSERT_EQ(sink.names[i], "alt.jobs" + std::to_string(i));
     EXPECT_EQ(sink.date.empty(), sink.names.empty());
+}
+
+TEST_F(GroupListReadTest, ALoaderAskedToStopBeforeItsFirstNameAddsNone)
+{
+    RecordingGroupListSink sink;
+    LoadFileThread loader;
+    loader.Terminate();
+    loader.Resume();
+    loader.WaitFor();
+    services.Drain();
+    EXPECT_EQ(sink.clears, 1);
+    EXPECT_TRUE(sink.names.empty());
+    EXPECT_TRUE(sink.date.empty());
 }
 
 TEST_F(GroupListReadTest, SetFilterWithTheSameKeyKeepsTheCursor)

@@ -132,6 +132,15 @@ TEST_F(SaveArticleTest, AnUnwritableDirectoryReportsTheWriteFailure)
     EXPECT_EQ(status->lines[0], "! ERROR: Article " + dir + "/Hello.TXT was not written to disk!");
 }
 
+TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten)
+{
+    dir = "";
+    EXPECT_EQ(Save(Article("harvox-root-test", "<1@x>")), 0);
+    EXPECT_FALSE(platform::IsRegularFile("/harvox-root-test.TXT"));
+    ASSERT_EQ(status->kinds.size(), 1u);
+    EXPECT_EQ(status->kinds[0], LogKind::Error);
+}
+
 TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)
 {
     TestHome home;

@@ -140,6 +140,23 @@ TEST_F(NGSelectCoreTest, LookupNowWithAKey) {
     }
 }
 
+// An activation right after a loader ended waits for the hand-overs that
+// loader still has queued, so its groups are not lost.
+TEST_F(NGSelectCoreTest, ActivationAfterAnEndedLoaderKeepsItsQueuedGroups) {
+    WriteList(kList, Noon());
+    NGSelectCore core(view);
+    core.LookupNow("comp");
+    core.WaitForLoader();
+    core.FormActivate();
+    EXPECT_TRUE(view.names.empty());  // nothing carried out yet
+    services.Drain();
+    core.WaitForLoader();
+    services.Drain();
+    EXPECT_EQ(view.names,
+              (std::vector<std::string>{"comp.jobs.offered", "comp.Jobs", "comp.lang.c"}));
+    EXPECT_FALSE(core.LoaderExists());
+}
+
 TEST_F(NGSelectCoreTest, ALookupThatFindsNothingLeavesTheDateAndTheNextActivationListsAgain) {
     WriteList(kList, Noon());
     NGSelectCore core(view);

@@ -350,6 +350,9 @@ TEST_F(RunControlTest, RefusedScheduledStartMovesOn) {
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
     EXPECT_EQ(s.fileIndex, 1u);
     EXPECT_EQ(s.nextRun, services.clock + 3600);
+    ioSetupInfo saved("Quenbarrow Edition", 1.0);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.schedule.fileIndex, 1u);
 }
 
 TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {

@@ -129,6 +129,9 @@ TEST(SchedulerCore, HourEditCorrections) {
         {"007", true, " 7", false, 1},
         {"12", true, "12", true, 0},    // a typed 12 keeps the choice
         {"12", false, "12", false, 0},
+        {"1", true, "1", true, 0},      // on its way to 12
+        {"01", true, "01", false, 0},
+        {"11", true, "11", false, 0},
         {"0", true, "0", false, 0},
         {"-2", true, " 0", false, 1},
         {"", true, "", false, 0},
@@ -141,6 +144,20 @@ TEST(SchedulerCore, HourEditCorrections) {
         EXPECT_EQ(SchedulerCore::HourChange(state), c.rewritten) << c.typed;
         EXPECT_EQ(state.hour, c.shown) << c.typed;
         EXPECT_EQ(state.pm, c.pm) << c.typed;
+    }
+}
+
+// Typed key by key, 12 still keeps the half of the day chosen before.
+TEST(SchedulerCore, TwelveTypedKeyByKeyKeepsTheChoice) {
+    for (bool pm : {false, true}) {
+        SchedulerDialogState state;
+        state.pm = pm;
+        for (const char* text : {"1", "12"}) {
+            state.hour = text;
+            SchedulerCore::HourChange(state);
+        }
+        EXPECT_EQ(state.hour, "12");
+        EXPECT_EQ(state.pm, pm);
     }
 }
 

@@ -145,6 +145,18 @@ TEST_F(HXIWindowTest, ControlsFollowTheSearchTypeAndTheRunState) {
     EXPECT_EQ(w().lbNewsGroupsSelected->item(0)->text(), "alt.b");
     EXPECT_EQ(w().lbNewsGroupsSelected->currentRow(), 0);
     EXPECT_EQ(w().SelectedGroupCount(), 2u);
+    // A window that inserts into the list directly is seen too.
+    w().lbNewsGroupsSelected->insertItem(0, "alt.direct");
+    EXPECT_EQ(w().SelectedGroupCount(), 3u);
+    w().btnNGEmptyClick();
+    EXPECT_EQ(w().lbNewsGroupsSelected->count(), 0);
 }
 
 }  // namespace
+
+// Fontconfig, loaded by Qt for the widgets, keeps a cache for the life of the
+// process that LeakSanitizer reports at exit. Weak, so that another test file
+// of this program may define the same hook.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}

@@ -1,0 +1,161 @@
+// A whole Search All run of the agent over one INN2 group, as bench/agent_run.sh
+// drives it:
+//   bench_agent_run seed STATE_DIR GROUP COUNT BYTES   fills the group
+//   bench_agent_run run STATE_DIR GROUP RESULT_DIR      one run, one result line
+// Every tenth article holds one of the filter's 20 words.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/AgentHandOvers.h"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
+#include "platform/FileSystem.h"
+#include "tests/support/InnServer.h"
+
+namespace {
+
+const char* const kWords[20] = {"zanzibar", "quokka",   "marmalade", "vortex",   "peregrine",
+                                "obsidian", "tamarind", "xylophone", "juniper",  "kestrel",
+                                "labyrinth", "nebula",  "ocelot",    "pavilion", "quasar",
+                                "rhubarb",  "saffron",  "tundra",    "umbrella", "walrus"};
+
+long RssKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n);
+    return 0;
+}
+
+// Counts the examined articles and notes the memory at the tenth of them.
+class CountingSink : public AgentLogSink {
+public:
+    explicit CountingSink(long expected) : tenth(expected / 10) {}
+    int QueueMessage(const zstring&, LogKind kind) override
+    {
+        if (kind == LogKind::Matched || kind == LogKind::Rejected) {
+            const long n = ++examined;
+            if (n == tenth)
+                rssAtTenth = RssKb("VmRSS:");
+            if (kind == LogKind::Matched)
+                ++matched;
+        }
+        if (kind == LogKind::Error)
+            ++errors;
+        return 1;
+    }
+    const long tenth;
+    std::atomic<long> examined{0}, matched{0}, errors{0}, rssAtTenth{0};
+};
+
+std::string FilterLine()
+{
+    std::string display = " <must contain> ENHANCE(";
+    std::string list = "20 ";
+    for (int i = 0; i < 20; ++i) {
+        display += std::string(i ? ", " : "") + kWords[i];
+        list += std::to_string(std::strlen(kWords[i])) + " " + kWords[i];
+    }
+    return display + ")" + std::string(29, ' ') + "\t" + list + "\v+-";
+}
+
+int Seed(const char* state, const char* group, long count, long bytes)
+{
+    InnServer inn(state);
+    if (!inn.Ok()) {
+        std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
+        return 1;
+    }
+    std::vector<InnArticle> articles;
+    for (long i = 0; i < count; ++i) {
+        InnArticle a;
+        a.subject = "Article " + std::to_string(i + 1);
+        std::string body = InnServer::MakeBody(static_cast<size_t>(bytes), std::to_string(i));
+        if (i % 10 == 0)
+            body += std::string("This one mentions the ") + kWords[(i / 10) % 20] + ".\n";
+        a.body = body;
+        articles.push_back(a);
+    }
+    const size_t accepted = inn.PostMany(group, articles);
+    if (accepted != articles.size()) {
+        std::fprintf(stderr, "bench_agent_run: seeded %zu of %zu: %s\n", accepted,
+                     articles.size(), inn.Error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int Run(const char* state, const char* group, const char* directory)
+{
+    InnServer inn(state);
+    if (!inn.Ok()) {
+        std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
+        return 1;
+    }
+    ioSetupInfo& settings = CreateSetupInfo();
+    settings.host = inn.Host().c_str();
+    settings.port = std::to_string(inn.Port()).c_str();
+    settings.resultDirectory = directory;
+    settings.resultExtension = ".TXT";
+    settings.logonUser = "";
+    settings.logonPassword = "";
+    settings.logonOptions = "1--";
+    settings.appendLogs = 0;
+    MessageLevel = 1;
+
+    const std::string line = inn.GroupLine(group);  // "211 count low high name"
+    const long expected = std::atol(line.c_str() + 4);
+    CountingSink sink(expected);
+    SetAgentLogSink(&sink);
+
+    RunWindowInputs inputs;
+    inputs.groups[0] = group;
+    inputs.filterLines[0] = FilterLine().c_str();
+    inputs.searchType = 2;  // Search All
+
+    const auto t0 = std::chrono::steady_clock::now();
+    auto* thread = new HarvThread;
+    if (!thread->Start(1, inputs)) {
+        delete thread;
+        std::fprintf(stderr, "bench_agent_run: the run did not start\n");
+        return 1;
+    }
+    while (IsAgentRunning())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    SetAgentLogSink(nullptr);
+
+    std::vector<platform::FileEntry> entries;
+    platform::ListDirectory(directory, entries);
+    long saved = 0;
+    for (auto& e : entries)
+        saved += e.IsRegular();
+    std::printf("articles=%ld saved=%ld matched=%ld seconds=%.4f peak_rss_kb=%ld "
+                "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
+                sink.examined.load(), saved, sink.matched.load(), seconds, RssKb("VmHWM:"),
+                sink.rssAtTenth.load(), RssKb("VmRSS:"), sink.errors.load());
+    return sink.errors.load() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 6 && std::strcmp(argv[1], "seed") == 0)
+        return Seed(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
+    if (argc >= 5 && std::strcmp(argv[1], "run") == 0)
+        return Run(argv[2], argv[3], argv[4]);
+    std::printf("bench_agent_run: run by bench/agent_run.sh (needs a news server)\n");
+    return 0;
+}

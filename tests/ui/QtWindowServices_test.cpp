@@ -1,0 +1,118 @@
+// The Qt window services on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <thread>
+#include <vector>
+
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestHome.h"
+#include "ui/QtWindowServices.h"
+
+namespace {
+
+TEST(QtWindowServices, FiltersInTheBarFormBecomeQtFilters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Search files (*.sea)|*.sea", "Search files (*.sea)"},
+        {"Text|*.txt;*.nws|All files|*", "Text (*.txt *.nws);;All files (*)"},
+        {"Search files (*.sea)", "Search files (*.sea)"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(QtWindowServices::QtFilter(in), out) << in;
+}
+
+TEST(QtWindowServices, PostedWorkRunsOnTheGuiThreadInOrder) {
+    QtTestApp();
+    QtWindowServices services;
+    std::vector<int> ran;
+    std::thread::id gui = std::this_thread::get_id();
+    bool allOnGui = true;
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i)
+            services.PostToGui([&, i] {
+                ran.push_back(i);
+                allOnGui = allOnGui && std::this_thread::get_id() == gui;
+            });
+    });
+    poster.join();
+    EXPECT_TRUE(ran.empty());  // never run by the poster
+    ProcessQtEvents();
+    ASSERT_EQ(ran.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(ran[i], i);
+    EXPECT_TRUE(allOnGui);
+}
+
+TEST(QtWindowServices, MessageBoxShowsCaptionTextButtonsAndAnswers) {
+    QtTestApp();
+    QtWindowServices services;
+    struct Seen {
+        QString title, text;
+        bool onTop = false;
+        QMessageBox::StandardButtons buttons;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(),
+                box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->standardButtons()};
+        box->button(QMessageBox::No)->click();
+    });
+    const int answer = services.MessageBox("Warning", "A search operation is running. <b>",
+                                           platform::MsgButtons::YesNo,
+                                           platform::MsgIcon::Warning, true);
+    EXPECT_EQ(answer, platform::mrNo);
+    EXPECT_EQ(seen.title, "Warning");
+    EXPECT_EQ(seen.text, "A search operation is running. <b>");
+    EXPECT_TRUE(seen.onTop);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {
+    QtTestApp();
+    QtWindowServices services;
+    services.SetHelpTopics({{115, "The activity window"}});
+    services.ShowHelp(115);
+    EXPECT_EQ(services.LastHelpContext(), 115);
+    QDialog* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpWindow") help = qobject_cast<QDialog*>(w);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    auto* text = help->findChild<QTextBrowser*>("HelpText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), "The activity window");
+    services.ShowHelp(121);
+    EXPECT_EQ(text->toPlainText(), "Help topic 121");
+}
+
+TEST(QtWindowServices, OpensOnlyExistingFilesAndFolders) {
+    QtTestApp();
+    TestHome home;
+    QtWindowServices services;
+    // Nothing here reaches the desktop: each path is refused before.
+    EXPECT_FALSE(services.OpenFile(home.path("missing.txt")));
+    EXPECT_FALSE(services.OpenFile(home.root()));  // a folder is not a file
+    EXPECT_FALSE(services.OpenFolder(home.path("missing")));
+    EXPECT_FALSE(services.OpenFile(""));
+    EXPECT_FALSE(services.OpenFolder(""));
+}
+
+TEST(QtWindowServices, InstallMakesThemTheServices) {
+    QtTestApp();
+    {
+        QtWindowServices services;
+        services.Install();
+        EXPECT_EQ(&platform::Services(), &services);
+        EXPECT_NEAR(static_cast<double>(services.Now()), static_cast<double>(std::time(nullptr)),
+                    2.0);
+    }
+    EXPECT_EQ(dynamic_cast<QtWindowServices*>(&platform::Services()), nullptr);
+}
+
+}  // namespace

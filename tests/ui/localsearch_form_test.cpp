@@ -1,0 +1,129 @@
+// The local search results window on a directory of saved articles.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+#include "_H/File.h"
+#include "_H/array"
+#include "agent/ioSetupInfo.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestHome.h"
+#include "ui/uHXI.h"
+#include "ui/uLocalSearch.h"
+
+namespace {
+
+std::string Article(const std::string& from, const std::string& subject,
+                    const std::string& date) {
+    return "Path: news.example!not-for-mail\r\nFrom: " + from +
+           "\r\nNewsgroups: misc.jobs.offered\r\nSubject: " + subject + "\r\nDate: " + date +
+           "\r\nMessage-ID: <" + subject.substr(0, 3) + "@example.org>\r\n\r\n\r\nBody.\r\n";
+}
+
+class LocalSearchFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        dir = home.path("NEWS");
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_TRUE(WriteFileBytes(dir + "/Welder wanted.TXT",
+                                   Article("Ann <ann@example.org>", "Welder wanted",
+                                           "Fri, 14 Jun 2024 10:15:00 +0000")));
+        ASSERT_TRUE(WriteFileBytes(dir + "/Cook wanted.TXT",
+                                   Article("Bob <bob@example.org>", "Cook wanted",
+                                           "Sat, 15 Jun 2024 08:00:00 +0000")));
+        ASSERT_TRUE(WriteFileBytes(home.path("outside.TXT"),
+                                   Article("Eve <eve@example.org>", "Outside", "x")));
+        ASSERT_EQ(::symlink(home.path("outside.TXT").c_str(), (dir + "/link.TXT").c_str()), 0);
+        CreateSetupInfo().resultDirectory = dir.c_str();
+    }
+    void TearDown() override { DestroySetupInfo(); }
+
+    Array<Node, unsigned int> Results(const std::vector<std::string>& names) {
+        Array<Node, unsigned int> results;
+        for (unsigned int i = 0; i < names.size(); ++i)
+            results[i].SetPath((dir + "/" + names[i]).c_str());
+        return results;
+    }
+    static std::vector<std::string> Fields(TLocalSearchResults& w) {
+        return {w.ebFrom->text().toStdString(), w.ebDate->text().toStdString(),
+                w.ebSubject->text().toStdString()};
+    }
+
+    TestHome home;
+    FakeWindowServices services;
+    std::string dir;
+};
+
+TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
+    TLocalSearchResults window;
+    EXPECT_EQ(window.windowTitle(), "Local Search Results");
+    auto results = Results({"Welder wanted.TXT", "Cook wanted.TXT", "link.TXT"});
+    window.ShowResults(results);
+
+    ASSERT_EQ(window.lbLocalFiles->count(), 3);
+    EXPECT_EQ(window.lbLocalFiles->item(0)->text().toStdString(), dir + "/Welder wanted.TXT");
+    EXPECT_EQ(window.lbLocalFiles->currentRow(), 0);
+    EXPECT_EQ(Fields(window), (std::vector<std::string>{"Ann <ann@example.org>",
+                                                        "Fri, 14 Jun 2024 10:15:00 +0000",
+                                                        "Welder wanted"}));
+
+    window.lbLocalFiles->setCurrentRow(1);
+    const std::vector<std::string> cook = {"Bob <bob@example.org>",
+                                           "Sat, 15 Jun 2024 08:00:00 +0000", "Cook wanted"};
+    EXPECT_EQ(Fields(window), cook);
+    window.lbLocalFilesDblClick();
+    EXPECT_EQ(services.openedFiles, std::vector<std::string>{dir + "/Cook wanted.TXT"});
+
+    // A symlink out of the directory is neither read nor opened.
+    window.lbLocalFiles->setCurrentRow(2);
+    window.lbLocalFilesDblClick();
+    EXPECT_EQ(Fields(window), cook);
+    EXPECT_EQ(services.openedFiles.size(), 1u);
+    EXPECT_EQ(services.beeps, 2);
+
+    // A file deleted after the search shows nothing new.
+    ASSERT_EQ(::unlink((dir + "/Welder wanted.TXT").c_str()), 0);
+    window.lbLocalFiles->setCurrentRow(0);
+    EXPECT_EQ(Fields(window), cook);
+}
+
+TEST_F(LocalSearchFormTest, AnEmptyResultKeepsTheFieldsAndShowingSetsTheFlag) {
+    TLocalSearchResults window;
+    auto results = Results({"Cook wanted.TXT"});
+    window.ShowResults(results);
+    Array<Node, unsigned int> none;
+    window.ShowResults(none);
+    EXPECT_EQ(window.lbLocalFiles->count(), 0);
+    EXPECT_EQ(window.ebSubject->text(), "Cook wanted");
+    window.lbLocalFilesDblClick();
+    EXPECT_TRUE(services.openedFiles.empty());
+
+    EXPECT_EQ(window.hasBeenShown, 0);
+    window.show();
+    window.hide();
+    EXPECT_EQ(window.hasBeenShown, 1);
+    window.show();
+    EXPECT_EQ(window.hasBeenShown, 1);
+}
+
+// The hand-over of a finished local search reaches the window through the
+// main window, which shows it.
+TEST_F(LocalSearchFormTest, TheMainWindowShowsAFinishedSearch) {
+    HarvoxWindows windows;
+    windows.Create(*SetupInfo);
+    SetupInfo->resultDirectory = dir.c_str();
+    ASSERT_EQ(LocalSearchResults, windows.localResults.get());
+    auto results = Results({"Cook wanted.TXT"});
+    GetLocalSearchResultSink().ShowLocalSearchResults(results);
+    EXPECT_TRUE(LocalSearchResults->isVisible());
+    EXPECT_EQ(LocalSearchResults->ebFrom->text(), "Bob <bob@example.org>");
+    windows.Destroy();
+}
+
+}  // namespace
