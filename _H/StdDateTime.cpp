@@ -1,5 +1,7 @@
 #include "_H/StdDateTime.h"
 
+#include "_H/ByteOrder.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -9,17 +11,6 @@ void LocalNow(struct tm& out) {
     time_t now = std::time(nullptr);
     if (now == static_cast<time_t>(-1) || !localtime_r(&now, &out))
         std::memset(&out, 0, sizeof out);
-}
-
-void PutInt32(char* p, int v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-int GetInt32(const char* p) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return static_cast<int>(u);
 }
 
 // The nine fields of the broken-down time, in record order.
@@ -120,8 +111,8 @@ std::ostream& StdDateTime::write(std::ostream& os) const {
     rec[0] = '+';
     rec[1] = '2';
     struct tm t = tmTime;
-    for (int i = 0; i < 9; ++i) PutInt32(rec + 2 + 4 * i, *Field(t, i));
-    PutInt32(rec + 38, valid);
+    for (int i = 0; i < 9; ++i) PutLE32(rec + 2 + 4 * i, static_cast<uint32_t>(*Field(t, i)));
+    PutLE32(rec + 38, static_cast<uint32_t>(valid));
     os.write(rec, RecordSize);
     return os;
 }
@@ -133,7 +124,7 @@ std::istream& StdDateTime::read(std::istream& is) {
     is.read(body, 36);
     // Fields that arrived whole are taken even from a short record.
     const int got = static_cast<int>(is.gcount()) / 4;
-    for (int i = 0; i < got; ++i) *Field(tmTime, i) = GetInt32(body + 4 * i);
+    for (int i = 0; i < got; ++i) *Field(tmTime, i) = static_cast<int>(GetLE32(body + 4 * i));
     if (!is) return is;
     // A '1' record is the older form without the flag.
     if (tag[1] == '1') {
@@ -141,6 +132,6 @@ std::istream& StdDateTime::read(std::istream& is) {
         return is;
     }
     char flag[4];
-    if (is.read(flag, 4)) valid = GetInt32(flag);
+    if (is.read(flag, 4)) valid = static_cast<int>(GetLE32(flag));
     return is;
 }

@@ -1,5 +1,7 @@
 #include "agent/NG.h"
 
+#include "_H/ByteOrder.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -34,10 +36,8 @@ NG& NG::SetUsed(const NewsGroup& group, uint32_t now)
 std::ostream& NG::write(std::ostream& os)
 {
     NewsGroup::write(os);
-    const char bytes[4] = {static_cast<char>(lastUsed & 0xFF),
-                           static_cast<char>((lastUsed >> 8) & 0xFF),
-                           static_cast<char>((lastUsed >> 16) & 0xFF),
-                           static_cast<char>((lastUsed >> 24) & 0xFF)};
+    char bytes[4];
+    PutLE32(bytes, lastUsed);
     return os.write(bytes, 4);
 }
 
@@ -47,11 +47,10 @@ std::istream& NG::read(std::istream& is)
     NewsGroup::read(is);
     if (!is)
         return is;
-    unsigned char bytes[4];
-    if (!is.read(reinterpret_cast<char*>(bytes), 4))
+    char bytes[4];
+    if (!is.read(bytes, 4))
         return is;
-    lastUsed = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    lastUsed = GetLE32(bytes);
     return is;
 }
 

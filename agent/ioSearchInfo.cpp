@@ -1,5 +1,7 @@
 #include "agent/ioSearchInfo.h"
 
+#include "_H/ByteOrder.h"
+
 #include <sstream>
 
 #include "agent/PasswordVault.h"
@@ -10,26 +12,6 @@ const char* const ioSearchInfo::KindName = "Tal*WIK";
 const char* const ioSearchInfo::EditionLabel = "Quenbarrow Edition";
 const double ioSearchInfo::FileVersionNumber = 3.0;
 
-namespace {
-
-void WriteInt(std::ostream& os, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    char b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    os.write(b, 4);
-}
-
-bool ReadInt(std::istream& is, int32_t& v) {
-    if (!is) return false;
-    unsigned char b[4];
-    if (!is.read(reinterpret_cast<char*>(b), 4)) return false;
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[i]) << (8 * i);
-    v = static_cast<int32_t>(u);
-    return true;
-}
-
-}  // namespace
 
 ioSearchInfo::ioSearchInfo() : reserved1(0), reserved2(0), searchType(0) {
     header.SetDate(EditionLabel);
@@ -76,24 +58,24 @@ void ioSearchInfo::FillModeNames(Array<n_stream, unsigned int>& names) const {
 }
 
 int ioSearchInfo::write(std::ostream& os) const {
-    WriteInt(os, reserved1);
+    WriteInt32(os, reserved1);
     filterLines.write(os);
     groups.write(os);
     if (!os) return 0;
-    WriteInt(os, reserved2);
-    WriteInt(os, ValidSearchType(searchType));
+    WriteInt32(os, reserved2);
+    WriteInt32(os, ValidSearchType(searchType));
     reservedList.write(os);
     return os ? 1 : 0;
 }
 
 int ioSearchInfo::read(std::istream& is) {
-    ReadInt(is, reserved1);
+    ReadInt32(is, reserved1);
     filterLines.read(is);
     if (!is) return 0;
     groups.read(is);
     if (!is) return 0;
     int32_t type = 0;
-    if (!ReadInt(is, reserved2) || !ReadInt(is, type)) type = 0;
+    if (!ReadInt32(is, reserved2) || !ReadInt32(is, type)) type = 0;
     searchType = ValidSearchType(type);
     reservedList.read(is);
     return 1;

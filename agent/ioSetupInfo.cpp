@@ -1,5 +1,7 @@
 #include "agent/ioSetupInfo.h"
 
+#include "_H/ByteOrder.h"
+
 #include <sstream>
 #include <string>
 
@@ -16,24 +18,6 @@ const char* const ioSetupInfo::PlaceholderHost = "localhost";
 std::unique_ptr<ioSetupInfo> SetupInfo;
 
 namespace {
-
-void WriteInt(std::ostream& os, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    char b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    os.write(b, 4);
-}
-
-// Reads a 4-byte little-endian integer; `v` is left as it was on failure.
-bool ReadInt(std::istream& is, int32_t& v) {
-    if (!is) return false;
-    unsigned char b[4];
-    if (!is.read(reinterpret_cast<char*>(b), 4)) return false;
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[i]) << (8 * i);
-    v = static_cast<int32_t>(u);
-    return true;
-}
 
 bool ReadText(std::istream& is, zstring& field) {
     if (!is) return false;
@@ -195,9 +179,9 @@ std::ostream& ioSetupInfo::write(std::ostream& os) {
     resultDirectory.write_stream(os);
     maxArticles.write_stream(os);
     port.write_stream(os);
-    WriteInt(os, appendLogs);
-    WriteInt(os, messageLevel);
-    WriteInt(os, notebookPage);
+    WriteInt32(os, appendLogs);
+    WriteInt32(os, messageLevel);
+    WriteInt32(os, notebookPage);
     logonUser.write_stream(os);
     if (!os) return os;
 
@@ -218,18 +202,18 @@ std::ostream& ioSetupInfo::write(std::ostream& os) {
 
     resultExtension.write_stream(os);
     schedule.searchFiles.write(os);
-    WriteInt(os, schedule.interval);
+    WriteInt32(os, schedule.interval);
     os.put(static_cast<char>(schedule.state));
     schedule.start.write(os);
-    WriteInt(os, static_cast<int32_t>(schedule.fileIndex));
-    WriteInt(os, schedule.taken);
+    WriteInt32(os, static_cast<int32_t>(schedule.fileIndex));
+    WriteInt32(os, schedule.taken);
     return os;
 }
 
 std::istream& ioSetupInfo::read(std::istream& is) {
     bool ok = ReadText(is, host) && ReadText(is, resultDirectory) &&
-              ReadText(is, maxArticles) && ReadText(is, port) && ReadInt(is, appendLogs) &&
-              ReadInt(is, messageLevel) && ReadInt(is, notebookPage) &&
+              ReadText(is, maxArticles) && ReadText(is, port) && ReadInt32(is, appendLogs) &&
+              ReadInt32(is, messageLevel) && ReadInt32(is, notebookPage) &&
               ReadText(is, logonUser);
     if (messageLevel < 1 || messageLevel > 3) messageLevel = 1;
     if (notebookPage < 0 || notebookPage > 3) notebookPage = 3;
@@ -246,7 +230,7 @@ std::istream& ioSetupInfo::read(std::istream& is) {
         ok = ok && ReadText(is, logonOptions) && ReadText(is, resultExtension);
         if (ok) {
             ok = static_cast<bool>(schedule.searchFiles.read(is)) &&
-                 ReadInt(is, schedule.interval);
+                 ReadInt32(is, schedule.interval);
             if (schedule.interval < 0) schedule.interval = 0;
             char state = 0;
             if (ok && is.get(state)) {
@@ -257,9 +241,9 @@ std::istream& ioSetupInfo::read(std::istream& is) {
             }
             if (ok) ok = static_cast<bool>(schedule.start.read(is));
             int32_t index = static_cast<int32_t>(schedule.fileIndex);
-            if (ok && ReadInt(is, index)) schedule.fileIndex = static_cast<uint32_t>(index);
+            if (ok && ReadInt32(is, index)) schedule.fileIndex = static_cast<uint32_t>(index);
             else ok = false;
-            if (ok) ReadInt(is, schedule.taken);
+            if (ok) ReadInt32(is, schedule.taken);
         }
     }
     if (schedule.nextRun == 0) schedule.nextRun = schedule.StartTime();

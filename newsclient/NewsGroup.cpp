@@ -1,5 +1,7 @@
 #include "newsclient/NewsGroup.h"
 
+#include "_H/ByteOrder.h"
+
 #include <string>
 
 #include "agent/EMailFilter.h"
@@ -176,27 +178,6 @@ void NewsGroup::Tally(int32_t number) {
     if (n < static_cast<uint32_t>(lowestSeen)) lowestSeen = number;
     if (lowestSeen == 0) lowestSeen = number;
 }
-
-namespace {
-
-void WriteInt32(std::ostream& os, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-    os.write(bytes, 4);
-}
-
-bool ReadInt32(std::istream& is, int32_t& value) {
-    unsigned char bytes[4];
-    if (!is.read(reinterpret_cast<char*>(bytes), 4)) return false;
-    value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                                 (static_cast<uint32_t>(bytes[1]) << 8) |
-                                 (static_cast<uint32_t>(bytes[2]) << 16) |
-                                 (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
-}
-
-}  // namespace
 
 std::ostream& NewsGroup::write(std::ostream& os) {
     WriteInt32(os, highestSeen);

@@ -13,29 +13,10 @@
 #include "_H/FileVersion.h"
 #include "_H/ProgramId.h"
 #include "_H/zstring.h"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
-
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) saved_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 const std::string kMagic("\xFE" "vELm" "\xFF", 6);
 

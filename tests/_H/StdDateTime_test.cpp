@@ -8,30 +8,12 @@
 
 #include "_H/StdDateTime.h"
 #include "_H/zstring.h"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
 // Sets a time zone for one test and restores the previous one.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) saved_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 const char* const kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 

@@ -13,50 +13,12 @@
 
 #include "_H/File.h"
 #include "_H/array"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
 // Changes into a directory for one test and back again.
-class CwdGuard {
-public:
-    explicit CwdGuard(const std::string& dir) {
-        char buf[PATH_MAX];
-        if (::getcwd(buf, sizeof buf)) saved_ = buf;
-        ok_ = ::chdir(dir.c_str()) == 0;
-        if (ok_ && ::getcwd(buf, sizeof buf)) now_ = buf;
-    }
-    ~CwdGuard() {
-        if (!saved_.empty()) (void)::chdir(saved_.c_str());
-    }
-    bool ok() const { return ok_; }
-    // The current directory as the system spells it.
-    const std::string& dir() const { return now_; }
-
-private:
-    std::string saved_, now_;
-    bool ok_ = false;
-};
-
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) saved_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 // 14 May 2002 09:30:00 UTC.
 const std::time_t kMay2002 = 1021368600;

@@ -12,48 +12,14 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
 // Sets TZ for one test and puts the old value back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) saved_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
 
 // Changes into a directory for one test and back again.
-class CwdGuard {
-public:
-    explicit CwdGuard(const std::string& dir) {
-        char buf[PATH_MAX];
-        if (::getcwd(buf, sizeof buf)) saved_ = buf;
-        ok_ = ::chdir(dir.c_str()) == 0;
-    }
-    ~CwdGuard() {
-        if (!saved_.empty()) (void)::chdir(saved_.c_str());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string saved_;
-    bool ok_ = false;
-};
 
 // 14 May 2002 09:30:00 UTC.
 const std::time_t kMay2002 = 1021368600;
