@@ -44,6 +44,8 @@ public:
     void LookupNow(const std::string& key);
 
     bool LoaderExists() const { return loader_ != nullptr; }
+    // The current list loader, or none; owned here.
+    LoadFileThread* Loader() const { return loader_.get(); }
     bool LoaderRunning() const { return loader_ && loader_->IsRunning(); }
     // The loader whose hand-overs are carried out; 0 for none.
     std::uint64_t CurrentGeneration() const { return current_; }

@@ -16,6 +16,8 @@
 
 TNGSelect* NGSelect = nullptr;
 
+LoadFileThread* TheLoadFileThread() { return NGSelect ? NGSelect->Core().Loader() : nullptr; }
+
 namespace {
 
 QString Text(const std::string& s) {

@@ -57,3 +57,6 @@ private:
 
 // The one instance, created at start-up.
 extern TNGSelect* NGSelect;
+
+// The picker's current list loader, or none (the picker owns it).
+LoadFileThread* TheLoadFileThread();
