@@ -151,7 +151,9 @@ TEST(EnhancedSearchCore, AddWordButton) {
         EXPECT_EQ(EnhancedSearchCore::AddWord(state), c.added) << c.edit;
         EXPECT_EQ(state.word, c.editAfter) << c.edit;
         EXPECT_EQ(state.words.size(), 1u + c.added) << c.edit;
-        if (c.added) EXPECT_EQ(state.words.back(), c.edit);
+        if (c.added) {
+            EXPECT_EQ(state.words.back(), c.edit);
+        }
         EXPECT_EQ(services.beeps, c.beeps) << c.edit;
     }
 }

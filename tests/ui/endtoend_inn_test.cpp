@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QTimer>
 
@@ -251,8 +252,12 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     EXPECT_EQ(Text(local.ebSubject), "Kiwi news 8");
     EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
 
-    // Quit; the search is saved when the user answers Yes.
+    // Quit; the options are saved, the search when the user answers Yes.
     ChooseSearchType(main(), SearchNew);
+    main().TabbedNotebook1->setCurrentIndex(3);
+    EXPECT_TRUE(main().ckNormal->isChecked());
+    main().ckLevel1->click();
+    main().ckLogAppend->click();
     const std::string seaFile = home.path("kiwi.sea");
     services.boxAnswers.push_back(platform::mrYes);
     services.saveAnswers.push_back(seaFile);
@@ -268,6 +273,8 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     EXPECT_EQ(Text(main().ebHost), inn.Host());
     EXPECT_EQ(Text(main().ebPort), std::to_string(inn.Port()));
     EXPECT_EQ(Text(main().ebOutputDirectory), results);
+    EXPECT_TRUE(main().ckLevel1->isChecked());
+    EXPECT_TRUE(main().ckLogAppend->isChecked());
     EXPECT_EQ(main().TabbedNotebook1->currentIndex(), 0);  // the page shown at the quit
     EXPECT_EQ(main().lbNewsGroupsSelected->count(), 0);
     services.openAnswers.push_back(seaFile);

@@ -116,7 +116,9 @@ TEST_F(LogonFormTest, RoundTripThroughTheSettingsFileKeepsThePasswordHidden) {
     EXPECT_EQ(again.ebUser->text(), "bob");
     EXPECT_TRUE(again.ckMustLogon->isChecked());
     EXPECT_FALSE(again.ckShowLogon->isChecked());
-    if (SetupInfo->PasswordStored()) EXPECT_EQ(again.ebPass1->text(), "n3w-pw");
+    if (SetupInfo->PasswordStored()) {
+        EXPECT_EQ(again.ebPass1->text(), "n3w-pw");
+    }
 }
 
 TEST_F(LogonFormTest, OkayRefusesDifferentPasswordsAndStoresNoLogonWhenUnticked) {
