@@ -445,10 +445,13 @@ void THXI01::Run(F&& operation) {
 
 void THXI01::Refresh() {
     const HXIControls& c = core.c;
-    QList<QObject*> all = findChildren<QObject*>();
+    // Only the widgets are silenced: their item models must still tell the
+    // views about the rows, or the lists would draw nothing.
+    QList<QWidget*> all = findChildren<QWidget*>();
     std::vector<QSignalBlocker> blockers;
     blockers.reserve(all.size());
-    for (QObject* o : all) blockers.emplace_back(o);
+    for (QWidget* w : all) blockers.emplace_back(w);
+    refreshing = true;
 
     ShowLines(lbNewsGroupsSelected, c.groups);
     ShowLines(lbSearchFilter, c.filter);
@@ -492,9 +495,11 @@ void THXI01::Refresh() {
         if (auto* w = qobject_cast<QWidget*>(it->second)) w->setVisible(on);
         else if (auto* a = qobject_cast<QAction*>(it->second)) a->setVisible(on);
     }
+    refreshing = false;
 }
 
 void THXI01::TakeGroupList() {
+    if (refreshing) return;  // the list is being filled from the core
     HXIList& g = core.c.groups;
     g.lines.clear();
     for (int i = 0; i < lbNewsGroupsSelected->count(); ++i)

@@ -187,6 +187,7 @@ private:
 
     HXICore core;
     THarvoxLog* activity = nullptr;
+    bool refreshing = false;
     bool closing = false;
     std::map<std::string, QObject*> named;
 };

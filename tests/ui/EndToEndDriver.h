@@ -78,6 +78,14 @@ inline std::vector<std::string> Lines(const QListWidget* list) {
     return lines;
 }
 
+// True when the list view draws every line of its list (each has a place
+// on the view), as the user needs to see and click them.
+inline bool RowsShown(QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i)
+        if (!list->visualItemRect(list->item(i)).isValid()) return false;
+    return true;
+}
+
 inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

@@ -183,10 +183,12 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     ASSERT_TRUE(PickGroup(services, main(), picker(), "e2e-walk", group, why)) << why;
     EXPECT_FALSE(picker().isVisible());
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{group});
+    EXPECT_TRUE(RowsShown(main().lbNewsGroupsSelected));
 
     // The filter: "must contain" the word, from the Search Filter page.
     AddMustContain(main(), word);
     EXPECT_EQ(Lines(main().lbSearchFilter), std::vector<std::string>{" <must contain> " + word});
+    EXPECT_TRUE(RowsShown(main().lbSearchFilter));
     EXPECT_EQ(main().cbSearchNames->currentIndex(), SearchNew);
 
     // Search: the counters match the articles saved in the result directory.
