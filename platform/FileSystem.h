@@ -80,6 +80,18 @@ bool IsDirectory(const std::string& path);
 // false (fields untouched) when the file is missing.
 bool LastWriteTime(const std::string& path, LocalTimeFields& out);
 
+// Deletes every regular file directly in the directory, found and removed
+// relative to the opened directory without following links; subdirectories,
+// symlinks and FIFOs stay. 1 unless a deletion failed; 0 when the directory
+// cannot be opened.
+int RemoveRegularFilesIn(const std::string& directory);
+
+// True when both paths name the same existing file or directory.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Closes a descriptor from CreateExclusive or OpenForReading.
+void CloseDescriptor(int fd);
+
 // A buffered stream buffer over a file descriptor it owns.
 class FileBuf : public std::streambuf {
 public:

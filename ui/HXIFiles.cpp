@@ -1,13 +1,6 @@
 #include "ui/HXIFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "_H/ProgramId.h"
 #include "_H/zstring.h"
@@ -16,55 +9,23 @@
 
 int DeleteDirectoryFiles(const char* directory) {
     if (!directory || !*directory) return 0;
-    int dfd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return 0;
-    DIR* dir = ::fdopendir(dfd);
-    if (!dir) {
-        ::close(dfd);
-        return 0;
-    }
-    int result = 1;
-    for (;;) {
-        errno = 0;
-        struct dirent* e = ::readdir(dir);
-        if (!e) break;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode)) continue;
-        if (::unlinkat(dfd, e->d_name, 0) != 0 && errno != ENOENT) result = 0;
-    }
-    ::closedir(dir);
-    return result;
+    return platform::RemoveRegularFilesIn(directory);
 }
-
-namespace {
-
-bool SameDirectory(const struct stat& a, const std::string& path) {
-    if (path.empty()) return false;
-    struct stat b;
-    if (::stat(path.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 int IsCleanupDirectoryAllowed(const std::string& directory) {
     if (directory.empty() || directory[0] != '/') return 0;
-    struct stat st;
-    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-    if (SameDirectory(st, "/")) return 0;
+    if (!platform::IsDirectory(directory)) return 0;
+    if (platform::SameFile(directory, "/")) return 0;
     const char* home = std::getenv("HOME");
-    if (home && SameDirectory(st, home)) return 0;
-    std::string own;
-    if (platform::ConfigDirectory(own) || !own.empty())
-        if (SameDirectory(st, own)) return 0;
-    own.clear();
-    if (platform::DataDirectory(own) || !own.empty())
-        if (SameDirectory(st, own)) return 0;
-    own.clear();
-    if (platform::TempDirectory(own) || !own.empty())
-        if (SameDirectory(st, own)) return 0;
+    if (home && platform::SameFile(directory, home)) return 0;
+    // The program's own directories; each call fills in the path even when
+    // the directory cannot be used.
+    std::string own[3];
+    platform::ConfigDirectory(own[0]);
+    platform::DataDirectory(own[1]);
+    platform::TempDirectory(own[2]);
+    for (const std::string& path : own)
+        if (platform::SameFile(directory, path)) return 0;
     return 1;
 }
 
@@ -73,6 +34,6 @@ int IsNewsgroupListReadable() {
     TheProductVersion.HomeFile(path);
     int fd = platform::OpenForReading(path.c_str());
     if (fd < 0) return 0;
-    ::close(fd);
+    platform::CloseDescriptor(fd);
     return 1;
 }
