@@ -6,25 +6,10 @@
 # Usage: bash bench/agent_run.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${1:?usage: agent_run.sh BUILD_DIR}
-BIN="$BUILD/bench/bench_agent_run"
-[ -x "$BIN" ] || { echo "agent_run.sh: $BIN not built" >&2; exit 1; }
-if [ ! -x /usr/lib/news/bin/innd ]; then
-  echo "agent_run.sh: INN2 is not installed (scripts/install-deps.sh installs it); skipped"
-  exit 0
-fi
+. bench/lib/inn-bench.bash
 COUNT=${AGENT_RUN_ARTICLES:-2000}
 SIZE=${AGENT_RUN_BYTES:-3000}
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/harvox-agentrun-XXXXXX")
-cleanup() { bash tests/servers/inn-fixture.sh stop "$WORK/state" >/dev/null 2>&1 || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-bash tests/servers/inn-fixture.sh start "$WORK/state" >/dev/null
-
-val() { sed -n "s/^$1=//p" "$WORK/state/env"; }
-HOST=$(val host); PORT=$(val port)
-GROUP="harvox.bench.agentrun.$$"
-INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$GROUP" y bench </dev/null
+bench_inn_start agent_run "${1:?usage: agent_run.sh BUILD_DIR}" bench_agent_run || exit 0
 "$BIN" seed "$WORK/state" "$GROUP" "$COUNT" "$SIZE"
 
 # The agent's files and settings stay inside the work directory.

@@ -6,25 +6,10 @@
 # Usage: bash bench/fetch.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${1:?usage: fetch.sh BUILD_DIR}
-BIN="$BUILD/bench/bench_fetch"
-[ -x "$BIN" ] || { echo "fetch.sh: $BIN not built" >&2; exit 1; }
-if [ ! -x /usr/lib/news/bin/innd ]; then
-  echo "fetch.sh: INN2 is not installed (scripts/install-deps.sh installs it); skipped"
-  exit 0
-fi
+. bench/lib/inn-bench.bash
 COUNT=${FETCH_ARTICLES:-1000}
 SIZE=${FETCH_BYTES:-3000}
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/harvox-fetch-XXXXXX")
-cleanup() { bash tests/servers/inn-fixture.sh stop "$WORK/state" >/dev/null 2>&1 || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-bash tests/servers/inn-fixture.sh start "$WORK/state" >/dev/null
-
-val() { sed -n "s/^$1=//p" "$WORK/state/env"; }
-HOST=$(val host); PORT=$(val port); PEER=$(val peer_host)
-GROUP="harvox.bench.fetch.$$"
-INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$GROUP" y bench </dev/null
+bench_inn_start fetch "${1:?usage: fetch.sh BUILD_DIR}" bench_fetch || exit 0
 
 # Seed the group as a feeding peer (IHAVE), one article after the other.
 python3 bench/nntp_seed.py "$HOST" "$PORT" "$PEER" "$GROUP" "$COUNT" "$SIZE"

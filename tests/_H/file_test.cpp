@@ -18,17 +18,8 @@
 
 namespace {
 
-// Changes into a directory for one test and back again.
-
 // 14 May 2002 09:30:00 UTC.
 const std::time_t kMay2002 = 1021368600;
-
-void SetMtime(const std::string& path, std::time_t t) {
-    struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = t;
-    ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
 
 std::string Full(const Node& n, char sep = '/') {
     zstring out;

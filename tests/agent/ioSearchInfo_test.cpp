@@ -14,20 +14,6 @@
 
 namespace {
 
-// A fixture of hex bytes; '#' starts a comment running to the end of the line.
-std::string HexFixture(const std::string& name) {
-    std::istringstream in(ReadFileBytes(TestDataDir() + "/agent/" + name));
-    std::string bytes, line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string h;
-        while (words >> h) bytes += static_cast<char>(std::stoi(h, nullptr, 16));
-    }
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
 // Magic, "18 Quenbarrow Edition", "7 Tal*WIK", the 8-byte version.
 const size_t kHeaderSize = 6 + 21 + 9 + 8;
 
@@ -133,11 +119,11 @@ TEST(ioSearchInfo, SavesGoldenBytes) {
     empty.searchType = SearchAll;
     const std::string a = home.path("empty.sea");
     ASSERT_EQ(empty.Save(a.c_str()), 1);
-    EXPECT_EQ(ReadFileBytes(a), HexFixture("search-empty.sea.hex"));
+    EXPECT_EQ(ReadFileBytes(a), HexFixture("agent/search-empty.sea.hex"));
 
     const std::string b = home.path("lines.sea");
     ASSERT_EQ(LinesDefinition().Save(b.c_str()), 1);
-    EXPECT_EQ(ReadFileBytes(b), HexFixture("search-lines.sea.hex"));
+    EXPECT_EQ(ReadFileBytes(b), HexFixture("agent/search-lines.sea.hex"));
     // Written whole, then renamed: nothing else is left in the directory.
     std::vector<std::string> names = DirectoryNames(home.root());
     std::sort(names.begin(), names.end());
@@ -148,7 +134,7 @@ TEST(ioSearchInfo, SavesGoldenBytes) {
 TEST(ioSearchInfo, LoadsGoldenFiles) {
     TestHome home;
     const std::string p = home.path("lines.sea");
-    ASSERT_TRUE(WriteFileBytes(p, HexFixture("search-lines.sea.hex")));
+    ASSERT_TRUE(WriteFileBytes(p, HexFixture("agent/search-lines.sea.hex")));
     ioSearchInfo s;
     ASSERT_EQ(s.Load(p.c_str()), 1);
     EXPECT_EQ(Strings(s.filterLines),
@@ -157,7 +143,7 @@ TEST(ioSearchInfo, LoadsGoldenFiles) {
     EXPECT_EQ(s.searchType, SearchRange);
     EXPECT_EQ(s.reservedList.Count(), 0u);
 
-    ASSERT_TRUE(WriteFileBytes(p, HexFixture("search-empty.sea.hex")));
+    ASSERT_TRUE(WriteFileBytes(p, HexFixture("agent/search-empty.sea.hex")));
     ASSERT_EQ(s.Load(p.c_str()), 1);
     EXPECT_EQ(s.filterLines.Count(), 0u);
     EXPECT_EQ(s.groups.Count(), 0u);
@@ -184,7 +170,7 @@ TEST(ioSearchInfo, KeepsReservedFieldsOfAFileItLoaded) {
 }
 
 TEST(ioSearchInfo, RefusesFilesThatAreNotSearchFiles) {
-    const std::string good = HexFixture("search-lines.sea.hex");
+    const std::string good = HexFixture("agent/search-lines.sea.hex");
     std::string wrongCase = good;
     wrongCase.replace(wrongCase.find("Tal*WIK"), 7, "tal*WIK");
     std::string otherKind = good;
@@ -232,7 +218,7 @@ TEST(ioSearchInfo, RefusesFilesThatAreNotSearchFiles) {
 }
 
 TEST(ioSearchInfo, FileEndingAfterItsGroupsLoadsWithSearchNew) {
-    const std::string good = HexFixture("search-lines.sea.hex");
+    const std::string good = HexFixture("agent/search-lines.sea.hex");
     const size_t afterGroups = good.find("comp.lang.c++") + 13;
     const struct {
         const char* what;
@@ -261,7 +247,7 @@ TEST(ioSearchInfo, FileEndingAfterItsGroupsLoadsWithSearchNew) {
 
 TEST(ioSearchInfo, SearchTypeOutsideTheTableCountsAsSearchNew) {
     TestHome home;
-    std::string bytes = HexFixture("search-lines.sea.hex");
+    std::string bytes = HexFixture("agent/search-lines.sea.hex");
     const size_t type = bytes.size() - 2 - 4;
     for (int value : {7, -1, 1000000}) {
         SCOPED_TRACE(value);
@@ -285,7 +271,7 @@ TEST(ioSearchInfo, SearchTypeOutsideTheTableCountsAsSearchNew) {
 
 TEST(ioSearchInfo, RandomFilesNeverCrash) {
     TestHome home;
-    const std::string good = HexFixture("search-lines.sea.hex");
+    const std::string good = HexFixture("agent/search-lines.sea.hex");
     const std::string p = home.path("fuzz.sea");
     std::mt19937 rng(11);
     for (int round = 0; round < 300; ++round) {
@@ -325,7 +311,7 @@ TEST(ioSearchInfo, FailedSaveLeavesTheOldFile) {
 
     // A save over an existing file replaces it.
     ASSERT_EQ(other.Save(p.c_str()), 1);
-    std::string expected = HexFixture("search-empty.sea.hex");
+    std::string expected = HexFixture("agent/search-empty.sea.hex");
     expected[expected.size() - 2 - 4] = '\0';  // search type 0 instead of 2
     EXPECT_EQ(ReadFileBytes(p), expected);
 }

@@ -11,72 +11,19 @@
 #include <vector>
 
 #include "platform/WindowServices.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
-std::string HexFixture(const std::string& name) {
-    std::istringstream in(ReadFileBytes(TestDataDir() + "/agent/" + name));
-    std::string bytes, line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string h;
-        while (words >> h) bytes += static_cast<char>(std::stoi(h, nullptr, 16));
-    }
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
 // Magic, "18 Quenbarrow Edition", "6 Harvox", the 8-byte version.
 const size_t kHeaderSize = 6 + 21 + 8 + 8;
 
-// A clock the test sets; the rest of the desktop services do nothing.
-class FixedClock : public platform::WindowServices {
-public:
-    explicit FixedClock(time_t t) : now(t) { platform::SetServices(this); }
-    ~FixedClock() override { platform::SetServices(nullptr); }
-    int MessageBox(const std::string&, const std::string&, platform::MsgButtons,
-                   platform::MsgIcon, bool) override {
-        return platform::mrOk;
-    }
-    void Beep() override {}
-    void ShowHelp(int) override {}
-    bool OpenFolder(const std::string&) override { return false; }
-    bool OpenFile(const std::string&) override { return false; }
-    std::string OpenFileDialog(const std::string&, const std::string&,
-                               const std::string&) override {
-        return {};
-    }
-    std::string SaveFileDialog(const std::string&, const std::string&,
-                               const std::string&) override {
-        return {};
-    }
-    void PostToGui(std::function<void()> work) override { work(); }
-    time_t Now() override { return now; }
-
-    time_t now;
-};
-
-// Sets TZ for one test and puts the old value back.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_;
+// A clock the test sets; the rest of the desktop services are recorded.
+struct FixedClock : FakeWindowServices {
+    explicit FixedClock(time_t t) { clock = t; }
+    time_t& now = clock;
 };
 
 // Berlin's rules (CET/CEST), written out so no zone database is needed.
@@ -207,26 +154,26 @@ TEST(ioSetupInfo, LogonCaptureIsTheThirdOptionCharacter) {
 
 TEST(ioSetupInfo, SavesGoldenBytesPrivately) {
     TestHome home;
-    TimeZone utc("UTC0");
+    ZoneGuard utc("UTC0");
     FixedClock clock(kGoldenStart - 10);
     ioSetupInfo s("Quenbarrow Edition", 1.0);
     FillGolden(s);
     ASSERT_EQ(s.Save(), 1);
-    EXPECT_EQ(ReadFileBytes(s.settingsPath.c_str()), HexFixture("settings.zYz.hex"));
+    EXPECT_EQ(ReadFileBytes(s.settingsPath.c_str()), HexFixture("agent/settings.zYz.hex"));
     struct stat st;
     ASSERT_EQ(stat(s.settingsPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Saving again replaces the file with the same bytes.
     ASSERT_EQ(s.Save(), 1);
-    EXPECT_EQ(ReadFileBytes(s.settingsPath.c_str()), HexFixture("settings.zYz.hex"));
+    EXPECT_EQ(ReadFileBytes(s.settingsPath.c_str()), HexFixture("agent/settings.zYz.hex"));
 }
 
 TEST(ioSetupInfo, LoadsGoldenFile) {
     TestHome home;
-    TimeZone utc("UTC0");
+    ZoneGuard utc("UTC0");
     FixedClock clock(kGoldenStart - 600);  // the start lies ahead
     ioSetupInfo s("Quenbarrow Edition", 1.0);
-    ASSERT_TRUE(WriteFileBytes(s.settingsPath.c_str(), HexFixture("settings.zYz.hex")));
+    ASSERT_TRUE(WriteFileBytes(s.settingsPath.c_str(), HexFixture("agent/settings.zYz.hex")));
     ASSERT_EQ(s.Load(), 1);
     EXPECT_STREQ(s.host.c_str(), "news.example");
     EXPECT_STREQ(s.resultDirectory.c_str(), "/srv/news");
@@ -263,7 +210,7 @@ TEST(ioSetupInfo, LoadsGoldenFile) {
 TEST(ioSetupInfo, LabelOfALoadedFileIsKept) {
     TestHome home;
     ioSetupInfo s("Quenbarrow Edition", 1.0);
-    std::string bytes = HexFixture("settings.zYz.hex");
+    std::string bytes = HexFixture("agent/settings.zYz.hex");
     bytes.replace(6, 21, "5 Other");
     bytes.replace(6 + 7, 8, "4 Kind");
     ASSERT_TRUE(WriteFileBytes(s.settingsPath.c_str(), bytes));
@@ -275,7 +222,7 @@ TEST(ioSetupInfo, LabelOfALoadedFileIsKept) {
 }
 
 TEST(ioSetupInfo, ShortAndDamagedFiles) {
-    const std::string good = HexFixture("settings.zYz.hex");
+    const std::string good = HexFixture("agent/settings.zYz.hex");
     auto at = [&](const std::string& text) { return good.find(text); };
     std::string noMagic = good;
     noMagic[1] = 'V';
@@ -331,7 +278,7 @@ TEST(ioSetupInfo, ShortAndDamagedFiles) {
 
 TEST(ioSetupInfo, RandomFilesNeverCrash) {
     TestHome home;
-    const std::string good = HexFixture("settings.zYz.hex");
+    const std::string good = HexFixture("agent/settings.zYz.hex");
     std::mt19937 rng(3);
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
@@ -460,7 +407,7 @@ TEST(ScheduledExecutionInfo, EmptyListHandsOutNothing) {
 }
 
 TEST(ScheduledExecutionInfo, NextRunAcrossADayAndADaylightSavingChange) {
-    TimeZone berlin(kBerlin);
+    ZoneGuard berlin(kBerlin);
     // Saturday 28 March 2026, 12:00 CET; the clocks go forward that night.
     const StdDateTime saturdayNoon = LocalTime(2026, 3, 28, 12, 0, 0);
     StdDateTime copy = saturdayNoon;

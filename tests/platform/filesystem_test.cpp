@@ -17,19 +17,8 @@
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-
-// Changes into a directory for one test and back again.
-
 // 14 May 2002 09:30:00 UTC.
 const std::time_t kMay2002 = 1021368600;
-
-void SetMtime(const std::string& path, std::time_t t) {
-    struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = t;
-    ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
 
 std::vector<std::string> Names(const std::vector<platform::FileEntry>& entries) {
     std::vector<std::string> names;

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 const char* const kVars[4] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"};
@@ -59,4 +62,24 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 std::string TestDataDir() {
     const char* d = std::getenv("HARVOX_TEST_DATA");
     return d ? d : "tests/data";
+}
+
+std::string HexFixture(const std::string& relativePath) {
+    std::istringstream in(ReadFileBytes(TestDataDir() + "/" + relativePath));
+    std::string bytes, line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string h;
+        while (words >> h) bytes += static_cast<char>(std::stoi(h, nullptr, 16));
+    }
+    EXPECT_FALSE(bytes.empty()) << relativePath;
+    return bytes;
+}
+
+void SetMtime(const std::string& path, std::time_t t) {
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = t;
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
 }

@@ -2,6 +2,7 @@
 // and HOME under one temporary directory, removed again at the end.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 class TestHome {
@@ -31,3 +32,8 @@ std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Directory of the checked-in test fixtures (tests/data).
 std::string TestDataDir();
+// The bytes of a hex fixture under tests/data: blank-separated hex bytes, '#'
+// starting a comment that runs to the end of the line. Fails the test when empty.
+std::string HexFixture(const std::string& relativePath);
+// Sets a file's (or a link's own) modification time; fails the test when it cannot.
+void SetMtime(const std::string& path, std::time_t t);

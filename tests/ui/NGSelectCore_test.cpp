@@ -47,8 +47,7 @@ std::string ListPath() { return NewsSearch::GroupListPath().c_str(); }
 // Writes the list file with the given last-write time.
 void WriteList(const std::string& bytes, time_t when) {
     ASSERT_TRUE(WriteFileBytes(ListPath(), bytes));
-    struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, ListPath().c_str(), times, 0), 0);
+    SetMtime(ListPath(), when);
 }
 
 time_t Noon() {
