@@ -362,8 +362,16 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
 {
     const std::string list = GroupList(300) + ".\r\n";
     FakeNntpServer srv;
-    srv.AddConnection(
-        Session().ExpectLine("LIST").SendPieces("215 list follows\r\n" + list, 997, 3));
+    // Each further piece is sent only once the client asked for it, so the run
+    // sees several parts however slowly it reads.
+    const std::string head = "215 list follows\r\n" + list.substr(0, 997);
+    srv.AddConnection(Session()
+                          .ExpectLine("LIST")
+                          .Send(head)
+                          .ExpectLine("")
+                          .Send(list.substr(997, 997))
+                          .ExpectLine("")
+                          .Send(list.substr(1994)));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + list);
     EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
