@@ -13,6 +13,7 @@
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
+#include "tests/support/TestResolver.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -70,6 +71,7 @@ TEST(StdSocket, ErrorTextNamesTheWinSockCodes) {
 }
 
 TEST(StdSocket, RefusedAndUnresolvedConnectsFailCleanly) {
+    TestResolver resolver;
     StdSocket s;
     EXPECT_EQ(s.Connect("127.0.0.1", ClosedPort(), AF_INET), 0);
     EXPECT_STREQ(s.ErrorText(), "WSAECONNREFUSED");
@@ -77,6 +79,7 @@ TEST(StdSocket, RefusedAndUnresolvedConnectsFailCleanly) {
 
     EXPECT_EQ(s.Connect("no-such-host.invalid", 119, AF_INET), 0);
     EXPECT_STREQ(s.ErrorText(), "Unknown error");
+    EXPECT_STREQ(StdSocket::CauseText(s.lastError), "host not found");
     EXPECT_EQ(s.connected, 0);
     s.Close();  // not connected: nothing happens
 
