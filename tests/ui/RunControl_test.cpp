@@ -466,3 +466,66 @@ TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run whose connect hangs (the server accepts and never greets) ends at
+// once on the first Stop and on the forced end of a quit, without a box.
+TEST_F(RunControlTest, StopAndQuitEndAHangingConnectAtOnce) {
+    for (int quit = 0; quit < 2; ++quit) {
+        SCOPED_TRACE(quit ? "quit" : "stop");
+        FakeNntpServer srv(60000, 30000);
+        srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        main.host = srv.Host();
+        main.port = std::to_string(srv.Port());
+        main.groups = {"harvox.t.hang"};
+        main.filterLines = {" <must contain> word"};
+        main.searchType = SearchAll;
+        services.boxes.clear();
+
+        control.btnSearchNowClick();
+        EXPECT_EQ(IsAgentRunning(), 1);
+        EXPECT_TRUE(core.stopEnabled);
+        ASSERT_TRUE(srv.WaitForConnections(1, 5000));
+        if (quit)
+            EXPECT_EQ(KillAgent(), 1);
+        else
+            control.btnStopClick();
+        EXPECT_EQ(IsAgentRunning(), 0);  // at once, not after the greeting's time-outs
+        for (int i = 0; i < 500 && !srv.ClientClosed(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(srv.ClientClosed(0));  // the socket was shut down
+        ASSERT_TRUE(WaitForRunEnd());
+        services.Drain();
+        EXPECT_TRUE(services.boxes.empty());
+        EXPECT_STREQ(core.statusShown.c_str(), "   >> HALTED <<");
+        EXPECT_EQ(core.idle, 1);
+    }
+}
+
+// A scheduled start whose connect fails shows the two boxes and still moves
+// the schedule on to its next file.
+TEST_F(RunControlTest, AScheduledStartWhoseConnectFailsTakesItsRunEndStep) {
+    const std::vector<std::string> files = {
+        SearchFile("first.sea", DownloadAll, {"harvox.t.one"}),
+        SearchFile("second.sea", DownloadAll, {"harvox.t.two"})};
+    main.host = "127.0.0.1";
+    main.port = std::to_string(ClosedPort());
+    ScheduledExecutionInfo& s = Schedule(files);
+    services.clock = s.nextRun + 1;
+    core.Tick();
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Running);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
+    EXPECT_EQ(services.boxes[1].text,
+              "Harvox not started. Are you connected to your service provider?");
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+    EXPECT_EQ(s.fileIndex, 1u);
+    ioSetupInfo saved("Quenbarrow Edition", 1.0);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.schedule.fileIndex, 1u);
+}
+
+}  // namespace
