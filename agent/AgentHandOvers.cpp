@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "agent/uHarvThread.h"
 #include "platform/WindowServices.h"
 
 namespace {
@@ -32,7 +33,17 @@ public:
     void ShowListDate(std::uint64_t, const zstring&) override {}
 };
 
+class NullStartSink : public RunStartSink {
+public:
+    void OnStartFailed(std::uint64_t, const zstring& text) override
+    {
+        platform::Services().MessageBox("Error", text.c_str(), platform::MsgButtons::Ok,
+                                        platform::MsgIcon::Error, true);
+    }
+};
+
 NullLogSink nullLogSink;
+NullStartSink nullStartSink;
 NullInputProvider nullInputProvider;
 NullResultSink nullResultSink;
 NullGroupListSink nullGroupListSink;
@@ -41,6 +52,7 @@ std::atomic<AgentLogSink*> logSink{nullptr};
 std::atomic<RunInputProvider*> inputProvider{nullptr};
 std::atomic<LocalSearchResultSink*> resultSink{nullptr};
 std::atomic<GroupListSink*> groupListSink{nullptr};
+std::atomic<RunStartSink*> startSink{nullptr};
 
 std::mutex loadersLock;
 std::set<std::uint64_t> liveLoaders;
@@ -74,6 +86,13 @@ GroupListSink& GetGroupListSink()
 {
     GroupListSink* sink = groupListSink;
     return sink ? *sink : nullGroupListSink;
+}
+
+void SetRunStartSink(RunStartSink* sink) { startSink = sink; }
+RunStartSink& GetRunStartSink()
+{
+    RunStartSink* sink = startSink;
+    return sink ? *sink : nullStartSink;
 }
 
 std::uint64_t RegisterListLoader()
@@ -110,6 +129,15 @@ void PostMissingDirectoryBox(const zstring& directory)
     platform::Services().PostToGui([text]() {
         platform::Services().MessageBox("ERROR", text, platform::MsgButtons::Ok,
                                         platform::MsgIcon::Error, true);
+    });
+}
+
+void PostStartFailure(std::uint64_t generation, const zstring& text)
+{
+    std::string copy = text.c_str();
+    platform::Services().PostToGui([generation, copy]() {
+        if (!HarvThread::WasForceEnded(generation))
+            GetRunStartSink().OnStartFailed(generation, zstring(copy.c_str()));
     });
 }
 

@@ -57,6 +57,16 @@ public:
     virtual void ShowListDate(std::uint64_t generation, const zstring& date) = 0;
 };
 
+// The run control's side of a start whose connect or logon failed on the
+// agent thread. Called on the GUI thread with the agent's box text ("Cannot
+// connect to host." or "Cannot log-on to host."); not called for a run that
+// was ended by force meanwhile. Without a sink only the agent's box is shown.
+class RunStartSink {
+public:
+    virtual ~RunStartSink() = default;
+    virtual void OnStartFailed(std::uint64_t generation, const zstring& text) = 0;
+};
+
 // Installing nullptr restores the null sink. Sinks are not owned and must
 // outlive their use; install them before any run or loader starts.
 void SetAgentLogSink(AgentLogSink* sink);
@@ -67,6 +77,8 @@ void SetLocalSearchResultSink(LocalSearchResultSink* sink);
 LocalSearchResultSink& GetLocalSearchResultSink();
 void SetGroupListSink(GroupListSink* sink);
 GroupListSink& GetGroupListSink();
+void SetRunStartSink(RunStartSink* sink);
+RunStartSink& GetRunStartSink();
 
 // List loaders are numbered from 1 as they are created; a loader is alive from
 // its construction to its destruction. Hand-overs of a dead loader are dropped.
@@ -79,6 +91,9 @@ bool IsListLoaderAlive(std::uint64_t generation);
 void PostLocalSearchResults(Array<Node, unsigned int> results);
 // The box "Unable to locate directory "<dir>"." with the caption "ERROR".
 void PostMissingDirectoryBox(const zstring& directory);
+// The failed start of the run numbered generation; dropped on the GUI thread
+// when that run was ended by force before it is carried out.
+void PostStartFailure(std::uint64_t generation, const zstring& text);
 void PostClearGroupList(std::uint64_t generation);
 void PostAddGroupName(std::uint64_t generation, const zstring& name);
 void PostShowListDate(std::uint64_t generation, const zstring& date);

@@ -30,10 +30,16 @@ public:
     int Logon(UserData& user) override;
     int Quit() override;
 
-    // 1 when every group was visited, 0 when a stop request ended the run.
+    // A connection that breaks during SearchGroups is reopened (connect,
+    // logon, GROUP) up to times times in all, to the host with the user.
+    void AllowReconnect(const HostName& host, const UserData& user, int times);
+
+    // 1 when every group was visited, 0 when a stop request or a connection
+    // that could not be reopened ended the run.
     int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
                      EMailFilter& filter);
-    // 0 when the server refused the group, else 1.
+    // 0 when the server refused the group, -1 when the connection broke and
+    // could not be reopened, else 1.
     int SearchGroup(const zstring& directory, NewsGroup& group, EMailFilter& filter);
     // 1 when the article was written or found already saved.
     int SaveArticle(NewsGroup& group, const zstring& directory, EMail& article,
@@ -64,6 +70,22 @@ public:
     static zstring GroupListPath();
 
 private:
+    // The connection broke and no stop was asked.
+    int Lost();
+    // Reopens a broken connection and selects the group again; 1 when the
+    // walk can go on. When it cannot, the run's one error line is logged.
+    int Reopen(NewsGroup& group);
+    // After a failed locate or fetch: on a broken connection, reopen it and
+    // try the same article again.
+    int LocateAgain(int found, NewsGroup& group, ArticleThunk& position, int forward);
+    int FetchAgain(int fetched, NewsGroup& group, EMail& article, ArticleThunk& position);
+
+    HostName reopenHost;
+    UserData reopenUser;
+    int reopenLimit = 0;
+    int reopenings = 0;
+    int connectionGone = 0;
+
     // Sends the command, then waits until what has arrived holds a LF and
     // takes all of it. A wait that runs out keeps what arrived for the next
     // exchange and leaves the connection usable.

@@ -30,11 +30,16 @@ Rfc822Server::~Rfc822Server() {
     status.reset();
 }
 
-int Rfc822Server::Connect(HostName& host) {
+int Rfc822Server::Connect(HostName& host) { return Open(host, 1); }
+
+int Rfc822Server::Open(HostName& host, int report) {
     if (traceSocket) AttachSocketProbe();
     if (!socket.Connect(host.host.c_str(), host.port, AF_INET)) {
         host.error = socket.ErrorText();
-        status->OnConnectFailed(host);
+        if (report) {
+            status->OnConnectFailed(host);
+            status->OnConnectCause(host, StdSocket::CauseText(socket.lastError));
+        }
         if (traceSocket) DetachSocketProbe();
         return 0;
     }
@@ -46,8 +51,14 @@ int Rfc822Server::Connect(HostName& host) {
             if (traceSocket) DetachSocketProbe();
             return 1;
         }
+        // A closed or reset connection sends no greeting later.
+        if (socket.IsBroken()) break;
     }
-    status->OnSocketError(socket);
+    host.error = socket.ErrorText();
+    if (report) {
+        status->OnSocketError(socket);
+        status->OnConnectCause(host, StdSocket::CauseText(socket.lastError));
+    }
     socket.MarkBroken(socket.lastError);
     if (traceSocket) DetachSocketProbe();
     return 0;

@@ -50,6 +50,9 @@ public:
     Rfc822Server& operator=(const Rfc822Server&) = delete;
 
     virtual int Connect(HostName& host);
+    // Connect; with report 0 nothing is reported when it fails (host.error
+    // and socket.lastError tell why).
+    int Open(HostName& host, int report);
     virtual void Disconnect();
     virtual void Monitor(std::ostream& os, std::istream& is);
 

@@ -16,11 +16,10 @@ bool HoldsLineEnd(const zstring& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
 }
 
-// 481, 482 and 502 refuse the logon.
-bool IsRefusal(const zstring& reply) {
-    RfcStatusCode code;
+// 481, 482, 483 (encryption required) and 502 refuse the logon.
+bool IsRefusal(const zstring& reply, RfcStatusCode& code) {
     if (!code.Parse(reply)) return false;
-    return code.Code() == 481 || code.Code() == 482 || code.Code() == 502;
+    return code.Code() == 481 || code.Code() == 482 || code.Code() == 483 || code.Code() == 502;
 }
 
 }  // namespace
@@ -93,6 +92,8 @@ void Rfc977NewsGroupServer::Monitor(std::ostream& os, std::istream& is) {
 int Rfc977NewsGroupServer::Logon(UserData& user) {
     if (traceSocket) AttachSocketProbe();
     socket.SetSecret(user.password);
+    RfcStatusCode refusal;
+    bool refused = false;
     if (user.user.is_null() || user.password.is_null()) {
         lastResult = 1;
     } else {
@@ -107,15 +108,20 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
                 line.append(kCrLf);
                 lastResult = socket.Transact(line, line, 100);
                 RfcStatusCode second;
-                if (lastResult && IsRefusal(line)) {
+                if (lastResult && IsRefusal(line, refusal)) {
                     lastResult = 0;
+                    refused = true;
                 } else if (second.Parse(line)) {
                     line = "AUTHINFO PASS ";
                     line.append(user.password);
                     line.append(kCrLf);
                     lastResult = socket.Transact(line, line, 100, 14);
-                    if (!lastResult) line = "";
-                    else if (IsRefusal(line)) lastResult = 0;
+                    if (!lastResult) {
+                        line = "";
+                    } else if (IsRefusal(line, refusal)) {
+                        lastResult = 0;
+                        refused = true;
+                    }
                 } else {
                     line = "HELP\r\n";
                     lastResult = TransactMultiLine(line, line);
@@ -132,6 +138,12 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
         line = "SLAVE\r\n";
         lastResult = socket.TransactLine(line, line, '\n', 100);
         if (lastResult) status->OnLoggedOn(user);
+    }
+    if (refused) {
+        MaskSecret(refusal.text);
+        status->OnLogonRefused(refusal);
+    } else if (!lastResult) {
+        status->OnLogonBroken(StdSocket::CauseText(socket.lastError));
     }
     if (traceSocket) DetachSocketProbe();
     return lastResult;

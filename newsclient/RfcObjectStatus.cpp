@@ -304,3 +304,44 @@ void RfcObjectStatus::OnProcessTerminated(int, const zstring& text) {
 void RfcObjectStatus::OnVerbose(const zstring& text) {
     if (verbose) Emit("! VERBOSE: Process reports " + Text(text), 0, LogKind::Plain);
 }
+
+void RfcObjectStatus::OnConnecting(const HostName& host) {
+    Emit("Connecting to " + Text(host.host) + ":" + Num(host.port) + "...", 0,
+         LogKind::Connecting);
+}
+
+void RfcObjectStatus::OnConnectCause(const HostName& host, const char* cause) {
+    Emit("Cannot connect to " + BQ + Text(host.host) + BQ + " port " + Num(host.port) + ": " +
+             (cause ? cause : "") + ".",
+         0, LogKind::Plain);
+}
+
+void RfcObjectStatus::OnLogonRefused(const RfcStatusCode& reply) {
+    std::string text = reply.Text();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (reply.Code() == 483) {
+        Emit("! ERROR: Logon refused: the server requires an encrypted connection, which this "
+             "program does not speak (" + Num(reply.Code()) + " " + text + ").",
+             0, LogKind::Error);
+        return;
+    }
+    Emit("! ERROR: Logon refused by the server: " + Num(reply.Code()) + " " + text, 0,
+         LogKind::Error);
+}
+
+void RfcObjectStatus::OnLogonBroken(const char* cause) {
+    Emit(std::string("Logon failed: ") + (cause ? cause : "") + ".", 0, LogKind::Plain);
+}
+
+void RfcObjectStatus::OnConnectionLost(const HostName& host, int attempt, int limit) {
+    Emit("Connection to " + BQ + Text(host.host) + BQ + " lost; reopening it (" + Num(attempt) +
+             " of " + Num(limit) + ").",
+         0, LogKind::Plain);
+}
+
+void RfcObjectStatus::OnConnectionGone(const HostName& host, const char* cause) {
+    Emit("! ERROR: Lost the connection to " + BQ + Text(host.host) + BQ +
+             " and could not reopen it: " + (cause ? cause : "") + ". The run ends.",
+         0, LogKind::Error);
+}

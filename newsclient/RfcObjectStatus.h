@@ -32,6 +32,7 @@ enum class LogKind {
     Activated,
     SearchStart,
     Plain,
+    Connecting,
 };
 
 // Turns every byte below 32 and DEL into a blank, so that text from a server
@@ -117,6 +118,19 @@ public:
     virtual void OnServerReport(int, const RfcStatusCode& code);
     virtual void OnProcessTerminated(int, const zstring& text);
     virtual void OnVerbose(const zstring& text);
+
+    // The run is connecting: "Connecting to <host>:<port>...".
+    virtual void OnConnecting(const HostName& host);
+    // Why a connect failed, in words (connection refused, host not found...).
+    virtual void OnConnectCause(const HostName& host, const char* cause);
+    // The server refused the logon with this reply (483: it wants encryption).
+    virtual void OnLogonRefused(const RfcStatusCode& reply);
+    // A logon exchange broke off; cause in words.
+    virtual void OnLogonBroken(const char* cause);
+    // The connection broke in the middle of a run and is being reopened.
+    virtual void OnConnectionLost(const HostName& host, int attempt, int limit);
+    // The connection broke and could not be reopened: the run ends.
+    virtual void OnConnectionGone(const HostName& host, const char* cause);
 
     // Log(text, 0, kind).
     int LogText(zstring text, LogKind kind);

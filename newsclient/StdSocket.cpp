@@ -51,7 +51,7 @@ int StdSocket::Connect(const char* host, int port, int family) {
     inboxPos = 0;
     broken = 0;
     int err = 0;
-    int fd = platform::NetConnect(host, port & 0xFFFF, family, &err);
+    int fd = platform::NetConnect(host, port & 0xFFFF, family, &err, &cancel);
     if (fd < 0) {
         lastError = err;
         return 0;
@@ -129,6 +129,7 @@ int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount)
 
 void StdSocket::Close() {
     if (connected) {
+        cancel.Unregister(handle);
         platform::NetClose(handle);
         handle = -1;
         connected = 0;
@@ -148,6 +149,28 @@ const char* StdSocket::ErrorName(int code) {
     case 10093: return "WSANOTINITIALISED";
     case 10101: return "WSAEDISCON";
     default: return "Unknown error";
+    }
+}
+
+const char* StdSocket::CauseText(int code) {
+    switch (code) {
+    case platform::kNetRefused: return "connection refused";
+    case platform::kNetHostNotFound:
+    case platform::kNetTryAgain:
+    case platform::kNetNoRecovery:
+    case platform::kNetNoData: return "host not found";
+    case 10049:  // WSAEADDRNOTAVAIL
+    case 10050:  // WSAENETDOWN
+    case 10051:  // WSAENETUNREACH
+    case 10065:  // WSAEHOSTUNREACH
+        return "network unreachable";
+    case platform::kNetTimedOut: return "timed out";
+    case platform::kNetDisconnected: return "the server closed the connection";
+    case 10052:  // WSAENETRESET
+    case 10053:  // WSAECONNABORTED
+    case 10054:  // WSAECONNRESET
+        return "the connection was reset";
+    default: return ErrorName(code);
     }
 }
 
@@ -272,9 +295,7 @@ void StdSocket::MaskSecret(std::string& text) const {
         text.replace(at, secret.size(), kMask);
 }
 
-void StdSocket::Shutdown() {
-    if (connected) platform::NetShutdown(handle);
-}
+void StdSocket::Shutdown() { cancel.Cancel(); }
 
 void StdSocket::Trace(const std::string& text) {
     if (!logger) return;

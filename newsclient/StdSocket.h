@@ -10,6 +10,7 @@
 
 #include "_H/StdLogger.h"
 #include "_H/zstring.h"
+#include "platform/Net.h"
 
 class RfcObjectStatus;
 
@@ -45,6 +46,9 @@ public:
     void Close();
     const char* ErrorText() const;
     static const char* ErrorName(int code);
+    // The failure in words, as a user reads it: "connection refused", "host
+    // not found", "network unreachable", "timed out"...; else its name.
+    static const char* CauseText(int code);
 
     virtual StdLogger* SetLogger(StdLogger* newLogger);
     virtual int HasLogger();
@@ -72,7 +76,8 @@ public:
     void SetSecret(const zstring& text);
     // Masks the secret in a text that is about to be logged.
     void MaskSecret(std::string& text) const;
-    // Ends a blocked wait from another thread; the connection is then broken.
+    // Any thread: ends a blocked connect or wait at once; the connection is
+    // then broken, and every later Connect of this socket fails.
     void Shutdown();
 
     long TimeoutMs(int timeout) const;
@@ -87,6 +92,7 @@ private:
     std::vector<char> readBuffer;
     int broken;
     std::string secret;
+    platform::NetCancel cancel;
 };
 
 class LowLevelSocketStatusProbe : public StdLogger {

@@ -76,12 +76,12 @@ static int ResolverError(int rc) {
     }
 }
 
-int NetConnect(const char* host, int port, int family, int* error) {
-    *error = 0;
-    if (family != AF_INET) {
-        *error = 10047;  // WSAEAFNOSUPPORT
-        return -1;
-    }
+namespace {
+
+std::mutex resolverLock;
+NetResolver installedResolver;
+
+int SystemResolve(const char* host, std::uint32_t* address, int* error) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -90,12 +90,71 @@ int NetConnect(const char* host, int port, int family, int* error) {
     if (rc != 0 || !found) {
         *error = ResolverError(rc);
         if (found) freeaddrinfo(found);
+        return 0;
+    }
+    sockaddr_in in{};
+    std::memcpy(&in, found->ai_addr, sizeof in);
+    freeaddrinfo(found);
+    *address = in.sin_addr.s_addr;
+    return 1;
+}
+
+}  // namespace
+
+void SetNetResolver(NetResolver resolver) {
+    std::lock_guard<std::mutex> hold(resolverLock);
+    installedResolver = std::move(resolver);
+}
+
+int NetResolve(const char* host, std::uint32_t* address, int* error) {
+    NetResolver resolver;
+    {
+        std::lock_guard<std::mutex> hold(resolverLock);
+        resolver = installedResolver;
+    }
+    *error = 0;
+    if (resolver) {
+        if (resolver(host ? host : "", address, error)) return 1;
+        if (*error == 0) *error = kNetHostNotFound;
+        return 0;
+    }
+    return SystemResolve(host, address, error);
+}
+
+void NetCancel::Cancel() {
+    std::lock_guard<std::mutex> hold(lock_);
+    cancelled_ = true;
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool NetCancel::Cancelled() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return cancelled_;
+}
+
+bool NetCancel::Register(int fd) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (cancelled_) return false;
+    fd_ = fd;
+    return true;
+}
+
+void NetCancel::Unregister(int fd) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (fd_ == fd) fd_ = -1;
+}
+
+int NetConnect(const char* host, int port, int family, int* error, NetCancel* cancel) {
+    *error = 0;
+    if (family != AF_INET) {
+        *error = 10047;  // WSAEAFNOSUPPORT
         return -1;
     }
+    std::uint32_t ip = 0;
+    if (!NetResolve(host, &ip, error)) return -1;
     sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
     address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ip;
     address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,12 +162,22 @@ int NetConnect(const char* host, int port, int family, int* error) {
         *error = NetErrorFromErrno(errno);
         return -1;
     }
+    if (cancel && !cancel->Register(fd)) {
+        *error = kNetInterrupted;
+        ::close(fd);
+        return -1;
+    }
     int rcc;
     do {
         rcc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } while (rcc != 0 && errno == EINTR);
+    } while (rcc != 0 && errno == EINTR && !(cancel && cancel->Cancelled()));
+    if (rcc == 0 && cancel && cancel->Cancelled()) {
+        rcc = -1;
+        errno = EINTR;
+    }
     if (rcc != 0) {
-        *error = NetErrorFromErrno(errno);
+        *error = cancel && cancel->Cancelled() ? kNetInterrupted : NetErrorFromErrno(errno);
+        if (cancel) cancel->Unregister(fd);
         ::close(fd);
         return -1;
     }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -27,9 +30,37 @@ enum NetError {
 // The WinSock code that stands for an errno value.
 int NetErrorFromErrno(int err);
 
+// Looks a host name up: its first IPv4 address, in network byte order, into
+// *address. 1 when found; 0 with *error set to a WinSock code when not.
+using NetResolver = std::function<int(const char* host, std::uint32_t* address, int* error)>;
+// Installs the resolver that NetConnect uses (tests answer their own names);
+// an empty one restores the system's. Install it while no connect runs.
+void SetNetResolver(NetResolver resolver);
+// The installed resolver, else getaddrinfo (IPv4).
+int NetResolve(const char* host, std::uint32_t* address, int* error);
+
+// Lets another thread end a connect or a wait on one connection at once:
+// NetConnect registers its socket here before it connects, and Cancel shuts
+// down the registered socket and every one registered later.
+class NetCancel {
+public:
+    void Cancel();
+    bool Cancelled() const;
+    // false (and nothing registered) once cancelled.
+    bool Register(int fd);
+    void Unregister(int fd);
+
+private:
+    mutable std::mutex lock_;
+    int fd_ = -1;
+    bool cancelled_ = false;
+};
+
 // Resolves host (IPv4 only) and connects a blocking TCP stream socket to it,
-// with TCP_NODELAY set. Returns the descriptor, or -1 with *error set.
-int NetConnect(const char* host, int port, int family, int* error);
+// with TCP_NODELAY set. Returns the descriptor, or -1 with *error set. With
+// cancel, the socket is registered there while it connects and stays so;
+// the caller unregisters it before closing it.
+int NetConnect(const char* host, int port, int family, int* error, NetCancel* cancel = nullptr);
 
 // Waits until fd can be read (forWrite 0) or written (forWrite 1).
 // Returns 1 when ready, 0 when timeoutMs ran out, -1 on error (*error set).

@@ -225,6 +225,15 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
     case LogKind::SearchStart:
         counts[GroupsTotal] = BracketCount(text);
         break;
+    case LogKind::Connecting: {
+        // The host and port being connected to, while the run connects.
+        const char* at = std::strstr(text, "Connecting to ");
+        std::string status = " ";
+        status += at ? at : "Connecting...";
+        statusText = status.c_str();
+        groupText = Colons;
+        break;
+    }
     case LogKind::Plain:
         break;
     }

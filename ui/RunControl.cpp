@@ -1,6 +1,7 @@
 #include "ui/RunControl.h"
 
 #include <mutex>
+#include <string>
 
 #include "agent/SearchTypes.h"
 #include "agent/ioSetupInfo.h"
@@ -43,13 +44,18 @@ int StopAgent() {
     {
         std::lock_guard<std::mutex> hold(AgentLock);
         if (!IsAgentRunning()) return 0;
-        if (StopPressCount < 3) {
+        // A run still connecting has nothing to finish: it ends at once.
+        if (TheHarvThread && TheHarvThread->IsConnecting()) {
+            ++StopPressCount;
+            result = ForceEndLocked();
+        } else if (StopPressCount < 3) {
             ++StopPressCount;
             if (TheHarvThread) return TheHarvThread->Stop();
             AgentStopFlag = 1;
             return 0;
+        } else {
+            result = ForceEndLocked();
         }
-        result = ForceEndLocked();
     }
     if (result) QueueForcedEndLine();
     return result;
@@ -69,6 +75,7 @@ RunControl::RunControl(HarvoxLogCore& logCore, MainWindowLink& mainWindow)
     : log(logCore), main(mainWindow) {
     log.SetActions(this);
     theRunControl = this;
+    SetRunStartSink(this);
     SetAgentLogSink(&log);
     SetRunInputProvider(&main);
     SetLocalSearchResultSink(&main);
@@ -78,6 +85,7 @@ RunControl::~RunControl() {
     if (&GetLocalSearchResultSink() == &main) SetLocalSearchResultSink(nullptr);
     if (&GetRunInputProvider() == &main) SetRunInputProvider(nullptr);
     if (&GetAgentLogSink() == &log) SetAgentLogSink(nullptr);
+    if (&GetRunStartSink() == this) SetRunStartSink(nullptr);
     if (theRunControl == this) theRunControl = nullptr;
     log.SetActions(nullptr);
 }
@@ -86,6 +94,10 @@ int RunControl::Start(int mode) {
     if (mode != RunLocalSearch) {
         if (main.HostText().is_null()) return Notice("Cannot start Harvox: Undefined host name.");
         if (main.PortText().is_null()) return Notice("Cannot start Harvox: Undefined host port.");
+        if (!IsValidPort(main.PortText()))
+            return Notice(
+                "Cannot start Harvox: Invalid host port. A port is a number from 1 to 65535 "
+                "(news servers use 119).");
     }
     if (mode != RunLocalSearch && mode != RunGroupList) {
         if (main.SelectedGroupCount() == 0)
@@ -99,6 +111,19 @@ int RunControl::Start(int mode) {
 
     main.StoreProgramOptions();
 
+    if (mode == RunSearch) {
+        const zstring directory = CreateSetupInfo().resultDirectory;
+        zstring reason;
+        if (!HarvThread::CheckResultDirectory(directory, reason)) {
+            std::string text = "Cannot start Harvox: the result directory \"";
+            text += directory.c_str();
+            text += "\" cannot be used: ";
+            text += reason.c_str();
+            text += ".";
+            return Notice(text.c_str());
+        }
+    }
+
     StopPressCount = 0;
     HarvThread* run = new HarvThread();
     {
@@ -109,6 +134,7 @@ int RunControl::Start(int mode) {
 
     if (run->Start(mode, main.GetRunInputs())) {
         // The object is its thread's now: it frees itself when the run ends.
+        startGeneration = run->Generation();
         main.SetAgentState(1);
         return 1;
     }
@@ -145,7 +171,10 @@ void RunControl::btnSearchNowClick() {
         main.ShowLocalResultsWindow();
         mode = RunLocalSearch;
     }
-    if (Start(mode)) {
+    startScheduled = scheduled;
+    const int started = Start(mode);
+    startScheduled = started && scheduled;
+    if (started) {
         log.SetRunButtons(true, false, false);
     } else if (scheduled) {
         StepScheduleAfterRun();
@@ -167,7 +196,38 @@ void RunControl::btnStopClick() {
 }
 
 void RunControl::btnGetNewListClick() {
+    startScheduled = false;
     if (Start(RunGroupList)) log.SetRunButtons(true, false, false);
+}
+
+void RunControl::OnStartFailed(std::uint64_t generation, const zstring& text) {
+    platform::Services().MessageBox("Error", text.c_str(), platform::MsgButtons::Ok,
+                                    platform::MsgIcon::Error, true);
+    platform::Services().MessageBox("Error",
+                                    "Harvox not started. Are you connected to your service "
+                                    "provider?",
+                                    platform::MsgButtons::Ok, platform::MsgIcon::Error, true);
+    if (generation == startGeneration && startScheduled) {
+        startScheduled = false;
+        StepScheduleAfterRun();
+        SaveSettings();
+    } else {
+        log.idle = 1;
+    }
+}
+
+int IsValidPort(const zstring& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    long value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 65535) return 0;
+        ++digits;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return digits > 0 && *p == '\0' && value >= 1 ? 1 : 0;
 }
 
 int RunControl::StartScheduledSearch(ScheduledExecutionInfo& schedule) {

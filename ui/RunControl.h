@@ -2,7 +2,10 @@
 // the search schedule. Everything here runs on the GUI thread.
 #pragma once
 
+#include <cstdint>
+
 #include "_H/zstring.h"
+#include "agent/AgentHandOvers.h"
 #include "ui/HarvoxLogCore.h"
 #include "ui/MainWindowLink.h"
 
@@ -32,7 +35,7 @@ int KillAgent();
 // schedule steps. Constructing one installs it as the run control that
 // StartAgent uses, and installs the main window as the agent's run-input
 // provider and local-result sink; destroying it removes them.
-class RunControl : public HarvoxLogActions {
+class RunControl : public HarvoxLogActions, public RunStartSink {
 public:
     RunControl(HarvoxLogCore& log, MainWindowLink& main);
     ~RunControl() override;
@@ -48,9 +51,20 @@ public:
     // run counts as ended.
     void StepScheduleAfterRun() override;
     void SetAgentState(int state) override;
+    // A start that failed on the agent thread: the agent's box, then the run
+    // control's, then the run-end step of a scheduled start.
+    void OnStartFailed(std::uint64_t generation, const zstring& text) override;
 
     HarvoxLogCore& log;
     MainWindowLink& main;
 
     int Start(int mode);
+
+private:
+    // The run being started is a scheduled one.
+    bool startScheduled = false;
+    std::uint64_t startGeneration = 0;
 };
+
+// 1 when the text is a port number from 1 to 65535 (blanks around it allowed).
+int IsValidPort(const zstring& text);

@@ -256,12 +256,16 @@ TEST_F(AgentRunTest, AnAuthenticatedReader)
     EXPECT_EQ(ReadFileBytes(HarvThread::GetLogFileName().c_str()).find(inn.Password()),
               std::string::npos);
 
+    // A wrong password: the start fails on the agent thread, says why and
+    // posts the logon box.
     s.logonPassword = "wrong";
-    auto* thread = new HarvThread;
-    EXPECT_EQ(thread->Start(1, Inputs({g}, {kApple}, 2)), 0);
-    delete thread;
+    log.Clear();
+    ASSERT_EQ(RunToEnd(1, Inputs({g}, {kApple}, 2)), 1);
+    EXPECT_EQ(services.Drain(), 1);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot log-on to host.");
+    EXPECT_EQ(log.CountHolding("! ERROR: Logon refused by the server: 481 "), 1) << log.Dump();
+    EXPECT_EQ(log.Count(LogKind::Activated), 0);
 }
 
 TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn)

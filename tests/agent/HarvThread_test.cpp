@@ -170,24 +170,34 @@ TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
     AgentRunning = 0;
 }
 
-TEST_F(HarvThreadTest, AHostThatCannotBeReachedShowsTheConnectBox)
+// The connect runs on the agent thread: Start returns at once with the run
+// active, and the failure's box is posted to the GUI thread.
+TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox)
 {
     RunSettings("127.0.0.1", ClosedPort(), home.path("news"));
     AgentStopFlag = 1;
     auto* thread = new HarvThread;
-    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 0);
-    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
     EXPECT_EQ(AgentStopFlag.load(), 0);  // cleared before the connect
-    delete thread;
+    ASSERT_TRUE(WaitForAgentEnd());
+    EXPECT_TRUE(services.boxes.empty());  // not shown on the agent thread
+    EXPECT_EQ(services.Drain(), 1);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].caption, "Error");
     EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
     EXPECT_TRUE(services.boxes[0].onTop);
     EXPECT_EQ(log.Count(LogKind::Error), 1) << log.Dump();
     EXPECT_EQ(log.CountHolding("Unable to connect to"), 1);
+    EXPECT_EQ(log.CountHolding(": connection refused."), 1);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines()[0].kind, LogKind::Connecting);
+    EXPECT_EQ(log.Lines()[0].text, "Connecting to 127.0.0.1:" + std::string(CreateSetupInfo().port.c_str()) + "...");
+    // A failed start opens no run: no opening or closing line.
+    EXPECT_EQ(log.Count(LogKind::Activated), 0);
+    EXPECT_EQ(log.Count(LogKind::Deactivated), 0);
 }
 
-TEST_F(HarvThreadTest, ARefusedLogonShowsTheLogonBoxAndSendsTheUserCleaned)
+TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
 {
     FakeNntpServer srv;
     srv.AddConnection(FakeNntpServer::Script()
@@ -200,12 +210,13 @@ TEST_F(HarvThreadTest, ARefusedLogonShowsTheLogonBoxAndSendsTheUserCleaned)
     s.logonUser = "bob\tx";
     s.logonPassword = "secret";
     auto* thread = new HarvThread;
-    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 0);
-    EXPECT_EQ(IsAgentRunning(), 0);
-    delete thread;
+    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
+    ASSERT_TRUE(WaitForAgentEnd());
+    EXPECT_EQ(services.Drain(), 1);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot log-on to host.");
     EXPECT_EQ(services.boxes[0].caption, "Error");
+    EXPECT_EQ(log.CountHolding("! ERROR: Logon refused by the server: 481 no"), 1) << log.Dump();
     EXPECT_TRUE(srv.WaitDone(5000));
     EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
 }
@@ -383,8 +394,10 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
     EXPECT_EQ(static_cast<int>(after.size()), packages);
     for (auto& l : after)
         EXPECT_EQ(l, "");
-    EXPECT_EQ(log.Texts().front(), "Harvox Activated.");
-    EXPECT_EQ(log.Texts()[1], "Downloading new newsgroup list.");
+    EXPECT_EQ(log.Texts().front(), "Connecting to " + srv.Host() + ":" +
+                                       std::to_string(srv.Port()) + "...");
+    EXPECT_EQ(log.Texts()[1], "Harvox Activated.");
+    EXPECT_EQ(log.Texts()[2], "Downloading new newsgroup list.");
     EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
 }
 
@@ -450,7 +463,9 @@ TEST_F(GroupListRunTest, ARefusedListTouchesNoFile)
     srv.AddConnection(Session().Reply("LIST", "502 no\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Harvox Activated.",
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Connecting to " + srv.Host() + ":" +
+                                                         std::to_string(srv.Port()) + "...",
+                                                     "Harvox Activated.",
                                                      "Downloading new newsgroup list.",
                                                      "Harvox Deactivated."}))
         << log.Dump();

@@ -8,6 +8,7 @@
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
+#include "tests/support/TestResolver.h"
 
 TEST(RfcStatusCode, ParseTakesCodeAndTextWithItsLineEnd) {
     struct Case {
@@ -115,15 +116,56 @@ TEST(Rfc822Server, SilentServerFailsAfterElevenGreetingReads) {
     int timeouts = 0;
     for (const auto& l : trace) timeouts += l == "StdSocket::select(TIMEOUT) next timeout is 100";
     EXPECT_EQ(timeouts, 11);
-    ASSERT_EQ(t.lines.size(), 1u);
+    ASSERT_EQ(t.lines.size(), 2u);
     EXPECT_EQ(t.lines[0].text, "WSAETIMEDOUT");
     EXPECT_EQ(t.lines[0].level, 4);
+    EXPECT_EQ(t.lines[1].text,
+              "Cannot connect to `127.0.0.1` port " + std::to_string(server.Port()) +
+                  ": timed out.");
+}
+
+// Every failed connect says why, at a level the "Standard" messages show.
+TEST(Rfc822Server, AFailedConnectLogsItsCause) {
+    struct Case {
+        const char* name;
+        const char* host;  // "" for the fake server's address
+        bool listen;       // false: nothing listens on the port
+        FakeNntpServer::Script script;
+        const char* cause;
+    };
+    using Script = FakeNntpServer::Script;
+    const Case cases[] = {
+        {"refused", "", false, Script(), "connection refused"},
+        {"unknown host", "news.unknown.test", true, Script(), "host not found"},
+        {"silent", "", true, Script().StaySilent(3000), "timed out"},
+        {"closed before the greeting", "", true, Script().Close(),
+         "the server closed the connection"},
+        {"reset before the greeting", "", true, Script().Reset(), "the connection was reset"},
+    };
+    TestResolver resolver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNntpServer server;
+        server.AddConnection(c.script);
+        ASSERT_TRUE(server.Start()) << server.Error();
+        TestClient t(server, 1);
+        if (*c.host) t.host.host = c.host;
+        if (!c.listen) server.Stop();
+        EXPECT_EQ(t.Connect(), 0);
+        ASSERT_FALSE(t.lines.empty());
+        const LoggedLine& last = t.lines.back();
+        EXPECT_EQ(last.text, "Cannot connect to `" + std::string(t.host.host.c_str()) +
+                                 "` port " + std::to_string(t.host.port) + ": " + c.cause + ".");
+        EXPECT_EQ(last.level, 0);
+    }
+    for (int code : {10050, 10051, 10065}) EXPECT_STREQ(StdSocket::CauseText(code), "network unreachable");
 }
 
 TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
     FakeNntpServer server;
     server.AddConnection(FakeNntpServer::Script().Send("200 hi\r\n").StaySilent(2000));
     ASSERT_TRUE(server.Start()) << server.Error();
+    TestResolver resolver;
     TestClient t(server);
     t.client.traceSocket = 1;
     HostName bad;
@@ -132,10 +174,12 @@ TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
     EXPECT_EQ(t.client.Connect(bad), 0);
     EXPECT_STREQ(bad.error.c_str(), "Unknown error");
     EXPECT_EQ(t.client.socket.HasLogger(), 0);
-    ASSERT_EQ(t.lines.size(), 1u);
+    ASSERT_EQ(t.lines.size(), 2u);
     EXPECT_EQ(t.lines[0].text, "! ERROR: Unable to connect to `no-such-host.invalid`");
     EXPECT_EQ(t.lines[0].level, 4);
     EXPECT_EQ(t.lines[0].kind, LogKind::Error);
+    EXPECT_EQ(t.lines[1].text, "Cannot connect to `no-such-host.invalid` port 119: host not found.");
+    EXPECT_EQ(t.lines[1].level, 0);
 
     t.lines.clear();
     EXPECT_EQ(t.Connect(), 1);

@@ -163,11 +163,18 @@ TEST_F(InnClient, AuthenticatedReaderChecksThePassword) {
     }
 }
 
-TEST_F(InnClient, OpenReaderWithLogonDataStillLogsOn) {
-    // The open reader answers AUTHINFO with 483, which is no refusal.
+TEST_F(InnClient, AReaderThatWantsEncryptionRefusesTheLogon) {
+    // The open reader answers AUTHINFO over plain TCP with 483.
     auto c = Connect();
     UserData u;
     u.user = "someone";
     u.password = "secret";
-    EXPECT_EQ(c->Logon(u), 1);
+    EXPECT_EQ(c->Logon(u), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text.rfind("! ERROR: Logon refused: the server requires an encrypted "
+                                      "connection, which this program does not speak (483 ",
+                                      0),
+              0u)
+        << lines.back().text;
+    EXPECT_EQ(lines.back().level, 0);
 }

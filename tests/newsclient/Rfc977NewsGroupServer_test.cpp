@@ -184,7 +184,12 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
         std::function<Script()> script;
         int result;
         const char* received;
+        // Lines logged besides the socket trace: the cause of a failure.
+        std::vector<std::string> logged = {};
     };
+    const char* const encryption =
+        "! ERROR: Logon refused: the server requires an encrypted connection, which this "
+        "program does not speak (483 Encryption required).";
     const Case cases[] = {
         {"no user: SLAVE alone", "", "pw",
          [] { return Script().Send(kGreeting).Reply("SLAVE", "202 ok\r\n"); }, 1, "SLAVE\r\n"},
@@ -231,16 +236,23 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("SLAVE", "202 ok\r\n");
          },
          1, "bob\r\nAUTHINFO USER bob\r\nHELP\r\nSLAVE\r\n"},
-        {"encryption required is not a refusal", "bob", "pw",
+        {"483 to USER: encryption required refuses before PASS", "bob", "pw",
          [] {
              return Script()
                  .Send(kGreeting)
                  .Reply("bob", "500 What?\r\n")
-                 .Reply("AUTHINFO USER bob", "483 Encryption required\r\n")
-                 .Reply("AUTHINFO PASS pw", "483 Encryption required\r\n")
-                 .Reply("SLAVE", "500 no\r\n");
+                 .Reply("AUTHINFO USER bob", "483 Encryption required\r\n");
          },
-         1, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\nSLAVE\r\n"},
+         0, "bob\r\nAUTHINFO USER bob\r\n", {encryption}},
+        {"483 to PASS refuses, no SLAVE", "bob", "pw",
+         [] {
+             return Script()
+                 .Send(kGreeting)
+                 .Reply("bob", "500 What?\r\n")
+                 .Reply("AUTHINFO USER bob", "381 more\r\n")
+                 .Reply("AUTHINFO PASS pw", "483 Encryption required\r\n");
+         },
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n", {encryption}},
         {"481 to PASS fails, no SLAVE", "bob", "pw",
          [] {
              return Script()
@@ -249,7 +261,8 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "481 Authentication failed\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         {"! ERROR: Logon refused by the server: 481 Authentication failed"}},
         {"482 to PASS fails", "bob", "pw",
          [] {
              return Script()
@@ -258,7 +271,8 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "482 out of sequence\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         {"! ERROR: Logon refused by the server: 482 out of sequence"}},
         {"502 to PASS fails", "bob", "pw",
          [] {
              return Script()
@@ -267,7 +281,8 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "502 permission denied\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n"},
+         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         {"! ERROR: Logon refused by the server: 502 permission denied"}},
         {"502 to USER fails before PASS", "bob", "pw",
          [] {
              return Script()
@@ -275,15 +290,24 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("bob", "500 What?\r\n")
                  .Reply("AUTHINFO USER bob", "502 no access\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\n"},
+         0, "bob\r\nAUTHINFO USER bob\r\n",
+         {"! ERROR: Logon refused by the server: 502 no access"}},
         {"connection closed after the bare user name", "bob", "pw",
-         [] { return Script().Send(kGreeting).ExpectLine("bob").Close(); }, 0, "bob\r\n"},
+         [] { return Script().Send(kGreeting).ExpectLine("bob").Close(); }, 0, "bob\r\n",
+         {"Logon failed: the server closed the connection."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogonRun run = RunLogon(c.script(), c.user, c.password);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.received, c.received);
+        std::vector<std::string> logged;
+        for (const auto& l : run.lines) {
+            if (l.text.rfind("SOCKET: ", 0) == 0) continue;
+            logged.push_back(l.text);
+            EXPECT_EQ(l.level, 0) << l.text;  // shown under "Standard" too
+        }
+        EXPECT_EQ(logged, c.logged);
     }
 }
 
@@ -305,8 +329,9 @@ TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
               texts.end());
     for (const auto& l : run.lines) {
         EXPECT_EQ(l.text.find("Zq7!x"), std::string::npos) << l.text;
-        EXPECT_EQ(l.level, 1);
+        EXPECT_EQ(l.level, l.text.rfind("SOCKET: ", 0) == 0 ? 1 : 0) << l.text;
     }
+    EXPECT_EQ(TextsOf(run.lines).back(), "! ERROR: Logon refused by the server: 481 ******** is wrong");
     StdLogger plain;
     std::string file = ReadFileBytes(plain.FileName());
     EXPECT_NE(file.find("AUTHINFO PASS ********"), std::string::npos);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
+#include "tests/support/TestResolver.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -70,6 +73,7 @@ TEST(StdSocket, ErrorTextNamesTheWinSockCodes) {
 }
 
 TEST(StdSocket, RefusedAndUnresolvedConnectsFailCleanly) {
+    TestResolver resolver;
     StdSocket s;
     EXPECT_EQ(s.Connect("127.0.0.1", ClosedPort(), AF_INET), 0);
     EXPECT_STREQ(s.ErrorText(), "WSAECONNREFUSED");
@@ -77,6 +81,7 @@ TEST(StdSocket, RefusedAndUnresolvedConnectsFailCleanly) {
 
     EXPECT_EQ(s.Connect("no-such-host.invalid", 119, AF_INET), 0);
     EXPECT_STREQ(s.ErrorText(), "Unknown error");
+    EXPECT_STREQ(StdSocket::CauseText(s.lastError), "host not found");
     EXPECT_EQ(s.connected, 0);
     s.Close();  // not connected: nothing happens
 
@@ -324,4 +329,54 @@ TEST(StdSocket, PromptWithoutLineEndIsTakenAsTheReply) {
     EXPECT_EQ(c.socket.Transact(cmd, cmd, 100), 1);
     EXPECT_STREQ(cmd.c_str(), "Password: ");
     EXPECT_EQ(c.socket.IsBroken(), 0);
+}
+
+TEST(StdSocket, AnInjectedResolverAnswersTheNames) {
+    FakeNntpServer server;
+    server.AddConnection(FakeNntpServer::Script().Send("200 hi\r\n").Close());
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TestResolver resolver(std::map<std::string, std::string>{{"news.test", "127.0.0.1"}});
+    StdSocket s;
+    EXPECT_EQ(s.Connect("news.test", server.Port(), AF_INET), 1);
+    zstring text;
+    EXPECT_EQ(s.Receive(text, 100, 100), 1);
+    EXPECT_STREQ(text.c_str(), "200 hi\r\n");
+    s.Close();
+    EXPECT_EQ(s.Connect("other.test", server.Port(), AF_INET), 0);
+    EXPECT_STREQ(StdSocket::CauseText(s.lastError), "host not found");
+}
+
+// Shutdown from another thread ends a connect that hangs (a listener whose
+// queue is full drops the handshake) and every later Connect of the socket.
+TEST(StdSocket, ShutdownEndsAHangingConnectAtOnce) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    const int port = ntohs(a.sin_port);
+    // Fill the listener's queue: it takes one, never accepts it.
+    StdSocket filler;
+    ASSERT_EQ(filler.Connect("127.0.0.1", port, AF_INET), 1);
+
+    StdSocket s;
+    std::atomic<int> result{-1};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread t([&] { result = s.Connect("127.0.0.1", port, AF_INET); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool hung = result.load() == -1;
+    s.Shutdown();
+    t.join();
+    const long long ms = ElapsedMs(start);
+    RecordProperty("ConnectHung", hung ? 1 : 0);
+    if (hung) {
+        EXPECT_EQ(result.load(), 0);
+        EXPECT_LT(ms, 5000);  // the handshake's retries run for minutes
+    }
+    EXPECT_EQ(s.connected, 0);
+    EXPECT_EQ(s.Connect("127.0.0.1", port, AF_INET), 0);  // cancelled for good
+    ::close(listener);
 }

@@ -1,6 +1,8 @@
 #include "tests/support/FakeNntpServer.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,6 +81,15 @@ FakeNntpServer::Script& FakeNntpServer::Script::Reply(std::string line, std::str
 
 FakeNntpServer::Script& FakeNntpServer::Script::Serve(Handler handler, int idleMs) {
     steps_.push_back(Step{Kind::Serve, {}, {}, idleMs, std::move(handler)});
+    return *this;
+}
+
+FakeNntpServer::Script& FakeNntpServer::Script::Relay(
+    std::string host, int port, std::function<size_t(const std::string&)> cutAt, bool reset) {
+    Step s{Kind::Relay, std::move(host), {}, port, {}};
+    s.cutAt = std::move(cutAt);
+    s.reset = reset;
+    steps_.push_back(std::move(s));
     return *this;
 }
 
@@ -360,6 +371,69 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
         case Script::Kind::Reset: {
             linger lg{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            finished = true;
+            break;
+        }
+        case Script::Kind::Relay: {
+            int up = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(step.ms));
+            if (up < 0 || inet_pton(AF_INET, step.bytes.c_str(), &addr.sin_addr) != 1 ||
+                connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                Problem(index, stepNo, "cannot reach " + step.bytes + ":" + std::to_string(step.ms));
+                if (up >= 0) close(up);
+                finished = true;
+                break;
+            }
+            std::string fromServer;  // everything the server sent
+            size_t passed = 0;       // of it, handed to the client
+            bool cut = false;
+            auto until = [&] { return Clock::now() + std::chrono::milliseconds(stepTimeoutMs_); };
+            while (!stopped && !cut) {
+                if (!pending.empty()) {  // what the client sent goes up
+                    if (send(up, pending.data(), pending.size(), MSG_NOSIGNAL) < 0) break;
+                    pending.clear();
+                }
+                if (eof) break;
+                if (Clock::now() >= deadline_) {
+                    stopped = true;
+                    break;
+                }
+                pollfd p[3] = {{fd, POLLIN, 0}, {up, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+                int r = poll(p, 3, 100);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0 || (p[2].revents & POLLIN)) {
+                    stopped = true;
+                    break;
+                }
+                if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) readSome();
+                if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    char chunk[65536];
+                    ssize_t n = recv(up, chunk, sizeof chunk, 0);
+                    if (n <= 0) break;  // the server closed
+                    fromServer.append(chunk, static_cast<size_t>(n));
+                    size_t end = fromServer.size();
+                    if (step.cutAt) {
+                        size_t at = step.cutAt(fromServer);
+                        if (at != std::string::npos) {
+                            end = std::max(passed, std::min(at, end));
+                            cut = true;
+                        }
+                    }
+                    if (end > passed && !sendAll(fromServer.data() + passed, end - passed, until()))
+                        break;
+                    passed = end;
+                }
+            }
+            close(up);
+            if (cut && step.reset) {
+                linger lg{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            } else if (cut) {
+                shutdown(fd, SHUT_WR);
+                while (!eof && !stopped) pause(deadline_);
+            }
             finished = true;
             break;
         }

@@ -57,6 +57,14 @@ public:
         // Answers every further line by handler until it returns nullopt, the
         // client closes, or no line comes for idleMs.
         Script& Serve(Handler handler, int idleMs = -1);
+        // Passes the connection through to a real server at host:port, both
+        // ways, recording what the client sends, until either side closes.
+        // cutAt, given everything the server has sent so far, returns where
+        // to cut that stream (npos: not yet): the client gets the bytes before
+        // the cut, then the connection ends with RST (reset) or FIN.
+        Script& Relay(std::string host, int port,
+                      std::function<size_t(const std::string& fromServer)> cutAt = nullptr,
+                      bool reset = true);
         // Ends the connection with FIN (then records until the client closes).
         Script& Close();
         // Ends the connection with RST.
@@ -64,13 +72,15 @@ public:
 
     private:
         friend class FakeNntpServer;
-        enum class Kind { Send, Silent, Expect, Read, Serve, Close, Reset };
+        enum class Kind { Send, Silent, Expect, Read, Serve, Close, Reset, Relay };
         struct Step {
             Kind kind;
             std::string bytes;
             std::vector<size_t> cuts;  // Send: piece ends
             int ms = -1;               // pause between pieces, silence, or time-out
             Handler handler;
+            std::function<size_t(const std::string&)> cutAt;  // Relay: host in bytes, port in ms
+            bool reset = true;
         };
         std::vector<Step> steps_;
     };

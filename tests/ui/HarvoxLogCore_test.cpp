@@ -145,6 +145,19 @@ TEST_F(HarvoxLogCoreTest, LocalSearchWithoutSearchStartKeepsNextAtZero) {
     EXPECT_EQ(Label(HarvoxLogCore::GroupsSearched), "000001");
 }
 
+// The line of a run that connects shows where to; it counts nothing and
+// starts no run clock (a failed connect opens no run).
+TEST_F(HarvoxLogCoreTest, AConnectingLineShowsTheHostAndPort) {
+    Feed({{"===== a.b =====", LogKind::GroupStart}});
+    Feed({{"12/16/26  00:00:00    Connecting to news.example:119...", LogKind::Connecting}});
+    EXPECT_STREQ(core.statusShown.c_str(), " Connecting to news.example:119...");
+    EXPECT_STREQ(core.groupShown.c_str(), HarvoxLogCore::Colons);
+    EXPECT_EQ(core.idle, 1);
+    EXPECT_EQ(core.counts[HarvoxLogCore::Errors], 0u);
+    EXPECT_EQ(core.counts[HarvoxLogCore::GroupsSearched], 1u);
+    EXPECT_EQ(actions.runEnds, 0);
+}
+
 TEST_F(HarvoxLogCoreTest, RunStartAndRunEnds) {
     Feed({{"= Searching [5] news groups.", LogKind::SearchStart},
           {"===== a.b =====", LogKind::GroupStart}});

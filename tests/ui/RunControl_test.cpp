@@ -17,6 +17,7 @@
 #include "agent/ioSearchInfo.h"
 #include "agent/ioSetupInfo.h"
 #include "agent/uHarvThread.h"
+#include "platform/FileSystem.h"
 #include "tests/support/FakeNntpServer.h"
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/TestHome.h"
@@ -177,10 +178,13 @@ TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
             EXPECT_STREQ(core.statusShown.c_str(), "   [ DONE ]");
             EXPECT_EQ(main.resultLists, 1);
         } else {
-            // Past the checks: the settings are stored, the connect fails.
-            EXPECT_EQ(started, 0);
+            // Past the checks: the settings are stored and the run starts;
+            // its connect fails on the agent thread, whose boxes come after.
+            EXPECT_EQ(started, 1);
             EXPECT_EQ(main.stores, 1);
             EXPECT_EQ(CreateSetupInfo().port, main.port.c_str());
+            EXPECT_TRUE(services.boxes.empty());
+            ASSERT_TRUE(WaitForRunEnd());
             ASSERT_EQ(services.boxes.size(), 2u);
             EXPECT_EQ(services.boxes[0].caption, "Error");
             EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
@@ -188,10 +192,91 @@ TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
             EXPECT_EQ(services.boxes[1].text,
                       "Harvox not started. Are you connected to your service provider?");
             EXPECT_TRUE(services.boxes[1].onTop);
-            EXPECT_TRUE(main.agentStates.empty());
+            EXPECT_EQ(main.agentStates, std::vector<int>{1});
+            EXPECT_EQ(IsAgentRunning(), 0);
+            EXPECT_EQ(core.idle, 1);
+        }
+    }
+}
+
+// A port that is not a number from 1 to 65535 is refused like an empty one.
+TEST_F(RunControlTest, APortOutsideOneTo65535IsRefused) {
+    const char* const invalid =
+        "Cannot start Harvox: Invalid host port. A port is a number from 1 to 65535 (news "
+        "servers use 119).";
+    main.host = "127.0.0.1";
+    main.groups = {"harvox.t.none"};
+    main.filterLines = {" <must contain> word"};
+    for (const char* port : {"abc", "0", "70000", "65536", "119x", "-5", "+119", "1 19"}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string("port '") + port + "' mode " + std::to_string(mode));
+            main.port = port;
+            services.boxes.clear();
+            main.stores = 0;
+            EXPECT_EQ(StartAgent(mode), 0);
+            ASSERT_EQ(services.boxes.size(), 1u);
+            EXPECT_EQ(services.boxes[0].caption, "NOTICE");
+            EXPECT_EQ(services.boxes[0].text, invalid);
+            EXPECT_TRUE(services.boxes[0].onTop);
+            EXPECT_EQ(main.stores, 0);
             EXPECT_EQ(IsAgentRunning(), 0);
         }
     }
+    for (const char* port : {"1", "119", " 119 ", "65535", "00119"})
+        EXPECT_EQ(IsValidPort(port), 1) << port;
+    for (const char* port : {"", " ", "0", "65536", "99999999999999999999", "1.5"})
+        EXPECT_EQ(IsValidPort(port), 0) << port;
+}
+
+// A search run checks its result directory before anything connects.
+TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
+    FakeNntpServer srv;  // any connection would be counted
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    main.host = srv.Host();
+    main.port = std::to_string(srv.Port());
+    main.groups = {"harvox.t.none"};
+    main.filterLines = {" <must contain> word"};
+    main.searchType = SearchAll;
+
+    const std::string file = home.path("a-file");
+    ASSERT_TRUE(WriteFileBytes(file, "x"));
+    const std::string locked = home.path("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    const bool root = geteuid() == 0;  // root may write anywhere
+
+    struct Case {
+        std::string directory;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {file, "it is not a directory"},
+        {file + "/sub", "Not a directory"},
+    };
+    if (!root) {
+        cases.push_back({locked, "Permission denied"});
+        cases.push_back({locked + "/new", "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        main.resultDirectory = c.directory;
+        services.boxes.clear();
+        EXPECT_EQ(StartAgent(RunSearch), 0);
+        ASSERT_EQ(services.boxes.size(), 1u);
+        EXPECT_EQ(services.boxes[0].caption, "NOTICE");
+        EXPECT_EQ(services.boxes[0].text, "Cannot start Harvox: the result directory \"" +
+                                              c.directory + "\" cannot be used: " + c.reason +
+                                              ".");
+        EXPECT_EQ(IsAgentRunning(), 0);
+    }
+    EXPECT_EQ(srv.Connections(), 0u);
+
+    // A missing directory is created, as before, and the run starts.
+    main.resultDirectory = home.path("made/for/the/run");
+    services.boxes.clear();
+    EXPECT_EQ(StartAgent(RunSearch), 1);
+    EXPECT_TRUE(platform::IsDirectory(main.resultDirectory));
+    ASSERT_TRUE(WaitForRunEnd());
+    chmod(locked.c_str(), 0700);
 }
 
 TEST_F(RunControlTest, LocalSearchButtonShowsResultsWindowAndTurnsButtons) {
@@ -378,6 +463,69 @@ TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {
     control.btnStopClick();
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
     EXPECT_EQ(main.agentStates, std::vector<int>{2});
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose connect hangs (the server accepts and never greets) ends at
+// once on the first Stop and on the forced end of a quit, without a box.
+TEST_F(RunControlTest, StopAndQuitEndAHangingConnectAtOnce) {
+    for (int quit = 0; quit < 2; ++quit) {
+        SCOPED_TRACE(quit ? "quit" : "stop");
+        FakeNntpServer srv(60000, 30000);
+        srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        main.host = srv.Host();
+        main.port = std::to_string(srv.Port());
+        main.groups = {"harvox.t.hang"};
+        main.filterLines = {" <must contain> word"};
+        main.searchType = SearchAll;
+        services.boxes.clear();
+
+        control.btnSearchNowClick();
+        EXPECT_EQ(IsAgentRunning(), 1);
+        EXPECT_TRUE(core.stopEnabled);
+        ASSERT_TRUE(srv.WaitForConnections(1, 5000));
+        if (quit)
+            EXPECT_EQ(KillAgent(), 1);
+        else
+            control.btnStopClick();
+        EXPECT_EQ(IsAgentRunning(), 0);  // at once, not after the greeting's time-outs
+        for (int i = 0; i < 500 && !srv.ClientClosed(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(srv.ClientClosed(0));  // the socket was shut down
+        ASSERT_TRUE(WaitForRunEnd());
+        services.Drain();
+        EXPECT_TRUE(services.boxes.empty());
+        EXPECT_STREQ(core.statusShown.c_str(), "   >> HALTED <<");
+        EXPECT_EQ(core.idle, 1);
+    }
+}
+
+// A scheduled start whose connect fails shows the two boxes and still moves
+// the schedule on to its next file.
+TEST_F(RunControlTest, AScheduledStartWhoseConnectFailsTakesItsRunEndStep) {
+    const std::vector<std::string> files = {
+        SearchFile("first.sea", DownloadAll, {"harvox.t.one"}),
+        SearchFile("second.sea", DownloadAll, {"harvox.t.two"})};
+    main.host = "127.0.0.1";
+    main.port = std::to_string(ClosedPort());
+    ScheduledExecutionInfo& s = Schedule(files);
+    services.clock = s.nextRun + 1;
+    core.Tick();
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Running);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
+    EXPECT_EQ(services.boxes[1].text,
+              "Harvox not started. Are you connected to your service provider?");
+    EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+    EXPECT_EQ(s.fileIndex, 1u);
+    ioSetupInfo saved("Quenbarrow Edition", 1.0);
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(saved.schedule.fileIndex, 1u);
 }
 
 }  // namespace

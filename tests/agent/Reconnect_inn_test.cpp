@@ -1,0 +1,106 @@
+// A run against the private INN2 server through a relay that cuts the
+// connection once in the middle of an article: the run reopens it and saves
+// exactly the files, and keeps exactly the resume state, of a run without
+// the cut.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "agent/NewsSearch.h"
+#include "agent/uHarvThread.h"
+#include "platform/FileSystem.h"
+#include "tests/agent/HarvRunSupport.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/InnServer.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+class ReconnectInnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(inn.Ok()) << inn.Error();
+        MessageLevel = 1;
+        AgentStopFlag = 0;
+    }
+    void TearDown() override { EXPECT_TRUE(WaitForAgentEnd()); }
+
+    // A Download New run of the group from no resume state; the saved files
+    // by name with their bytes, and the group's resume state afterwards.
+    struct Result {
+        std::map<std::string, std::string> files;
+        int32_t highest = 0, lowest = 0, total = 0;
+    };
+    Result RunThrough(const std::string& host, int port, const std::string& group,
+                      const std::string& dir)
+    {
+        platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
+        RunSettings(host, port, dir);
+        log.Clear();
+        Result r;
+        EXPECT_EQ(RunToEnd(1, Inputs({group}, {}, 1)), 1);
+        std::vector<platform::FileEntry> entries;
+        platform::ListDirectory(dir, entries);
+        for (auto& e : entries)
+            if (e.name != "." && e.name != "..")
+                r.files[e.name] = ReadFileBytes(dir + "/" + e.name);
+        Array<NewsGroup, unsigned int> groups;
+        groups[0].SetName(group.c_str());
+        NewsSearch().LoadGroupState(groups);
+        r.highest = groups[0].highestSeen;
+        r.lowest = groups[0].lowestSeen;
+        r.total = groups[0].examinedTotal;
+        return r;
+    }
+
+    InnServer inn;
+    TestHome home;
+    FakeWindowServices services;
+    RecordingLogSink log;
+};
+
+TEST_F(ReconnectInnTest, ACutInsideAnArticleChangesNothingSaved)
+{
+    const std::string g = InnServer::UniqueGroupName("cut");
+    ASSERT_TRUE(inn.CreateGroup(g)) << inn.Error();
+    for (int i = 1; i <= 5; ++i) {
+        InnArticle a{.subject = "cut " + std::to_string(i),
+                     .body = InnServer::MakeBody(4000, std::to_string(i))};
+        ASSERT_GT(inn.Post(g, a), 0) << inn.Error();
+    }
+
+    const Result plain = RunThrough(inn.Host(), inn.Port(), g, home.path("plain"));
+    ASSERT_EQ(plain.files.size(), 5u) << log.Dump();
+    EXPECT_EQ(log.CountHolding("lost; reopening"), 0);
+
+    // The first connection is cut 200 bytes into the second article the
+    // server sends; the second passes everything.
+    FakeNntpServer relay(60000, 10000);
+    relay.AddConnection(FakeNntpServer::Script().Relay(
+        inn.Host(), inn.Port(), [](const std::string& fromServer) -> size_t {
+            size_t at = fromServer.find("\r\n220 ");
+            if (at != std::string::npos) at = fromServer.find("\r\n220 ", at + 1);
+            if (at == std::string::npos || fromServer.size() < at + 200) return std::string::npos;
+            return at + 200;
+        }));
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn.Host(), inn.Port()));
+    ASSERT_TRUE(relay.Start()) << relay.Error();
+
+    const Result cut = RunThrough(relay.Host(), relay.Port(), g, home.path("cut"));
+    EXPECT_EQ(relay.Connections(), 2u);
+    EXPECT_EQ(relay.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(log.CountHolding("Connection to `127.0.0.1` lost; reopening it (1 of 3)."), 1)
+        << log.Dump();
+    EXPECT_EQ(log.Count(LogKind::Skipped), 0);
+    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(cut.files, plain.files);
+    EXPECT_EQ(cut.highest, plain.highest);
+    EXPECT_EQ(cut.lowest, plain.lowest);
+    EXPECT_EQ(cut.total, plain.total);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The activity window while a run connects, offscreen against the real
+// window: a server that accepts and never greets does not hold the window's
+// thread, Stop is enabled and ends the attempt at once, and a failed connect
+// shows its two boxes after the window went on working.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent/SearchTypes.h"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestHome.h"
+#include "tests/ui/FakeMainWindowLink.h"
+#include "ui/QtWindowServices.h"
+#include "ui/uHarvoxLog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// The Qt services, with boxes recorded instead of shown (nobody would close them).
+class BoxRecordingServices : public QtWindowServices {
+public:
+    std::vector<std::string> boxes;
+    int MessageBox(const std::string& caption, const std::string& text, platform::MsgButtons,
+                   platform::MsgIcon, bool) override {
+        boxes.push_back(caption + ": " + text);
+        return platform::mrOk;
+    }
+};
+
+// A 50 ms timer on the window's thread: how often it fired, and the longest
+// time between two firings.
+struct Heartbeat {
+    QTimer timer;
+    int beats = 0;
+    long long longestGapMs = 0;
+    Clock::time_point last = Clock::now();
+
+    Heartbeat() {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const long long gap = MsSince(last);
+            if (gap > longestGapMs) longestGapMs = gap;
+            last = Clock::now();
+            ++beats;
+        });
+        timer.start();
+    }
+};
+
+int ClosedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+class ActivityConnectTest : public ::testing::Test {
+protected:
+    ActivityConnectTest() {
+        QtTestApp();
+        services.Install();
+        DestroySetupInfo();
+        CreateSetupInfo();
+        main.groups = {"harvox.t.connect"};
+        main.filterLines = {" <must contain> word"};
+        main.searchType = SearchAll;
+        main.resultDirectory = home.path("NEWS");
+    }
+    ~ActivityConnectTest() override {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (IsAgentRunning() && Clock::now() < until) ProcessQtEvents(10);
+        DestroySetupInfo();
+    }
+
+    TestHome home;
+    BoxRecordingServices services;
+    FakeMainWindowLink main;
+};
+
+TEST_F(ActivityConnectTest, ASilentServerNeverHoldsTheWindowAndStopEndsTheAttempt) {
+    FakeNntpServer srv(60000, 30000);
+    srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));  // accepts, never greets
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    main.host = srv.Host();
+    main.port = std::to_string(srv.Port());
+
+    THarvoxLog window(main);
+    window.show();
+    ProcessQtEvents();
+    Heartbeat heart;
+
+    const auto pressed = Clock::now();
+    window.btnSearchNow->click();
+    EXPECT_LT(MsSince(pressed), 1000);  // the click returns; the connect goes on elsewhere
+    EXPECT_TRUE(window.btnStop->isEnabled());
+    EXPECT_FALSE(window.btnSearchNow->isEnabled());
+    ASSERT_TRUE(srv.WaitForConnections(1, 5000));
+
+    ProcessQtEvents(1000);
+    EXPECT_EQ(IsAgentRunning(), 1);
+    EXPECT_GE(heart.beats, 10);
+    EXPECT_LT(heart.longestGapMs, 500);
+    const std::string connecting = " Connecting to " + srv.Host() + ":" + main.port + "...";
+    EXPECT_EQ(window.ebpwStatus->text().toStdString(), connecting);
+    EXPECT_TRUE(window.btnStop->isEnabled());
+
+    const auto stop = Clock::now();
+    window.btnStop->click();
+    while ((IsAgentRunning() || window.btnStop->isEnabled()) && MsSince(stop) < 5000)
+        ProcessQtEvents(5);
+    const long long stopMs = MsSince(stop);
+    std::printf("Stop ended the silent connect in %lld ms\n", stopMs);
+    RecordProperty("StopMs", static_cast<int>(stopMs));
+    EXPECT_LT(stopMs, 1000);
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_FALSE(window.btnStop->isEnabled());
+    EXPECT_TRUE(window.btnSearchNow->isEnabled());
+
+    // The socket was shut down: the server sees the client go.
+    for (int i = 0; i < 200 && !srv.ClientClosed(0); ++i) ProcessQtEvents(10);
+    EXPECT_TRUE(srv.ClientClosed(0));
+    ProcessQtEvents(300);
+    EXPECT_TRUE(services.boxes.empty()) << services.boxes.front();
+    EXPECT_EQ(window.ebpwStatus->text(), "   >> HALTED <<");
+    ASSERT_GT(window.lbHarvoxMessages->count(), 0);
+    EXPECT_TRUE(window.lbHarvoxMessages->item(0)->text().endsWith("Harvox Terminated."));
+    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
+    EXPECT_GE(heart.beats, 20);
+}
+
+TEST_F(ActivityConnectTest, AFailedConnectShowsItsTwoBoxesInOrder) {
+    main.host = "127.0.0.1";
+    main.port = std::to_string(ClosedPort());
+    THarvoxLog window(main);
+    window.show();
+    ProcessQtEvents();
+    window.btnSearchNow->click();
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while ((services.boxes.size() < 2 || window.btnStop->isEnabled()) && Clock::now() < until)
+        ProcessQtEvents(10);
+    EXPECT_EQ(services.boxes,
+              (std::vector<std::string>{
+                  "Error: Cannot connect to host.",
+                  "Error: Harvox not started. Are you connected to your service provider?"}));
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_FALSE(window.btnStop->isEnabled());
+    EXPECT_TRUE(window.btnSearchNow->isEnabled());
+    bool cause = false;
+    for (int i = 0; i < window.lbHarvoxMessages->count(); ++i)
+        cause |= window.lbHarvoxMessages->item(i)->text().endsWith(
+            "port " + QString::fromStdString(main.port) + ": connection refused.");
+    EXPECT_TRUE(cause);
+}
+
+}  // namespace
