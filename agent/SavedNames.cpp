@@ -34,6 +34,12 @@ std::string SavedNames::StoredMessageId(const zstring& path)
     return IsBlank(id) ? std::string() : std::string(id);
 }
 
+std::string SavedNames::Read(const zstring& path)
+{
+    ++reads_;
+    return StoredMessageId(path);
+}
+
 zstring SavedNames::Family::Path(std::uint64_t number) const
 {
     if (number == 0)
@@ -81,7 +87,7 @@ SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extens
         const auto known = f.holder.find(id);
         if (known != f.holder.end()) {
             choice.path = f.Path(known->second);
-            if (!id.empty() && StoredMessageId(choice.path) == id) {
+            if (!id.empty() && Read(choice.path) == id) {
                 choice.kind = Same;
                 choice.number = known->second;
                 return choice;
@@ -103,7 +109,7 @@ SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extens
                 choice.number = f.free;
                 return choice;
             }
-            const std::string stored = StoredMessageId(choice.path);
+            const std::string stored = Read(choice.path);
             const std::uint64_t number = f.free++;
             if (stored.empty())
                 continue;
@@ -128,7 +134,7 @@ void SavedNames::Written(const zstring& name, const zstring& extension, std::uin
         families_.erase(it);
         return;
     }
-    const std::string stored = StoredMessageId(f.Path(number));
+    const std::string stored = Read(f.Path(number));
     if (!stored.empty())
         f.holder.try_emplace(stored, number);
     ++f.free;

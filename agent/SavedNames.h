@@ -25,8 +25,10 @@ public:
     Choice Choose(const zstring& name, const zstring& extension, const zstring& messageId);
     // After a choice was written (number 0: the first name, found free).
     void Written(const zstring& name, const zstring& extension, std::uint64_t number);
-    // Forgets everything (a new run, or a directory changed behind the run's back).
+    // Forgets everything (a new run).
     void Clear() { families_.clear(); }
+    // Saved-article files read so far to learn their Message-IDs.
+    std::uint64_t Reads() const { return reads_; }
 
     // The Message-ID of the saved-article file at the path, when it loads and
     // the Message-ID is not blank; else empty.
@@ -47,6 +49,8 @@ private:
 
     static std::string Key(const zstring& name, const zstring& extension);
     Family& Find(const zstring& name, const zstring& extension);
+    std::string Read(const zstring& path);
 
     std::unordered_map<std::string, Family> families_;
+    std::uint64_t reads_ = 0;
 };
