@@ -218,7 +218,7 @@ struct HyperTextSearch01::Machine {
     // state ending a key; returns the state after the chunk.
     std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, unsigned end,
                         std::uint32_t state, std::vector<Hit>& hits,
-                        std::vector<Hit> (&side)[3]) const
+                        std::vector<Hit> (&side)[4]) const
     {
         if (!pairs.empty() && mode == Dense16)
             return ChunkSkip(next16.data(), t, c0, c1, end, state, hits);
@@ -299,7 +299,7 @@ struct HyperTextSearch01::Machine {
     template <class T>
     std::uint32_t ChunkDense(const T* next, const unsigned char* t, unsigned c0, unsigned c1,
                              std::uint32_t state, std::vector<Hit>& hits,
-                             std::vector<Hit> (&side)[3]) const
+                             std::vector<Hit> (&side)[4]) const
     {
         const std::uint32_t out = first_out * classes;
         const unsigned n = c1 - c0;
@@ -312,33 +312,42 @@ struct HyperTextSearch01::Machine {
             }
             return Id(s0);
         }
-        // Four streams; the last takes the odd bytes.
+        // Four streams; the last takes the odd bytes. Every byte's state is
+        // written and kept only when it ends a key, without a branch.
         const unsigned len = n / 4;
         const unsigned b1 = c0 + len, b2 = b1 + len, b3 = b2 + len;
         std::uint32_t s1 = 0, s2 = 0, s3 = 0;
-        for (auto& v : side)
-            v.clear();
+        // The buffers only grow: their used length is n0 to n3.
+        for (int k = 0; k < 4; ++k)
+            if (side[k].size() < c1 - b3)
+                side[k].resize(c1 - b3);
+        Hit* h0 = side[0].data();
+        Hit* h1 = side[1].data();
+        Hit* h2 = side[2].data();
+        Hit* h3 = side[3].data();
+        std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
         for (unsigned i = 0; i < len; ++i) {
             s0 = next[s0 + cls[t[c0 + i]]];
             s1 = next[s1 + cls[t[b1 + i]]];
             s2 = next[s2 + cls[t[b2 + i]]];
             s3 = next[s3 + cls[t[b3 + i]]];
-            if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
-                if (s0 >= out)
-                    hits.push_back({c0 + i, Id(s0)});
-                if (s1 >= out)
-                    side[0].push_back({b1 + i, Id(s1)});
-                if (s2 >= out)
-                    side[1].push_back({b2 + i, Id(s2)});
-                if (s3 >= out)
-                    side[2].push_back({b3 + i, Id(s3)});
-            }
+            h0[n0] = {c0 + i, s0};
+            h1[n1] = {b1 + i, s1};
+            h2[n2] = {b2 + i, s2};
+            h3[n3] = {b3 + i, s3};
+            n0 += s0 >= out;
+            n1 += s1 >= out;
+            n2 += s2 >= out;
+            n3 += s3 >= out;
         }
         for (unsigned i = b3 + len; i < c1; ++i) {
             s3 = next[s3 + cls[t[i]]];
-            if (s3 >= out)
-                side[2].push_back({i, Id(s3)});
+            h3[n3] = {i, s3};
+            n3 += s3 >= out;
         }
+        const std::size_t used[4] = {n0, n1, n2, n3};
+        for (std::size_t j = 0; j < n0; ++j)
+            hits.push_back({h0[j].pos, Id(h0[j].state)});
         // Streams 1 to 3 began at the root. Run the exact state on from each
         // start until it meets the stream's; from there the stream is right.
         const unsigned begin[4] = {c0, b1, b2, b3};
@@ -357,9 +366,9 @@ struct HyperTextSearch01::Machine {
                 ++p;
             }
             if (e == f) {
-                for (const Hit& h : side[k - 1])
-                    if (h.pos >= p)
-                        hits.push_back(h);
+                for (std::size_t j = 0; j < used[k]; ++j)
+                    if (side[k][j].pos >= p)
+                        hits.push_back({side[k][j].pos, Id(side[k][j].state)});
                 exact = last[k];
             } else {
                 exact = e;
@@ -374,7 +383,7 @@ struct HyperTextSearch01::Machine {
 struct HyperTextSearch01::Cursor {
     std::vector<Hit> hits;     // of the chunk fed last
     std::size_t hit_next = 0;
-    std::vector<Hit> side[3];
+    std::vector<Hit> side[4];
     unsigned fed_to = 0;       // the text has been fed up to here
     std::uint32_t fed_state = 0;
 
