@@ -218,15 +218,17 @@ struct HyperTextSearch01::Machine {
     // state ending a key; returns the state after the chunk.
     std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, unsigned end,
                         std::uint32_t state, std::vector<Hit>& hits,
-                        std::vector<Hit> (&side)[4]) const
+                        std::vector<Hit> (&side)[4], bool many) const
     {
         if (!pairs.empty() && mode == Dense16)
             return ChunkSkip(next16.data(), t, c0, c1, end, state, hits);
         switch (mode) {
         case Dense16:
-            return ChunkDense(next16.data(), t, c0, c1, state, hits, side);
+            return many ? ChunkDense<true>(next16.data(), t, c0, c1, state, hits, side)
+                        : ChunkDense<false>(next16.data(), t, c0, c1, state, hits, side);
         case Dense32:
-            return ChunkDense(next32.data(), t, c0, c1, state, hits, side);
+            return many ? ChunkDense<true>(next32.data(), t, c0, c1, state, hits, side)
+                        : ChunkDense<false>(next32.data(), t, c0, c1, state, hits, side);
         case Sparse:
             break;
         }
@@ -296,7 +298,9 @@ struct HyperTextSearch01::Machine {
         return Id(s);
     }
 
-    template <class T>
+    // many: hits are expected often, so every byte's state is written and
+    // kept only when it ends a key (no branch to mispredict).
+    template <bool many, class T>
     std::uint32_t ChunkDense(const T* next, const unsigned char* t, unsigned c0, unsigned c1,
                              std::uint32_t state, std::vector<Hit>& hits,
                              std::vector<Hit> (&side)[4]) const
@@ -312,8 +316,7 @@ struct HyperTextSearch01::Machine {
             }
             return Id(s0);
         }
-        // Four streams; the last takes the odd bytes. Every byte's state is
-        // written and kept only when it ends a key, without a branch.
+        // Four streams; the last takes the odd bytes.
         const unsigned len = n / 4;
         const unsigned b1 = c0 + len, b2 = b1 + len, b3 = b2 + len;
         std::uint32_t s1 = 0, s2 = 0, s3 = 0;
@@ -331,14 +334,25 @@ struct HyperTextSearch01::Machine {
             s1 = next[s1 + cls[t[b1 + i]]];
             s2 = next[s2 + cls[t[b2 + i]]];
             s3 = next[s3 + cls[t[b3 + i]]];
-            h0[n0] = {c0 + i, s0};
-            h1[n1] = {b1 + i, s1};
-            h2[n2] = {b2 + i, s2};
-            h3[n3] = {b3 + i, s3};
-            n0 += s0 >= out;
-            n1 += s1 >= out;
-            n2 += s2 >= out;
-            n3 += s3 >= out;
+            if constexpr (many) {
+                h0[n0] = {c0 + i, s0};
+                h1[n1] = {b1 + i, s1};
+                h2[n2] = {b2 + i, s2};
+                h3[n3] = {b3 + i, s3};
+                n0 += s0 >= out;
+                n1 += s1 >= out;
+                n2 += s2 >= out;
+                n3 += s3 >= out;
+            } else if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
+                if (s0 >= out)
+                    h0[n0++] = {c0 + i, s0};
+                if (s1 >= out)
+                    h1[n1++] = {b1 + i, s1};
+                if (s2 >= out)
+                    h2[n2++] = {b2 + i, s2};
+                if (s3 >= out)
+                    h3[n3++] = {b3 + i, s3};
+            }
         }
         for (unsigned i = b3 + len; i < c1; ++i) {
             s3 = next[s3 + cls[t[i]]];
@@ -384,6 +398,7 @@ struct HyperTextSearch01::Cursor {
     std::vector<Hit> hits;     // of the chunk fed last
     std::size_t hit_next = 0;
     std::vector<Hit> side[4];
+    bool many_hits = false;    // the chunk fed last had a hit every 64 bytes or more often
     unsigned fed_to = 0;       // the text has been fed up to here
     std::uint32_t fed_state = 0;
 
@@ -401,6 +416,7 @@ struct HyperTextSearch01::Cursor {
         hit_next = 0;
         fed_to = 0;
         fed_state = 0;
+        many_hits = false;
         found.clear();
         next = 0;
         ready = 0;
@@ -513,7 +529,8 @@ struct HyperTextSearch01::Cursor {
                 hits.clear();
                 hit_next = 0;
                 const unsigned to = fed_to + std::min(kChunk, end - fed_to);
-                fed_state = m.Chunk(t, fed_to, to, end, fed_state, hits, side);
+                fed_state = m.Chunk(t, fed_to, to, end, fed_state, hits, side, many_hits);
+                many_hits = hits.size() * 64 > to - fed_to;
                 fed_to = to;
                 if (!hits.empty())
                     continue;

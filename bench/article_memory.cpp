@@ -6,33 +6,14 @@
 // holds); it prints the article's size, the memory before the run and the
 // peak, and the ratio of the growth to the size.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "agent/AgentHandOvers.h"
-#include "agent/ioSetupInfo.h"
-#include "agent/uHarvThread.h"
-#include "platform/FileSystem.h"
-#include "tests/support/InnServer.h"
+#include "bench/lib/agent_bench.h"
 
 namespace {
-
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::atol(line.c_str() + n);
-    return 0;
-}
 
 class CountingSink : public AgentLogSink {
 public:
@@ -69,46 +50,21 @@ int Run(const char* state, const char* group, const char* directory)
         std::fprintf(stderr, "bench_article_memory: %s\n", inn.Error().c_str());
         return 1;
     }
-    ioSetupInfo& settings = CreateSetupInfo();
-    settings.host = inn.Host().c_str();
-    settings.port = std::to_string(inn.Port()).c_str();
-    settings.resultDirectory = directory;
-    settings.resultExtension = ".TXT";
-    settings.logonUser = "";
-    settings.logonPassword = "";
-    settings.logonOptions = "1--";
-    settings.appendLogs = 0;
-    MessageLevel = 1;
+    bench::UseServer(inn, directory);
     CountingSink sink;
     SetAgentLogSink(&sink);
-
-    RunWindowInputs inputs;
-    inputs.groups[0] = group;
-    inputs.filterLines[0] = " <must contain> kettle";
-    inputs.searchType = 2;  // Search All
-
-    const long before = StatusKb("VmRSS:");
-    const long hwmBefore = StatusKb("VmHWM:");
-    auto* thread = new HarvThread;
-    if (!thread->Start(1, inputs)) {
-        delete thread;
-        std::fprintf(stderr, "bench_article_memory: the run did not start\n");
-        return 1;
-    }
-    while (IsAgentRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const long before = bench::StatusKb("VmRSS:");
+    const long hwmBefore = bench::StatusKb("VmHWM:");
+    const double seconds =
+        bench::SearchAll("bench_article_memory", group, " <must contain> kettle");
     SetAgentLogSink(nullptr);
-
-    std::vector<platform::FileEntry> entries;
-    platform::ListDirectory(directory, entries);
-    long saved = 0, size = 0;
-    for (auto& e : entries)
-        if (e.IsRegular()) {
-            ++saved;
-            size += static_cast<long>(e.size);
-        }
-    std::printf("saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld errors=%ld\n",
-                saved, size / 1024, before, hwmBefore, StatusKb("VmHWM:"), sink.errors.load());
+    if (seconds < 0)
+        return 1;
+    long size = 0;
+    const long saved = bench::SavedFiles(directory, &size);
+    std::printf("saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld "
+                "seconds=%.2f errors=%ld\n",
+                saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds, sink.errors.load());
     return sink.errors.load() || saved != 1 ? 1 : 0;
 }
 

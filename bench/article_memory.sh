@@ -18,8 +18,8 @@ awk -v out="$OUT" '
 function get(s, k,   m) { return match(s, k "=[0-9.]+") ? substr(s, RSTART + length(k) + 1, RLENGTH - length(k) - 1) : 0 }
 BEGIN {
   size = get(out, "size_kb"); before = get(out, "rss_before_kb"); peak = get(out, "peak_kb")
-  printf "article (saved file):        %8.1f MB\n", size / 1024
-  printf "memory before the run:       %8.1f MB (peak so far %.1f MB)\n", before / 1024, get(out, "hwm_before_kb") / 1024
-  printf "peak memory during the run:  %8.1f MB\n", peak / 1024
+  printf "article (saved file):        %8.1f MB (%.1f MiB), run %.2f s\n", size * 1024 / 1e6, size / 1024, get(out, "seconds")
+  printf "memory before the run:       %8.1f MB (peak so far %.1f MB)\n", before * 1024 / 1e6, get(out, "hwm_before_kb") * 1024 / 1e6
+  printf "peak memory during the run:  %8.1f MB\n", peak * 1024 / 1e6
   printf "peak growth/article size: %.2f (goal: at most 2.5)\n", (peak - before) / size
 }'

@@ -4,19 +4,13 @@
 //   bench_same_subject run STATE_DIR GROUP RESULT_DIR             one run, one result line
 // Every article holds the filter's word, so every one is saved.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "agent/AgentHandOvers.h"
-#include "agent/ioSetupInfo.h"
-#include "agent/uHarvThread.h"
-#include "platform/FileSystem.h"
-#include "tests/support/InnServer.h"
+#include "bench/lib/agent_bench.h"
 
 namespace {
 
@@ -47,13 +41,7 @@ int Seed(const char* state, const char* group, long count, bool same)
         a.body = InnServer::MakeBody(1500, std::to_string(i)) + "Please help with the kettle.\n";
         articles.push_back(a);
     }
-    const size_t accepted = inn.PostMany(group, articles);
-    if (accepted != articles.size()) {
-        std::fprintf(stderr, "bench_same_subject: seeded %zu of %zu: %s\n", accepted,
-                     articles.size(), inn.Error().c_str());
-        return 1;
-    }
-    return 0;
+    return bench::PostAll("bench_same_subject", inn, group, articles);
 }
 
 int Run(const char* state, const char* group, const char* directory)
@@ -63,42 +51,14 @@ int Run(const char* state, const char* group, const char* directory)
         std::fprintf(stderr, "bench_same_subject: %s\n", inn.Error().c_str());
         return 1;
     }
-    ioSetupInfo& settings = CreateSetupInfo();
-    settings.host = inn.Host().c_str();
-    settings.port = std::to_string(inn.Port()).c_str();
-    settings.resultDirectory = directory;
-    settings.resultExtension = ".TXT";
-    settings.logonUser = "";
-    settings.logonPassword = "";
-    settings.logonOptions = "1--";
-    settings.appendLogs = 0;
-    MessageLevel = 1;
+    bench::UseServer(inn, directory);
     CountingSink sink;
     SetAgentLogSink(&sink);
-
-    RunWindowInputs inputs;
-    inputs.groups[0] = group;
-    inputs.filterLines[0] = " <must contain> kettle";
-    inputs.searchType = 2;  // Search All
-
-    const auto t0 = std::chrono::steady_clock::now();
-    auto* thread = new HarvThread;
-    if (!thread->Start(1, inputs)) {
-        delete thread;
-        std::fprintf(stderr, "bench_same_subject: the run did not start\n");
-        return 1;
-    }
-    while (IsAgentRunning())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = bench::SearchAll("bench_same_subject", group, " <must contain> kettle");
     SetAgentLogSink(nullptr);
-
-    std::vector<platform::FileEntry> entries;
-    platform::ListDirectory(directory, entries);
-    long saved = 0;
-    for (auto& e : entries)
-        saved += e.IsRegular();
+    if (seconds < 0)
+        return 1;
+    const long saved = bench::SavedFiles(directory);
     std::printf("matched=%ld saved=%ld seconds=%.4f errors=%ld\n", sink.matched.load(), saved,
                 seconds, sink.errors.load());
     return sink.errors.load() ? 1 : 0;

@@ -452,10 +452,10 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
     ExpectSame(g, "long repeat");
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanWithOneToFourKeys)
+TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates)
 {
-    // Few keys are found from their byte pairs, sixteen places at a time:
-    // texts long and short, keys at both ends, cases, blanks and barriers.
+    // One to four keys are found from their byte pairs, sixteen places at a
+    // time: texts long and short, keys at both ends, cases, blanks and barriers.
     std::mt19937 rng(1616);
     const std::string pools[] = {kPool, "abAB  \t\r\n@`", "aaaaaaab", std::string("ab\xff\0 ", 5)};
     for (int round = 0; round < 400; ++round) {
@@ -472,6 +472,14 @@ TEST(HyperTextSearch01, AgreesWithPlainScanWithOneToFourKeys)
             g.ids.push_back(4999);
         }
         ExpectSame(g, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // More keys, over a text whose matches come thick, then not at all, then thick again.
+    for (int round = 0; round < 6; ++round) {
+        Generated g = Generate(rng, "abAB \n", 40000, 5 + rng() % 8, 6, false);
+        g.text.replace(10000 + rng() % 5000, 20000, std::string(20000, 'x'));
+        ExpectSame(g, "thick and thin " + std::to_string(round));
         if (HasFatalFailure())
             return;
     }
