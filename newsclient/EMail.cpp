@@ -32,7 +32,7 @@ private:
 };
 
 // The body lines from the stream, each preceded by CR LF, into text.
-int ReadBodyText(std::istream& is, std::string& text) {
+void ReadBodyText(std::istream& is, std::string& text) {
     std::string line;
     while (is.good()) {
         ReadArticleLine(is, line);
@@ -44,7 +44,6 @@ int ReadBodyText(std::istream& is, std::string& text) {
         text += "\r\n";
         text += line;
     }
-    return 1;
 }
 
 }  // namespace
@@ -96,11 +95,7 @@ int EMail::TakeText(std::string& text) {
     body = "";
     TextView view(text);
     std::istream is(&view);
-    if (!EMailHeader::read(is)) {
-        std::string().swap(text);
-        return 0;
-    }
-    if (is.fail()) {
+    if (!EMailHeader::read(is) || is.fail()) {
         std::string().swap(text);
         return 0;
     }
