@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How the scanner works.
 //
 // A key matches at a place when its text, with every byte put through
@@ -20,6 +24,11 @@
 // plain loop runs over raw bytes. The text is fed in chunks, each split into four
 // streams run side by side; a stream that starts in the middle of a match is put
 // right by running the exact state on until both agree.
+//
+// With one to four keys the automaton does not read the text byte by byte while
+// it stands at its root: a match starts where two bytes of its key's first word
+// stand at their places, and the places where the pairs of all keys are found
+// (sixteen at a time) are the only ones the automaton needs to start from.
 //
 // The automaton finds matches where they end; they are reported in order of where
 // they start, then of key index. A found match waits in `found` until no match
@@ -53,6 +62,25 @@ constexpr std::size_t kDenseLimit = std::size_t{1} << 22;  // below 2^24: see di
 // Bytes fed per chunk, and the least a chunk needs to be split into streams.
 constexpr unsigned kChunk = 16384;
 constexpr unsigned kSplitMin = 1024;
+
+// How common a folded byte is in news text (per mille, roughly); a pair of
+// rare bytes lets the scan skip the most.
+int Commonness(std::uint8_t c)
+{
+    static const char kLetters[] = "ETAOINSHRDLCUMWFGYPBVKJXQZ";
+    static const int kShare[] = {127, 91, 82, 75, 70, 67, 63, 61, 60, 43, 40, 28, 28,
+                                 24,  24, 22, 20, 20, 19, 15, 10, 8,  2,  2,  1,  1};
+    for (int k = 0; k < 26; ++k)
+        if (kLetters[k] == c)
+            return kShare[k];
+    if (c >= '0' && c <= '9')
+        return 5;
+    if (c == '.' || c == ',')
+        return 10;
+    if (c == '-' || c == '\'' || c == '>')
+        return 5;
+    return c < 0x80 ? 2 : 1;
+}
 
 // A byte whose feeding entered a state that ends a key.
 struct Hit {
@@ -135,6 +163,15 @@ struct HyperTextSearch01::Machine {
     std::vector<std::uint8_t> starts_blank;  // per key index
     std::vector<std::uint32_t> empty_keys;
 
+    // Byte pairs of the keys' first words: a match of key k starts at p only
+    // where (t[p + off1] | 0x20) == pair1 and (t[p + off2] | 0x20) == pair2.
+    struct Pair {
+        unsigned off1, off2;
+        std::uint8_t byte1, byte2;
+    };
+    std::vector<Pair> pairs;  // empty: no skipping
+    unsigned pair_reach = 0;  // the largest offset of any pair
+
     // Dense form: cell [s * classes + c] holds the next state times classes.
     std::vector<std::uint16_t> next16;
     std::vector<std::uint32_t> next32;
@@ -179,14 +216,19 @@ struct HyperTextSearch01::Machine {
 
     // Feeds t[c0, c1) from `state`, appending a hit for every byte that enters a
     // state ending a key; returns the state after the chunk.
-    std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, std::uint32_t state,
-                        std::vector<Hit>& hits, std::vector<Hit> (&side)[3]) const
+    std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, unsigned end,
+                        std::uint32_t state, std::vector<Hit>& hits,
+                        std::vector<Hit> (&side)[4], bool many) const
     {
+        if (!pairs.empty() && mode == Dense16)
+            return ChunkSkip(next16.data(), t, c0, c1, end, state, hits);
         switch (mode) {
         case Dense16:
-            return ChunkDense(next16.data(), t, c0, c1, state, hits, side);
+            return many ? ChunkDense<true>(next16.data(), t, c0, c1, state, hits, side)
+                        : ChunkDense<false>(next16.data(), t, c0, c1, state, hits, side);
         case Dense32:
-            return ChunkDense(next32.data(), t, c0, c1, state, hits, side);
+            return many ? ChunkDense<true>(next32.data(), t, c0, c1, state, hits, side)
+                        : ChunkDense<false>(next32.data(), t, c0, c1, state, hits, side);
         case Sparse:
             break;
         }
@@ -199,10 +241,69 @@ struct HyperTextSearch01::Machine {
         return s;
     }
 
-    template <class T>
+    // The first place in [from, to) where some key's pair stands; `to` when none.
+    unsigned NextCandidate(const unsigned char* t, unsigned from, unsigned to, unsigned end) const
+    {
+        unsigned p = from;
+#if defined(__SSE2__)
+        if (end >= pair_reach + 16) {
+            const unsigned last = std::min(to, end - pair_reach - 16 + 1);
+            const __m128i fold = _mm_set1_epi8(0x20);
+            while (p < last) {
+                int mask = 0;
+                for (const Pair& k : pairs) {
+                    const __m128i a = _mm_or_si128(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off1)), fold);
+                    const __m128i b = _mm_or_si128(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off2)), fold);
+                    mask |= _mm_movemask_epi8(
+                        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(k.byte1))),
+                                      _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(k.byte2)))));
+                }
+                if (mask != 0) {
+                    const unsigned at = p + static_cast<unsigned>(__builtin_ctz(mask));
+                    return at < to ? at : to;
+                }
+                p += 16;
+            }
+        }
+#endif
+        for (; p < to; ++p)
+            for (const Pair& k : pairs)
+                if (p + k.off2 < end && p + k.off1 < end && (t[p + k.off1] | 0x20) == k.byte1 &&
+                    (t[p + k.off2] | 0x20) == k.byte2)
+                    return p;
+        return to;
+    }
+
+    // Chunk for few keys: at the root, on to the next place a pair stands.
+    std::uint32_t ChunkSkip(const std::uint16_t* next, const unsigned char* t, unsigned c0,
+                            unsigned c1, unsigned end, std::uint32_t state,
+                            std::vector<Hit>& hits) const
+    {
+        const std::uint32_t out = first_out * classes;
+        std::uint32_t s = state * classes;
+        unsigned i = c0;
+        while (i < c1) {
+            if (s == 0) {
+                i = NextCandidate(t, i, c1, end);
+                if (i == c1)
+                    break;
+            }
+            s = next[s + cls[t[i]]];
+            if (s >= out)
+                hits.push_back({i, Id(s)});
+            ++i;
+        }
+        return Id(s);
+    }
+
+    // many: hits are expected often, so every byte's state is written and
+    // kept only when it ends a key (no branch to mispredict).
+    template <bool many, class T>
     std::uint32_t ChunkDense(const T* next, const unsigned char* t, unsigned c0, unsigned c1,
                              std::uint32_t state, std::vector<Hit>& hits,
-                             std::vector<Hit> (&side)[3]) const
+                             std::vector<Hit> (&side)[4]) const
     {
         const std::uint32_t out = first_out * classes;
         const unsigned n = c1 - c0;
@@ -219,29 +320,48 @@ struct HyperTextSearch01::Machine {
         const unsigned len = n / 4;
         const unsigned b1 = c0 + len, b2 = b1 + len, b3 = b2 + len;
         std::uint32_t s1 = 0, s2 = 0, s3 = 0;
-        for (auto& v : side)
-            v.clear();
+        // The buffers only grow: their used length is n0 to n3.
+        for (int k = 0; k < 4; ++k)
+            if (side[k].size() < c1 - b3)
+                side[k].resize(c1 - b3);
+        Hit* h0 = side[0].data();
+        Hit* h1 = side[1].data();
+        Hit* h2 = side[2].data();
+        Hit* h3 = side[3].data();
+        std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
         for (unsigned i = 0; i < len; ++i) {
             s0 = next[s0 + cls[t[c0 + i]]];
             s1 = next[s1 + cls[t[b1 + i]]];
             s2 = next[s2 + cls[t[b2 + i]]];
             s3 = next[s3 + cls[t[b3 + i]]];
-            if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
+            if constexpr (many) {
+                h0[n0] = {c0 + i, s0};
+                h1[n1] = {b1 + i, s1};
+                h2[n2] = {b2 + i, s2};
+                h3[n3] = {b3 + i, s3};
+                n0 += s0 >= out;
+                n1 += s1 >= out;
+                n2 += s2 >= out;
+                n3 += s3 >= out;
+            } else if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
                 if (s0 >= out)
-                    hits.push_back({c0 + i, Id(s0)});
+                    h0[n0++] = {c0 + i, s0};
                 if (s1 >= out)
-                    side[0].push_back({b1 + i, Id(s1)});
+                    h1[n1++] = {b1 + i, s1};
                 if (s2 >= out)
-                    side[1].push_back({b2 + i, Id(s2)});
+                    h2[n2++] = {b2 + i, s2};
                 if (s3 >= out)
-                    side[2].push_back({b3 + i, Id(s3)});
+                    h3[n3++] = {b3 + i, s3};
             }
         }
         for (unsigned i = b3 + len; i < c1; ++i) {
             s3 = next[s3 + cls[t[i]]];
-            if (s3 >= out)
-                side[2].push_back({i, Id(s3)});
+            h3[n3] = {i, s3};
+            n3 += s3 >= out;
         }
+        const std::size_t used[4] = {n0, n1, n2, n3};
+        for (std::size_t j = 0; j < n0; ++j)
+            hits.push_back({h0[j].pos, Id(h0[j].state)});
         // Streams 1 to 3 began at the root. Run the exact state on from each
         // start until it meets the stream's; from there the stream is right.
         const unsigned begin[4] = {c0, b1, b2, b3};
@@ -260,9 +380,9 @@ struct HyperTextSearch01::Machine {
                 ++p;
             }
             if (e == f) {
-                for (const Hit& h : side[k - 1])
-                    if (h.pos >= p)
-                        hits.push_back(h);
+                for (std::size_t j = 0; j < used[k]; ++j)
+                    if (side[k][j].pos >= p)
+                        hits.push_back({side[k][j].pos, Id(side[k][j].state)});
                 exact = last[k];
             } else {
                 exact = e;
@@ -277,7 +397,8 @@ struct HyperTextSearch01::Machine {
 struct HyperTextSearch01::Cursor {
     std::vector<Hit> hits;     // of the chunk fed last
     std::size_t hit_next = 0;
-    std::vector<Hit> side[3];
+    std::vector<Hit> side[4];
+    bool many_hits = false;    // the chunk fed last had a hit every 64 bytes or more often
     unsigned fed_to = 0;       // the text has been fed up to here
     std::uint32_t fed_state = 0;
 
@@ -295,6 +416,7 @@ struct HyperTextSearch01::Cursor {
         hit_next = 0;
         fed_to = 0;
         fed_state = 0;
+        many_hits = false;
         found.clear();
         next = 0;
         ready = 0;
@@ -407,7 +529,8 @@ struct HyperTextSearch01::Cursor {
                 hits.clear();
                 hit_next = 0;
                 const unsigned to = fed_to + std::min(kChunk, end - fed_to);
-                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side);
+                fed_state = m.Chunk(t, fed_to, to, end, fed_state, hits, side, many_hits);
+                many_hits = hits.size() * 64 > to - fed_to;
                 fed_to = to;
                 if (!hits.empty())
                     continue;
@@ -581,6 +704,44 @@ void HyperTextSearch01::Compile()
     for (int b = 0; b < 256; ++b) {
         const int c = fold.norm[b];
         m->cls[b] = (c > 0 && used[c]) ? class_of[c] : 0;
+    }
+
+    // Few keys, each beginning with a word: their rarest two bytes of it.
+    bool pairable = m->empty_keys.empty();
+    unsigned live_count = 0;
+    for (unsigned i = 0; i < n && pairable; ++i) {
+        if (!live[i])
+            continue;
+        ++live_count;
+        pairable = live_count <= 4 && flat[from[i]] != ' ';
+    }
+    if (pairable && live_count > 0) {
+        for (unsigned i = 0; i < n; ++i) {
+            if (!live[i])
+                continue;
+            unsigned word = 0;
+            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ')
+                ++word;
+            unsigned best = 0, second = 0;
+            for (unsigned j = 1; j < word; ++j) {
+                const int r = Commonness(flat[from[i] + j]);
+                if (r < Commonness(flat[from[i] + best])) {
+                    second = best;
+                    best = j;
+                } else if (second == best || r < Commonness(flat[from[i] + second])) {
+                    second = j;
+                }
+            }
+            if (word > 1 && second == best)
+                second = best == 0 ? 1 : 0;
+            Machine::Pair pair;
+            pair.off1 = std::min(best, second);
+            pair.off2 = std::max(best, second);
+            pair.byte1 = static_cast<std::uint8_t>(flat[from[i] + pair.off1] | 0x20);
+            pair.byte2 = static_cast<std::uint8_t>(flat[from[i] + pair.off2] | 0x20);
+            m->pair_reach = std::max(m->pair_reach, pair.off2);
+            m->pairs.push_back(pair);
+        }
     }
 
     // The trie, nodes numbered as created, children as sibling lists.

@@ -65,6 +65,8 @@ int EMailAndOrNotExtended::Qualify(EMail& article) {
     SearchText& st = *searchText_;
     st.text.clear();
     st.stream.clear();
+    // Room for the body up front: a large article's text is not moved while it grows.
+    st.text.reserve(static_cast<std::size_t>(article.body.length()) + 4096);
     article.write_search_text(st.stream);
     const int result = QualifyText(st.text.c_str(), static_cast<unsigned int>(st.text.size()));
     if (st.text.capacity() > (1u << 20)) std::string().swap(st.text);  // after a huge article

@@ -11,6 +11,7 @@
 #include "_H/File.h"
 #include "_H/array"
 #include "_H/zstring.h"
+#include "agent/SavedNames.h"
 #include "newsclient/EMail.h"
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc822Server.h"
@@ -95,6 +96,8 @@ private:
     // continues from listFileAt reads on without opening and seeking again.
     std::unique_ptr<platform::FileStream> listFile;
     std::streampos listFileAt;
+    // The result directory's names as this run has seen and written them.
+    SavedNames savedNames;
 };
 
 // Creates every missing level of the directory path, mode 0700; 1 when the

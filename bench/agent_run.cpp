@@ -4,20 +4,13 @@
 //   bench_agent_run run STATE_DIR GROUP RESULT_DIR      one run, one result line
 // Every tenth article holds one of the filter's 20 words.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "agent/AgentHandOvers.h"
-#include "agent/ioSetupInfo.h"
-#include "agent/uHarvThread.h"
-#include "platform/FileSystem.h"
-#include "tests/support/InnServer.h"
+#include "bench/lib/agent_bench.h"
 
 namespace {
 
@@ -25,17 +18,6 @@ const char* const kWords[20] = {"zanzibar", "quokka",   "marmalade", "vortex",  
                                 "obsidian", "tamarind", "xylophone", "juniper",  "kestrel",
                                 "labyrinth", "nebula",  "ocelot",    "pavilion", "quasar",
                                 "rhubarb",  "saffron",  "tundra",    "umbrella", "walrus"};
-
-long RssKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::atol(line.c_str() + n);
-    return 0;
-}
 
 // Counts the examined articles and notes the memory at the tenth of them.
 class CountingSink : public AgentLogSink {
@@ -46,7 +28,7 @@ public:
         if (kind == LogKind::Matched || kind == LogKind::Rejected) {
             const long n = ++examined;
             if (n == tenth)
-                rssAtTenth = RssKb("VmRSS:");
+                rssAtTenth = bench::StatusKb("VmRSS:");
             if (kind == LogKind::Matched)
                 ++matched;
         }
@@ -86,13 +68,7 @@ int Seed(const char* state, const char* group, long count, long bytes)
         a.body = body;
         articles.push_back(a);
     }
-    const size_t accepted = inn.PostMany(group, articles);
-    if (accepted != articles.size()) {
-        std::fprintf(stderr, "bench_agent_run: seeded %zu of %zu: %s\n", accepted,
-                     articles.size(), inn.Error().c_str());
-        return 1;
-    }
-    return 0;
+    return bench::PostAll("bench_agent_run", inn, group, articles);
 }
 
 int Run(const char* state, const char* group, const char* directory)
@@ -102,49 +78,23 @@ int Run(const char* state, const char* group, const char* directory)
         std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
         return 1;
     }
-    ioSetupInfo& settings = CreateSetupInfo();
-    settings.host = inn.Host().c_str();
-    settings.port = std::to_string(inn.Port()).c_str();
-    settings.resultDirectory = directory;
-    settings.resultExtension = ".TXT";
-    settings.logonUser = "";
-    settings.logonPassword = "";
-    settings.logonOptions = "1--";
-    settings.appendLogs = 0;
-    MessageLevel = 1;
+    bench::UseServer(inn, directory);
 
     const std::string line = inn.GroupLine(group);  // "211 count low high name"
     const long expected = std::atol(line.c_str() + 4);
     CountingSink sink(expected);
     SetAgentLogSink(&sink);
 
-    RunWindowInputs inputs;
-    inputs.groups[0] = group;
-    inputs.filterLines[0] = FilterLine().c_str();
-    inputs.searchType = 2;  // Search All
-
-    const auto t0 = std::chrono::steady_clock::now();
-    auto* thread = new HarvThread;
-    if (!thread->Start(1, inputs)) {
-        delete thread;
-        std::fprintf(stderr, "bench_agent_run: the run did not start\n");
+    const double seconds = bench::SearchAll("bench_agent_run", group, FilterLine());
+    if (seconds < 0)
         return 1;
-    }
-    while (IsAgentRunning())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     SetAgentLogSink(nullptr);
 
-    std::vector<platform::FileEntry> entries;
-    platform::ListDirectory(directory, entries);
-    long saved = 0;
-    for (auto& e : entries)
-        saved += e.IsRegular();
+    const long saved = bench::SavedFiles(directory);
     std::printf("articles=%ld saved=%ld matched=%ld seconds=%.4f peak_rss_kb=%ld "
                 "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
-                sink.examined.load(), saved, sink.matched.load(), seconds, RssKb("VmHWM:"),
-                sink.rssAtTenth.load(), RssKb("VmRSS:"), sink.errors.load());
+                sink.examined.load(), saved, sink.matched.load(), seconds, bench::StatusKb("VmHWM:"),
+                sink.rssAtTenth.load(), bench::StatusKb("VmRSS:"), sink.errors.load());
     return sink.errors.load() ? 1 : 0;
 }
 

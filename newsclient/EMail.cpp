@@ -1,9 +1,52 @@
 #include "newsclient/EMail.h"
 
 #include <cstring>
+#include <streambuf>
 #include <string>
 
 #include "_H/File.h"
+
+namespace {
+
+// Reads a text in place, then one NUL, as a fetched article's stream ends.
+class TextView : public std::streambuf {
+public:
+    explicit TextView(std::string& text) {
+        char* begin = text.data();
+        setg(begin, begin, begin + text.size());
+    }
+    // Bytes of the text not read yet.
+    std::size_t Left() const { return atNul ? 0 : static_cast<std::size_t>(egptr() - gptr()); }
+
+protected:
+    int_type underflow() override {
+        if (atNul) return traits_type::eof();
+        atNul = true;
+        setg(nul, nul, nul + 1);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    char nul[1] = {'\0'};
+    bool atNul = false;
+};
+
+// The body lines from the stream, each preceded by CR LF, into text.
+void ReadBodyText(std::istream& is, std::string& text) {
+    std::string line;
+    while (is.good()) {
+        ReadArticleLine(is, line);
+        if (line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
+        if (is.fail()) break;
+        // The NUL that closes a fetched article's text is no line of it.
+        if (is.eof() && line.empty()) break;
+        TrimArticleLine(line);
+        text += "\r\n";
+        text += line;
+    }
+}
+
+}  // namespace
 
 EMail::EMail() : cursor(0) {}
 
@@ -43,18 +86,26 @@ int EMail::ReadBody(std::istream& is) {
     body = "";
     if (is.fail()) return 0;
     std::string text;
-    std::string line;
-    while (is.good()) {
-        ReadArticleLine(is, line);
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
-        if (is.fail()) break;
-        // The NUL that closes a fetched article's text is no line of it.
-        if (is.eof() && line.empty()) break;
-        TrimArticleLine(line);
-        text += "\r\n";
-        text += line;
-    }
+    ReadBodyText(is, text);
     body = text.c_str();
+    return 1;
+}
+
+int EMail::TakeText(std::string& text) {
+    body = "";
+    TextView view(text);
+    std::istream is(&view);
+    if (!EMailHeader::read(is) || is.fail()) {
+        std::string().swap(text);
+        return 0;
+    }
+    // A line gives at most twice its bytes (an empty one: LF becomes CR LF),
+    // so the lines never move; untouched room costs no memory.
+    std::string lines;
+    lines.reserve(2 * view.Left() + 2);
+    ReadBodyText(is, lines);
+    std::string().swap(text);
+    body = lines.c_str();
     return 1;
 }
 

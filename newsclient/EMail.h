@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "_H/zstring.h"
 #include "newsclient/EMailHeader.h"
@@ -20,6 +21,9 @@ public:
 
     // Header, then the body up to the end line or the end of the text.
     int read(std::istream& is) override;
+    // read() on a fetched article's text (a NUL taken to follow it); the text
+    // is emptied and released, so that it and the article are not held together.
+    int TakeText(std::string& text);
     // The whole saved-article file.
     int write(std::ostream& os) const override;
     ~EMail() override;

@@ -276,6 +276,19 @@ int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
 }
 
 int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& out) {
+    std::string text;
+    int ended = 0;
+    const int result = ReceiveArticle(group, thunk, text, ended);
+    if (ended) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.put('\0');
+    }
+    return result;
+}
+
+int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
+                                          std::string& text, int& ended) {
+    ended = 0;
     thunk.done = 0;
     if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
     line = "ARTICLE ";
@@ -288,7 +301,7 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
     line.append(kCrLf);
     const zstring command = line;
 
-    std::string text;
+    text.clear();
     int sendFailures = 0;
     while (!status->IsStopRequested()) {
         if (!SendLine(command)) {
@@ -339,8 +352,7 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
         status->OnArticleTimeout(group, thunk, 1);
         return 0;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.put('\0');
+    ended = 1;
     if (status->IsStopRequested()) {
         status->OnAborted();
         return 0;
@@ -351,14 +363,15 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
 
 int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
     article = EMail();
-    std::stringstream text;
-    lastResult = ReadArticle(group, thunk, text);
+    std::string text;
+    int ended = 0;
+    lastResult = ReceiveArticle(group, thunk, text, ended);
     if (!lastResult) {
         status->OnThunkError(group, thunk);
         return 0;
     }
-    text.seekg(0);
-    lastResult = article.read(text);
+    // The text is let go while it is parsed: a large article is not held twice over.
+    lastResult = article.TakeText(text);
     if (!lastResult) {
         status->OnInvalidArticle(group, thunk, article);
         return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "_H/zstring.h"
 #include "newsclient/NewsGroup.h"
@@ -66,4 +67,9 @@ public:
     // The article text after the status line to the end line (its dot
     // made '#'), then one NUL. 1 only when complete and no stop was asked.
     int ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& text);
+
+private:
+    // ReadArticle's exchange into text, without the NUL; ended is set when
+    // the exchange got to its end (complete, or broken off by a stop).
+    int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text, int& ended);
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -403,4 +404,89 @@ TEST(Array, LongListsRoundTrip)
     b.read(ss);
     ASSERT_FALSE(ss.fail());
     EXPECT_EQ(Texts(b), Texts(a));
+}
+
+// ---- growth ------------------------------------------------------------------
+
+namespace {
+
+// Counts how often elements are copied rather than moved.
+struct Tracked {
+    static inline int copies = 0;
+    int value = 0;
+    Tracked() = default;
+    explicit Tracked(int v) : value(v) {}
+    Tracked(const Tracked& o) : value(o.value) { ++copies; }
+    Tracked(Tracked&& o) noexcept : value(o.value) {}
+    Tracked& operator=(const Tracked& o)
+    {
+        value = o.value;
+        ++copies;
+        return *this;
+    }
+    Tracked& operator=(Tracked&& o) noexcept
+    {
+        value = o.value;
+        return *this;
+    }
+};
+
+}  // namespace
+
+TEST(Array, AppendingOneAtATimeReallocatesRarely)
+{
+    IntArray a;
+    int reallocations = 0;
+    for (unsigned int i = 0; i < 100000; ++i)
+        reallocations += a.Extend(0);
+    EXPECT_EQ(a.Count(), 100000u);
+    EXPECT_LE(reallocations, 40);
+
+    // Growth moves the elements; it does not copy them.
+    Tracked::copies = 0;
+    Array<Tracked> t;
+    for (int i = 0; i < 5000; ++i)
+        t[static_cast<unsigned int>(i)] = Tracked(i);
+    EXPECT_EQ(Tracked::copies, 0);
+    for (unsigned int i = 0; i < 5000; ++i)
+        ASSERT_EQ(t[i].value, static_cast<int>(i));
+
+    // Slots handed out again start as default elements, whatever they held.
+    TextArray s;
+    for (unsigned int i = 0; i < 1000; ++i)
+        s[i] = "full";
+    for (unsigned int i = 0; i < 500; ++i)
+        s.Remove(0);
+    s[899];
+    EXPECT_EQ(s.Count(), 900u);
+    for (unsigned int i = 500; i < 900; ++i)
+        ASSERT_TRUE(s[i].is_null()) << i;
+}
+
+TEST(Array, InsertingItsOwnElementsAtAnySize)
+{
+    // Against a vector, at sizes where the insert reallocates and where it uses spare slots.
+    std::mt19937 rng(16);
+    TextArray a;
+    std::vector<std::string> model;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned int n = a.Count();
+        const unsigned int from = n ? static_cast<unsigned int>(rng() % n) : 0;
+        const unsigned int pos = static_cast<unsigned int>(rng() % (n + 3));
+        const std::string item = n ? model[from] : "first";
+        if (n)
+            a.Insert(a[from], pos);
+        else
+            a.Insert("first", pos);
+        if (pos >= model.size())
+            model.resize(pos);
+        model.insert(model.begin() + std::min<std::size_t>(pos, model.size()), item);
+        if (step % 7 == 0) {
+            const std::string fresh = "e" + std::to_string(step);
+            a[a.Count()] = fresh.c_str();
+            model.push_back(fresh);
+        }
+        ASSERT_EQ(a.Count(), model.size()) << step;
+    }
+    EXPECT_EQ(Texts(a), model);
 }

@@ -452,6 +452,45 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
     ExpectSame(g, "long repeat");
 }
 
+TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates)
+{
+    // One to four keys are found from their byte pairs, sixteen places at a
+    // time: texts long and short, keys at both ends, cases, blanks and barriers.
+    std::mt19937 rng(1616);
+    const std::string pools[] = {kPool, "abAB  \t\r\n@`", "aaaaaaab", std::string("ab\xff\0 ", 5)};
+    for (int round = 0; round < 400; ++round) {
+        const std::string& pool = pools[round % 4];
+        const std::size_t len = round % 10 == 0 ? 20000 + rng() % 30000 : rng() % 300;
+        Generated g = Generate(rng, pool, len, 1 + rng() % 4, 1 + rng() % 9, round % 3 == 0);
+        if (round % 5 == 0 && !g.text.empty()) {
+            // A key that ends the text, and one that begins it.
+            const std::size_t n = 1 + rng() % std::min<std::size_t>(g.text.size(), 20);
+            g.keys[0] = Disguise(rng, g.text.substr(g.text.size() - n));
+            g.keys[0] = g.keys[0].substr(0, g.keys[0].find('\0'));
+            g.keys.push_back(Disguise(rng, g.text.substr(0, n)));
+            g.keys.back() = g.keys.back().substr(0, g.keys.back().find('\0'));
+            g.ids.push_back(4999);
+        }
+        ExpectSame(g, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // More keys, over a text whose matches come thick, then not at all, then thick again.
+    for (int round = 0; round < 6; ++round) {
+        Generated g = Generate(rng, "abAB \n", 40000, 5 + rng() % 8, 6, false);
+        g.text.replace(10000 + rng() % 5000, 20000, std::string(20000, 'x'));
+        ExpectSame(g, "thick and thin " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    // Pairs of bytes that fold alike without being letters.
+    Generated g;
+    g.text = std::string(40, 'x') + "@A`a@a`A" + std::string(40, 'x') + "@a";
+    g.keys = {"@a", "`A"};
+    g.ids = {1, 2};
+    ExpectSame(g, "folded punctuation");
+}
+
 TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets)
 {
     // Key sets from a few thousand to a few hundred thousand states, over wide alphabets.

@@ -382,3 +382,40 @@ TEST(EMail, ReadBodyFile) {
 }
 
 }  // namespace
+
+// A fetched article's text parsed in place gives what reading it with its NUL gives.
+TEST(EMail, TakeTextReadsAsTheStreamWithItsNul) {
+    std::string longLine(kArticleLineLimit + 10, 'w');
+    const std::string texts[] = {
+        "\nFrom: a@b\r\nSubject: s\r\n\r\none\r\ntwo\r\n#\r\n",
+        "\nFrom: a@b\r\n\r\n#\r\n",
+        "From: a@b\n\none\n.\ntwo\nlast without LF",
+        "From: a@b\r\n\r\n",
+        "From: a@b\r\n",
+        "From: a@b\r\nSubject: lost",
+        "\r\nFrom: a@b\r\n\r\nbody\r\n",
+        "",
+        "\nFrom: a@b\r\n\r\n\n\n\n  lines  \r\n\tTAB\r\n.\r\nafter\r\n#\r\n",
+        "\nFrom: a@b\r\nMessage-ID: <1@x>\r\n\r\nnul\0inside\r\n#\r\n"s,
+        "\nFrom: a@b\r\n\r\n" + longLine + "\r\nnext\r\n#\r\n",
+    };
+    for (const std::string& text : texts) {
+        EMail want;
+        std::istringstream is(text + '\0');
+        const int wantResult = want.read(is);
+
+        EMail got;
+        got.body = "old";
+        got.subject = "old";
+        std::string taken = text;
+        EXPECT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(text);
+        EXPECT_EQ(Body(got), Body(want)) << testing::PrintToString(text);
+        EXPECT_STREQ(got.subject.c_str(), want.subject.c_str());
+        EXPECT_STREQ(got.from.c_str(), want.from.c_str());
+        EXPECT_STREQ(got.messageId.c_str(), want.messageId.c_str());
+        EXPECT_STREQ(got.otherHeaders.c_str(), want.otherHeaders.c_str());
+        // The text is let go.
+        EXPECT_TRUE(taken.empty());
+        EXPECT_LT(taken.capacity(), 64u);
+    }
+}
