@@ -10,9 +10,11 @@ struct FileOpenDialog {
     std::string fileName;
     std::string filter;
 
-    // 1 with the chosen path in fileName, 0 when cancelled.
-    int Execute() {
-        std::string chosen = platform::Services().OpenFileDialog("", fileName, filter);
+    // 1 with the chosen path in fileName, 0 when cancelled. The dialog
+    // starts at `start` when given, else at fileName.
+    int Execute(const std::string& start = std::string()) {
+        std::string chosen =
+            platform::Services().OpenFileDialog("", start.empty() ? fileName : start, filter);
         if (chosen.empty()) return 0;
         fileName = chosen;
         return 1;

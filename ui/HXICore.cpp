@@ -6,8 +6,10 @@
 #include "agent/SearchData.h"
 #include "agent/SearchTypes.h"
 #include "agent/uHarvThread.h"
+#include "platform/Directories.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowServices.h"
+#include "ui/DesktopOpen.h"
 #include "ui/HXIFiles.h"
 
 using platform::MsgButtons;
@@ -56,6 +58,25 @@ void DeleteSelectedListItem(HXIList& list) {
         list.selected = -1;
     else if (list.selected >= n)
         list.selected = n - 1;
+}
+
+std::string SearchFileDialogStart(const std::string& fileName,
+                                  const std::string& currentSearchFile) {
+    if (!fileName.empty() && fileName[0] == '/') return fileName;
+    const std::string name = fileName.substr(fileName.rfind('/') + 1);
+    if (!currentSearchFile.empty() && currentSearchFile[0] == '/')
+        return currentSearchFile.substr(0, currentSearchFile.rfind('/') + 1) + name;
+    std::string config;
+    platform::ConfigDirectory(config);
+    return config.empty() ? name : config + "/" + name;
+}
+
+std::string FilterLineDisplay(const std::string& line) {
+    const std::string::size_type vt = line.find('\v');
+    if (vt == std::string::npos) return line;
+    std::string::size_type end = std::min(line.find('\t'), vt);
+    while (end > 0 && line[end - 1] == ' ') --end;
+    return line.substr(0, end);
 }
 
 // ---------------------------------------------------------------- tables
@@ -250,10 +271,7 @@ void HXICore::RestoreDefaultsClick() {
 }
 
 void HXICore::EditLogClick() {
-    std::string path(HarvThread::GetLogFileName().c_str());
-    platform::FileEntry e;
-    if (platform::StatEntry(path, e, false) && e.IsRegular() && Services().OpenFile(path)) return;
-    Services().Beep();
+    OpenOnDesktop(HarvThread::GetLogFileName().c_str(), OpenKind::File);
 }
 
 void HXICore::Button1Click() {
@@ -262,11 +280,7 @@ void HXICore::Button1Click() {
     links.ShowActivityWindow();
 }
 
-void HXICore::BrowseResultDirectory() {
-    const std::string& dir = c.resultDirectory;
-    if (!dir.empty() && platform::IsDirectory(dir) && Services().OpenFolder(dir)) return;
-    Services().Beep();
-}
+void HXICore::BrowseResultDirectory() { OpenOnDesktop(c.resultDirectory, OpenKind::Folder); }
 
 void HXICore::CleanupResultDirectory() {
     const std::string dir = c.resultDirectory;
@@ -511,7 +525,8 @@ void HXICore::LoadSearch1Click() {
         Box("Notice", "Unable to load search file while search operation is scheduled.");
         return;
     }
-    std::string path = Services().OpenFileDialog("", openFileName, SearchFileFilter);
+    std::string path = Services().OpenFileDialog(
+        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     openFileName = path;
     LoadSearchFile(path.c_str());
@@ -522,7 +537,8 @@ void HXICore::SaveSearch1Click() {
         Box("Notice", "Unable to save search file while search operation is scheduled.");
         return;
     }
-    std::string path = Services().SaveFileDialog("", openFileName, SearchFileFilter);
+    std::string path = Services().SaveFileDialog(
+        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     path = WithSearchExtension(path);
     openFileName = path;
@@ -535,7 +551,8 @@ void HXICore::DeleteSearch1Click() {
         return;
     }
     std::string remembered = openFileName;
-    std::string path = Services().OpenFileDialog("", openFileName, SearchFileFilter);
+    std::string path = Services().OpenFileDialog(
+        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (!path.empty()) DeleteSearchFile(path.c_str());
     openFileName = remembered;
 }

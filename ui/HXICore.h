@@ -40,6 +40,17 @@ std::string PathFromDisplayForm(const std::string& line);
 // the new last line.
 void DeleteSelectedListItem(HXIList& list);
 
+// Where a search-file dialog starts: fileName when it is a full path; else
+// fileName in the folder of the current search file when that is a full
+// path; else fileName in the configuration directory.
+std::string SearchFileDialogStart(const std::string& fileName,
+                                  const std::string& currentSearchFile);
+
+// What the filter list and the word edit show of a filter line or word
+// part: an enhanced one (it holds a VT) up to its word list, without the
+// blanks before the TAB; any other unchanged.
+std::string FilterLineDisplay(const std::string& line);
+
 // What a search type shows, hides and enables on the pages.
 struct SearchTypeEffects {
     bool maximumShown;        // Label4, ebNGMaxArticles, TrackBar1

@@ -4,6 +4,7 @@
 #include "newsclient/EMailHeader.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowServices.h"
+#include "ui/DesktopOpen.h"
 
 namespace {
 
@@ -85,8 +86,11 @@ int LocalSearchCore::Click(const std::string& path, LocalResultFields& fields) c
 
 int LocalSearchCore::DoubleClick(const std::string& path) const {
     if (!IsOpenableResult(directory_, path)) {
-        platform::Services().Beep();
+        platform::FileEntry entry;
+        ReportNotOpened(path, platform::StatEntry(path, entry, false)
+                                  ? "Only regular files inside the result directory are opened."
+                                  : "It does not exist.");
         return 0;
     }
-    return platform::Services().OpenFile(path) ? 1 : 0;
+    return OpenOnDesktop(path, OpenKind::File);
 }

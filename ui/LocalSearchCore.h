@@ -32,7 +32,8 @@ public:
     int Click(const std::string& path, LocalResultFields& fields) const;
 
     // Double click: opens the file with the desktop's handler. A path that
-    // may not be opened gets a beep. 1 when it was handed to the desktop.
+    // may not or cannot be opened gets a box that says why. 1 when it was
+    // handed to the desktop.
     int DoubleClick(const std::string& path) const;
 
     const std::string& ResultDirectory() const { return directory_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -21,6 +22,14 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 QWidget* BoxParent() { return QApplication::activeWindow(); }
+
+// A topic of the help resources that ship with the program ("" without one).
+QString ShippedHelpTopic(int context) {
+    QFile f(context == 0 ? QString(":/help/contents.txt")
+                         : QString(":/help/%1.txt").arg(context));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
 
 }  // namespace
 
@@ -96,8 +105,12 @@ void QtWindowServices::ShowHelp(int context) {
         help_->resize(480, 360);
     }
     auto topic = topics_.find(context);
+    QString shipped;
+    if (topic == topics_.end()) shipped = ShippedHelpTopic(context);
     if (topic != topics_.end())
         helpText_->setPlainText(Q(topic->second));
+    else if (!shipped.isEmpty())
+        helpText_->setPlainText(shipped);
     else if (context == 0)
         helpText_->setPlainText("Help contents");
     else

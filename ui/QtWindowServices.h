@@ -27,7 +27,8 @@ public:
                    platform::MsgIcon icon = platform::MsgIcon::None,
                    bool onTop = false) override;
     void Beep() override;
-    // Shows the topic's text in the help window ("Help topic N" without one).
+    // Shows the topic's text in the help window: the one set, else the one
+    // shipped in the help resources, else "Help topic N".
     void ShowHelp(int context) override;
     // Only an existing directory, or an existing regular file, is opened.
     bool OpenFolder(const std::string& path) override;

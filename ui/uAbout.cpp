@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "_H/ProgramId.h"
+#include "ui/FormButtons.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -61,6 +62,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     grid->setHorizontalSpacing(16);
 
     connect(Button1, &QPushButton::clicked, this, &TAboutForm::Button1Click);
+    NoDefaultButtons(this);
 
     FormCreate();
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/WindowServices.h"
+#include "ui/FormButtons.h"
 
 TuEnhancedSearch* uEnhancedSearch = nullptr;
 
@@ -104,6 +105,7 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     connect(btnOkay, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TuEnhancedSearch::btnHelpClick);
+    NoDefaultButtons(this);
 }
 
 EnhancedSearchState TuEnhancedSearch::ReadState() const {

@@ -19,7 +19,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 #include "_H/ProgramId.h"
@@ -43,6 +45,24 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
+// Group names and filter lines keep their bytes in the core; only what the
+// list shows is decoded (bytes that are not UTF-8 are shown as Latin-1).
+QString Shown(const std::string& s) {
+    const qsizetype n = static_cast<qsizetype>(s.size());
+    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
+    return QString::fromLatin1(s.data(), n);
+}
+
+constexpr int BytesRole = Qt::UserRole;
+
+// The bytes of a list line: those it was given, or its text for a line that
+// another window added as text.
+std::string Bytes(const QListWidgetItem* item) {
+    const QVariant bytes = item->data(BytesRole);
+    if (bytes.isValid()) return bytes.toByteArray().toStdString();
+    return S(item->text());
+}
+
 template <class W>
 W* Named(W* w, const char* name) {
     w->setObjectName(name);
@@ -56,13 +76,18 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption,
     return b;
 }
 
-void ShowLines(QListWidget* list, const HXIList& model) {
+void ShowLines(QListWidget* list, const HXIList& model,
+               std::string (*display)(const std::string&) = nullptr) {
     bool same = list->count() == static_cast<int>(model.lines.size());
     for (int i = 0; same && i < list->count(); ++i)
-        same = S(list->item(i)->text()) == model.lines[i];
+        same = Bytes(list->item(i)) == model.lines[i];
     if (!same) {
         list->clear();
-        for (const std::string& line : model.lines) list->addItem(Q(line));
+        for (const std::string& line : model.lines) {
+            auto* item = new QListWidgetItem(Shown(display ? display(line) : line));
+            item->setData(BytesRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+            list->addItem(item);
+        }
     }
     list->setCurrentRow(model.selected);
     if (model.selected < 0) list->clearSelection();
@@ -312,7 +337,8 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(TrackBar1, &QSlider::valueChanged, this, &THXI01::TrackBar1Change);
     connect(lbSearchFilter, &QListWidget::currentRowChanged, this,
             [this](int r) { core.c.filter.selected = r; });
-    connect(lbSearchFilter, &QListWidget::itemDoubleClicked, this, &THXI01::btnEditClick);
+    // A double click anywhere on the list, on a line or off one, acts as "Edit".
+    lbSearchFilter->viewport()->installEventFilter(this);
     connect(rbMustContain, &QRadioButton::clicked, this, &THXI01::rbMustContainClick);
     connect(rbMustNotContain, &QRadioButton::clicked, this, &THXI01::rbMustNotContainClick);
     connect(edContains3, &QLineEdit::textEdited, this,
@@ -447,14 +473,16 @@ void THXI01::Refresh() {
     const HXIControls& c = core.c;
     // Only the widgets are silenced: their item models must still tell the
     // views about the rows, or the lists would draw nothing.
+    // The notebook's own tab bar must still tell the notebook to turn its page.
     QList<QWidget*> all = findChildren<QWidget*>();
     std::vector<QSignalBlocker> blockers;
     blockers.reserve(all.size());
-    for (QWidget* w : all) blockers.emplace_back(w);
+    for (QWidget* w : all)
+        if (w != TabbedNotebook1->tabBar()) blockers.emplace_back(w);
     refreshing = true;
 
     ShowLines(lbNewsGroupsSelected, c.groups);
-    ShowLines(lbSearchFilter, c.filter);
+    ShowLines(lbSearchFilter, c.filter, FilterLineDisplay);
     if (cbSearchNames->count() != static_cast<int>(c.searchNames.lines.size())) {
         cbSearchNames->clear();
         for (const std::string& n : c.searchNames.lines) cbSearchNames->addItem(Q(n));
@@ -470,7 +498,8 @@ void THXI01::Refresh() {
     rbMustNotContain->setChecked(c.qualifierChoice == 2);
     rbMustContain->setAutoExclusive(true);
     rbMustNotContain->setAutoExclusive(true);
-    if (edContains3->text() != Q(c.words)) edContains3->setText(Q(c.words));
+    const QString words = Shown(FilterLineDisplay(c.words));
+    if (edContains3->text() != words) edContains3->setText(words);
     ebNGMaxArticles->setText(Q(c.maxArticles));
     TrackBar1->setValue(c.trackPosition);
     if (ebHost->text() != Q(c.host)) ebHost->setText(Q(c.host));
@@ -503,15 +532,19 @@ void THXI01::TakeGroupList() {
     HXIList& g = core.c.groups;
     g.lines.clear();
     for (int i = 0; i < lbNewsGroupsSelected->count(); ++i)
-        g.lines.push_back(S(lbNewsGroupsSelected->item(i)->text()));
+        g.lines.push_back(Bytes(lbNewsGroupsSelected->item(i)));
     g.selected = lbNewsGroupsSelected->currentRow();
 }
 
-void THXI01::InsertPickedGroup(const QString& group) {
-    Run([&] { core.InsertPickedGroup(S(group)); });
+void THXI01::InsertPickedGroup(const std::string& group) {
+    Run([&] { core.InsertPickedGroup(group); });
 }
 
 bool THXI01::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbSearchFilter->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        btnEditClick();
+        return true;
+    }
     if ((watched == edContains3 || watched == cbAndOrNotSelection) &&
         event->type() == QEvent::KeyPress) {
         QString text = static_cast<QKeyEvent*>(event)->text();

@@ -104,7 +104,8 @@ public:
     int SearchChanged() const { return core.SearchChanged(); }
     void SetSearchChanged(int value) { core.SetSearchChanged(value); }
     // A group picked in the newsgroup picker goes to the top of the list.
-    void InsertPickedGroup(const QString& group);
+    // The group's bytes as the list file holds them.
+    void InsertPickedGroup(const std::string& group);
     // Shows what the core holds.
     void Refresh();
     // Takes the group list as the widget holds it into the core.

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "platform/WindowServices.h"
+#include "ui/FormButtons.h"
+#include "ui/uHXI.h"
 
 THarvSchedulerForm* HarvSchedulerForm = nullptr;
 
@@ -146,7 +148,6 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     btnCancel = Named(
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this),
         "btnCancel");
-    btnOkay->setDefault(true);
     auto* dialogButtons = new QHBoxLayout;
     dialogButtons->addStretch();
     dialogButtons->addWidget(btnOkay);
@@ -172,6 +173,7 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     // Only the user's own edits: texts set by the program raise no textEdited.
     connect(ebHour, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebHourChange);
     connect(ebMin, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebMinChange);
+    NoDefaultButtons(this);
 
     FormCreate();
 
@@ -247,7 +249,8 @@ void THarvSchedulerForm::btnHelpClick() {
 }
 
 void THarvSchedulerForm::Button1Click() {
-    if (!dlgOpenSearch.Execute()) return;
+    const std::string current = HXI01 ? HXI01->Core().openFileName : std::string();
+    if (!dlgOpenSearch.Execute(SearchFileDialogStart(dlgOpenSearch.fileName, current))) return;
     SchedulerDialogState state = ReadControls();
     SchedulerCore::AddSearchFile(state, dlgOpenSearch.fileName);
     ShowSearches(state.searches);

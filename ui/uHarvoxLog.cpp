@@ -15,6 +15,8 @@
 #include <QUtf8StringView>
 #include <QVBoxLayout>
 
+#include "ui/FormButtons.h"
+
 namespace {
 
 const char* const TextStyle = "color: red; background-color: black; font-weight: bold;";
@@ -70,7 +72,6 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
 
     lbHarvoxMessages = new QListWidget(this);
     lbHarvoxMessages->setObjectName("lbHarvoxMessages");
-    lbHarvoxMessages->setUniformItemSizes(true);
     lbHarvoxMessages->setMinimumSize(560, 220);
 
     auto* workingCaption = new QLabel("Working Group", this);
@@ -160,6 +161,7 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
     connect(btnResetCounters, &QToolButton::clicked, this, &THarvoxLog::btnResetCountersClick);
     connect(btnResetResults, &QToolButton::clicked, this, &THarvoxLog::btnResetResultsClick);
     connect(btnHideHarvox, &QToolButton::clicked, this, &THarvoxLog::btnHideHarvoxClick);
+    NoDefaultButtons(this);
 
     HarvLogTimer = new QTimer(this);
     HarvLogTimer->setObjectName("HarvLogTimer");
@@ -233,6 +235,9 @@ void THarvoxLog::ShowChanges() {
             while (lbHarvoxMessages->count() > HarvoxLogCore::MaxLines)
                 delete lbHarvoxMessages->takeItem(lbHarvoxMessages->count() - 1);
         }
+        // A line too long for the list is read from its tooltip.
+        for (int i = 0; i < fresh && i < lbHarvoxMessages->count(); ++i)
+            lbHarvoxMessages->item(i)->setToolTip(lbHarvoxMessages->item(i)->text());
         lbHarvoxMessages->setUpdatesEnabled(true);
     }
     if (c.group) ebpwGroup->setText(Text(core.groupShown));

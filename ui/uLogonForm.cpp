@@ -8,18 +8,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "agent/ioSetupInfo.h"
 #include "platform/WindowServices.h"
+#include "ui/FormButtons.h"
 
 TLogonForm* LogonForm = nullptr;
 
 namespace {
 
-QString Q(const zstring& s) {
-    return QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.length()));
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -104,6 +106,7 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent) {
     connect(btnLogonOkay, &QPushButton::clicked, this, &TLogonForm::btnLogonOkayClick);
     connect(btnLogonHelp, &QPushButton::clicked, this, &TLogonForm::btnLogonHelpClick);
     connect(btnLogonCancel, &QPushButton::clicked, this, &TLogonForm::btnLogonCancelClick);
+    NoDefaultButtons(this);
 
     FormCreate();
 }
@@ -127,32 +130,42 @@ void TLogonForm::GetLogon(zstring& user, zstring& password, zstring& options) {
 }
 
 void TLogonForm::SetLogon(const zstring& user, const zstring& password, const zstring& options) {
-    ebUser->setText(Q(user));
-    ebPass1->setText(Q(password));
-    ebPass2->setText(Q(password));
+    LogonState state = ReadState();
+    LogonCore::SetLogon(state, user.c_str(), password.c_str(), options.c_str());
+    ShowState(state);
+}
+
+void TLogonForm::ShowState(const LogonState& state) {
+    ebUser->setText(Q(state.user));
+    ebPass1->setText(Q(state.password1));
+    ebPass2->setText(Q(state.password2));
+    {
+        // The core has already run the boxes' click handling.
+        const QSignalBlocker mustLogon(ckMustLogon);
+        const QSignalBlocker showLogon(ckShowLogon);
+        ckMustLogon->setChecked(state.mustLogon);
+        ckShowLogon->setChecked(state.showLogon);
+    }
     ckMustLogonClick();
-    const std::string o = options.c_str();
-    ckMustLogon->setChecked(LogonCore::OptionIsOn(o, 1) != 0);
-    ckShowLogon->setChecked(LogonCore::OptionIsOn(o, 2) != 0);
 }
 
 void TLogonForm::FormCreate() {
     if (!SetupInfo) return;
-    SetLogon(SetupInfo->GetLogonUser(), SetupInfo->GetLogonPassword(),
-             SetupInfo->GetLogonFlags());
+    LogonState state = ReadState();
+    LogonCore::FillFromSettings(state, *SetupInfo);
+    ShowState(state);
 }
 
 void TLogonForm::ckMustLogonClick() {
-    const bool on = ckMustLogon->isChecked();
+    const bool on = LogonCore::UserControlsVisible(ReadState());
     for (QWidget* w : std::initializer_list<QWidget*>{stUser, stPass1, stPass2, ebUser, ebPass1,
                                                       ebPass2})
         w->setVisible(on);
 }
 
 void TLogonForm::ckShowLogonClick() {
-    if (!ckShowLogon->isChecked()) return;
     LogonState state = ReadState();
-    if (!LogonCore::ShowLogonClick(state)) ckShowLogon->setChecked(false);
+    if (!LogonCore::ShowLogonClick(state)) ShowState(state);
 }
 
 void TLogonForm::btnLogonOkayClick() {

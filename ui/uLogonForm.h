@@ -48,6 +48,8 @@ protected:
 
 private:
     LogonState ReadState() const;
+    // Shows the state; the boxes change without running their handlers.
+    void ShowState(const LogonState& state);
     bool centred = false;
 };
 

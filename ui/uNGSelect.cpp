@@ -12,6 +12,7 @@
 #include <QUtf8StringView>
 #include <QVBoxLayout>
 
+#include "ui/FormButtons.h"
 #include "ui/uHXI.h"
 
 TNGSelect* NGSelect = nullptr;
@@ -26,6 +27,9 @@ QString Text(const std::string& s) {
     return QString::fromLatin1(s.data(), n);
 }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// A listed group keeps the bytes of its list line; its text is for display.
+constexpr int GroupBytesRole = Qt::UserRole;
 
 // The list is sorted without regard to case.
 class GroupItem : public QListWidgetItem {
@@ -94,6 +98,9 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core(*this) {
     connect(btnSelect, &QPushButton::clicked, this, &TNGSelect::btnSelectClick);
     lbNewsGroups->viewport()->installEventFilter(this);
     connect(btnDone, &QPushButton::clicked, this, &TNGSelect::btnDoneClick);
+    // Return in "Lookup Key:" looks the key up; no button is a default one.
+    connect(ebMatch, &QLineEdit::returnPressed, this, &TNGSelect::btnLookupKeyNowClick);
+    NoDefaultButtons(this);
 }
 
 TNGSelect::~TNGSelect() = default;
@@ -127,7 +134,7 @@ void TNGSelect::btnSelectClick() {
     HXI01->SetSearchChanged(1);
     QListWidgetItem* item = lbNewsGroups->currentItem();
     if (lbNewsGroups->count() > 0 && item && item->isSelected())
-        HXI01->InsertPickedGroup(item->text());
+        HXI01->InsertPickedGroup(item->data(GroupBytesRole).toByteArray().toStdString());
 }
 
 void TNGSelect::lbNewsGroupsDblClick() { btnSelectClick(); }
@@ -141,7 +148,9 @@ std::string TNGSelect::ListDateCaption() const { return S(txtListDate->text()); 
 void TNGSelect::ClearList() { lbNewsGroups->clear(); }
 
 void TNGSelect::AddGroupName(const std::string& name) {
-    lbNewsGroups->addItem(new GroupItem(Text(name)));
+    auto* item = new GroupItem(Text(name));
+    item->setData(GroupBytesRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    lbNewsGroups->addItem(item);
 }
 
 void TNGSelect::SetListDate(const std::string& date) { txtListDate->setText(Text(date)); }

@@ -8,6 +8,7 @@
 
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/TestHome.h"
+#include "ui/DesktopOpen.h"
 
 namespace {
 
@@ -118,10 +119,22 @@ TEST_F(LocalSearchCoreTest, DoubleClickOpensOnlyResultFiles) {
     EXPECT_EQ(core.DoubleClick(outside + "/secret.TXT"), 0);
     ASSERT_EQ(services.openedFiles.size(), 1u);
     EXPECT_EQ(services.openedFiles[0], dir + "/Welder wanted.TXT");
-    EXPECT_EQ(services.beeps, 3);
+    // Each refusal is a box that names the path and says why.
+    EXPECT_EQ(services.beeps, 0);
+    ASSERT_EQ(services.boxes.size(), 3u);
+    EXPECT_NE(services.boxes[0].text.find(dir + "/link.TXT"), std::string::npos);
+    EXPECT_NE(services.boxes[2].text.find(outside + "/secret.TXT"), std::string::npos);
+    for (const auto& box : services.boxes)
+        EXPECT_NE(box.text.find("Only regular files inside the result directory are opened."),
+                  std::string::npos) << box.text;
 
     services.openSucceeds = false;
     EXPECT_EQ(core.DoubleClick(dir + "/plain.TXT"), 0);
+    ASSERT_EQ(services.boxes.size(), 4u);
+    EXPECT_NE(services.boxes[3].text.find(NoOpenerReason), std::string::npos);
+    EXPECT_EQ(core.DoubleClick(dir + "/gone.TXT"), 0);
+    ASSERT_EQ(services.boxes.size(), 5u);
+    EXPECT_NE(services.boxes[4].text.find("It does not exist."), std::string::npos);
 }
 
 }  // namespace

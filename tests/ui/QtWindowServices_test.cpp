@@ -87,8 +87,8 @@ TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {
     auto* text = help->findChild<QTextBrowser*>("HelpText");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), "The activity window");
-    services.ShowHelp(121);
-    EXPECT_EQ(text->toPlainText(), "Help topic 121");
+    services.ShowHelp(999);  // neither set nor shipped
+    EXPECT_EQ(text->toPlainText(), "Help topic 999");
 }
 
 TEST(QtWindowServices, OpensOnlyExistingFilesAndFolders) {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QTabBar>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "agent/SearchTypes.h"
 #include "tests/support/InnServer.h"
 #include "tests/ui/EndToEndDriver.h"
+#include "ui/uExtendedSearch.h"
 #include "ui/uHarvScheduler.h"
 #include "ui/uLocalSearch.h"
 
@@ -477,10 +479,14 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
         ASSERT_EQ(inn.PostMany(g, articles), articles.size()) << inn.Error();
     }
 
+    // Each main-window picture is the window as a start of the program shows
+    // it, on the page the settings hold: a first start shows Program Options.
     StartProgram();
+    save(main(), "main-program-options.png");
     SetServer(main(), inn.Host(), inn.Port());
     main().TabbedNotebook1->setCurrentIndex(0);
     main().btnSearchNow->click();
+    save(activity(), "activity.png");
     activity().btnGetNewList->click();
     ASSERT_TRUE(WaitForRunEnd(services, activity()));
 
@@ -506,9 +512,24 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     main().rbMustNotContain->click();
     TypeInto(main().edContains3, "unpaid");
     main().btnAdd->click();
-    main().TabbedNotebook1->setCurrentIndex(1);
+    // An enhanced line: one or more of three words, made in its dialog.
+    TuEnhancedSearch& enhanced = *windows->enhancedSearch;
+    QTimer::singleShot(0, &enhanced, [&] {
+        for (const char* word : {"remote", "contract", "part-time"}) {
+            TypeInto(enhanced.ebWord, word);
+            enhanced.btnButton1->click();
+        }
+        enhanced.ckOneOrMore->click();
+        enhanced.btnOkay->click();
+    });
+    main().rbMustNotContain->click();
+    main().btnMoreWords->click();
+    main().btnAdd->click();
+    ASSERT_EQ(main().lbSearchFilter->count(), 3);
+    main().TabbedNotebook1->tabBar()->setCurrentIndex(1);
     save(main(), "main-search-groups.png");
-    main().TabbedNotebook1->setCurrentIndex(2);
+    main().TabbedNotebook1->tabBar()->setCurrentIndex(2);
+    main().lbSearchFilter->setCurrentRow(2);
     save(main(), "main-search-filter.png");
     const std::string seaWeekday = home.path("jobs.sea"), seaWeekend = home.path("weekend.sea");
     services.saveAnswers = {seaWeekday, seaWeekend};
@@ -545,6 +566,12 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     main().btnSearchScheduler->click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(SetupInfo->schedule.state, ScheduledExecutionInfo::Idle);
+
+    // Quit on Search Operations; the next start shows that page.
+    ASSERT_TRUE(QuitProgram());
+    StartProgram();
+    ASSERT_EQ(main().TabbedNotebook1->currentIndex(), 0);
+    save(main(), "main-search-operations.png");
 }
 
 }  // namespace

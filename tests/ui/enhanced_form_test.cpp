@@ -128,7 +128,9 @@ TEST_F(EnhancedFormTest, TheMainWindowOpensTheDialog) {
     });
     w.btnMoreWordsClick();
     EXPECT_EQ(seen, QStringList{"apple"});
-    EXPECT_EQ(w.edContains3->text().toStdString(), Part("apple, pear", "2 5 apple4 pear", "+-"));
+    // The edit shows the display part; the word part is kept whole.
+    EXPECT_EQ(w.Core().c.words, Part("apple, pear", "2 5 apple4 pear", "+-"));
+    EXPECT_EQ(w.edContains3->text().toStdString(), "ENHANCE(apple, pear)");
 
     QTimer::singleShot(0, &dialog, [&] { dialog.btnCancel->click(); });
     w.btnMoreWordsClick();

@@ -547,7 +547,11 @@ TEST_F(HXICoreTest, EditLogAndMatchesOpenOnlyWhatExists) {
     core.EditLogClick();
     core.c.resultDirectory = home.path("nowhere");
     core.BrowseResultDirectory();
-    EXPECT_EQ(services.beeps, 2);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_NE(services.boxes[0].text.find(HarvThread::GetLogFileName().c_str()),
+              std::string::npos);
+    EXPECT_NE(services.boxes[1].text.find(home.path("nowhere") + "\n\nIt does not exist."),
+              std::string::npos);
     EXPECT_TRUE(services.openedFiles.empty());
     EXPECT_TRUE(services.openedFolders.empty());
 

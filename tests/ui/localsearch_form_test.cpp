@@ -85,7 +85,9 @@ TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
     window.lbLocalFilesDblClick();
     EXPECT_EQ(Fields(window), cook);
     EXPECT_EQ(services.openedFiles.size(), 1u);
-    EXPECT_EQ(services.beeps, 2);
+    EXPECT_EQ(services.beeps, 1);  // the click; the double click says why in a box
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_NE(services.boxes[0].text.find(dir + "/link.TXT"), std::string::npos);
 
     // A file deleted after the search shows nothing new.
     ASSERT_EQ(::unlink((dir + "/Welder wanted.TXT").c_str()), 0);

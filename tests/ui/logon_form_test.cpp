@@ -174,4 +174,33 @@ TEST_F(LogonFormTest, CaptureNeedsAUserIdAndCancelRestoresTheSettings) {
     EXPECT_EQ(services.helpContexts, std::vector<int>{125});
 }
 
+// The dialog fills itself through the logon core: the capture test runs
+// also when the capture box is already ticked, so stored options that ask
+// for a capture without a logon never leave the box ticked.
+TEST_F(LogonFormTest, FillingRunsTheCoresCaptureTestWhateverTheBoxShowed) {
+    Settings("alice", "pw", "1++");
+    TLogonForm form;
+    ASSERT_TRUE(form.ckShowLogon->isChecked());
+    ASSERT_TRUE(services.boxes.empty());
+
+    SetupInfo->SetLogonFlags("1-+");
+    form.btnLogonCancel->click();
+    EXPECT_FALSE(form.ckMustLogon->isChecked());
+    EXPECT_FALSE(form.ckShowLogon->isChecked());
+    EXPECT_FALSE(UserControlsShown(form));
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, kNotice);
+
+    // What the form shows is what the core gives for the same input.
+    LogonState expected;
+    services.boxes.clear();
+    LogonCore::SetLogon(expected, "bob", "secret", "1++");
+    form.SetLogon("bob", "secret", "1++");
+    EXPECT_EQ(form.ebUser->text().toStdString(), expected.user);
+    EXPECT_EQ(form.ckMustLogon->isChecked(), expected.mustLogon);
+    EXPECT_EQ(form.ckShowLogon->isChecked(), expected.showLogon);
+    EXPECT_TRUE(UserControlsShown(form));
+    EXPECT_TRUE(services.boxes.empty());
+}
+
 }  // namespace
