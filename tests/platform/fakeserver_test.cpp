@@ -73,7 +73,7 @@ private:
 TEST(FakeNntpServer, RecordsTheExactDialogue) {
     FakeNntpServer srv;
     srv.AddConnection(Script()
-                          .SendPieces("200 news ready\r\n", 1, 1)
+                          .SendPieces("200 news ready\r\n", 8, 200)
                           .Reply("AUTHINFO USER bob", "381 more\r\n")
                           .Reply("AUTHINFO PASS secret", "481 refused\r\n")
                           .ReadLine()
@@ -83,7 +83,7 @@ TEST(FakeNntpServer, RecordsTheExactDialogue) {
     ASSERT_TRUE(c.ok());
     int reads = 0;
     EXPECT_EQ(c.Read(16, 2000, &reads), "200 news ready\r\n");
-    EXPECT_GT(reads, 1);  // it came in pieces
+    EXPECT_GT(reads, 1);  // it came in pieces, 200 ms apart
     ASSERT_TRUE(c.Send("AUTHINFO USER bob\r\n"));
     EXPECT_EQ(c.Read(10, 2000), "381 more\r\n");
     ASSERT_TRUE(c.Send("AUTHINFO PASS secret\r\nQUIT"));
