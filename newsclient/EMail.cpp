@@ -44,13 +44,21 @@ int EMail::ReadBody(std::istream& is) {
     if (is.fail()) return 0;
     std::string text;
     std::string line;
+    bool first = true;
     while (is.good()) {
         ReadArticleLine(is, line);
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
+        // A saved file has no end line: its body runs to the end of the file.
+        if (!readingSavedFile && line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
         if (is.fail()) break;
         // The NUL that closes a fetched article's text is no line of it.
         if (is.eof() && line.empty()) break;
         TrimArticleLine(line);
+        // The empty line that Save puts between the header and the body.
+        if (first && readingSavedFile && line.empty()) {
+            first = false;
+            continue;
+        }
+        first = false;
         text += "\r\n";
         text += line;
     }
