@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,52 @@ TEST(Rfc977NewsGroupServer, WalkErrorLimits) {
     EXPECT_EQ(std::vector<std::string>(r.stats.begin(), r.stats.begin() + 12), expected);
     auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
     EXPECT_EQ(bad.size(), 1u);
+}
+
+// A 2xx STAT reply whose number is not an article of the announced range is
+// one bad reply: it is logged once and the walk goes on with the next number.
+TEST(Rfc977NewsGroupServer, WalkTakesOnlyNumbersOfTheAnnouncedRange) {
+    const char* hostile[] = {
+        "223 -1 <x@fake> status\r\n",          "223 0 <x@fake> status\r\n",
+        "223 11 <x@fake> outside\r\n",         "223 2147483648 <x@fake> too big\r\n",
+        "223 99999999999999 <x@fake> huge\r\n", "223 -2147483649 <x@fake> status\r\n",
+        "223 4 <x@fake> below the range\r\n",
+    };
+    for (const char* reply : hostile) {
+        SCOPED_TRACE(reply);
+        FakeGroup fg;
+        fg.first = 5;
+        fg.last = 10;
+        fg.special[6] = reply;
+        for (int forward : {1, 0}) {
+            WalkRun r = RunWalk(fg, forward);
+            EXPECT_EQ(r.located, forward ? (std::vector<long>{5, 7, 8, 9, 10})
+                                         : (std::vector<long>{10, 9, 8, 7, 5}));
+            auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
+            EXPECT_EQ(bad.size(), 1u);
+            const std::string shown(reply, std::strlen(reply) - 2);
+            EXPECT_EQ(RecordingStatus::Starting(r.lines, shown).size(), 1u);
+        }
+    }
+}
+
+// Numbers at the top of the range end the walk there instead of overflowing.
+TEST(Rfc977NewsGroupServer, WalkEndsAtTheHighestArticleNumber) {
+    FakeGroup fg;
+    fg.first = 2147483645;
+    fg.last = 2147483647;
+    WalkRun fwd = RunWalk(fg, 1);
+    EXPECT_EQ(fwd.located, (std::vector<long>{2147483645, 2147483646, 2147483647}));
+    EXPECT_EQ(fwd.stats.back(), "2147483647");
+    WalkRun resumed = RunWalk(fg, 1, 2147483646);
+    EXPECT_EQ(resumed.located, (std::vector<long>{2147483646, 2147483647}));
+
+    FakeGroup low;
+    low.first = 1;
+    low.last = 2;
+    WalkRun back = RunWalk(low, 0);
+    EXPECT_EQ(back.located, (std::vector<long>{2, 1}));
+    EXPECT_EQ(back.stats, (std::vector<std::string>{"2", "1"}));
 }
 
 TEST(Rfc977NewsGroupServer, WalkStopsOnRequestAndOnEmptyGroups) {
