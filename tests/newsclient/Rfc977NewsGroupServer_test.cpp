@@ -325,6 +325,77 @@ TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
     for (const auto& t : texts) EXPECT_EQ(t.find("Zq7!x"), std::string::npos) << t;
 }
 
+// No piece of the password may reach a log line, however it was split.
+void ExpectNoPieceOfThePassword(const LogonRun& run, const std::string& file) {
+    const std::string pieces[] = {"Zq", "q7", "7!", "!x"};
+    for (const auto& piece : pieces) {
+        for (const auto& l : run.lines) EXPECT_EQ(l.text.find(piece), std::string::npos) << l.text;
+        EXPECT_EQ(file.find(piece), std::string::npos) << file;
+    }
+}
+
+// The server's echo of the password line, split between two reads at every
+// byte: the trace shows the whole line masked, in the activity lines and in
+// "StdLog.Log".
+TEST(Rfc977NewsGroupServer, AnEchoSplitAnywhereIsMaskedWhole) {
+    const std::string echo = "481 AUTHINFO PASS Zq7!x rejected\r\n";
+    for (std::size_t cut = 1; cut < echo.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TestHome home;
+        LogonRun run = RunLogon(Script()
+                                    .Send(kGreeting)
+                                    .Reply("bob", "500 What?\r\n")
+                                    .Reply("AUTHINFO USER bob", "381 more\r\n")
+                                    .ExpectLine("AUTHINFO PASS Zq7!x")
+                                    .SendSplitAt(echo, {cut}, 30),
+                                "bob", "Zq7!x", 1);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(RecordingStatus::Starting(
+                      run.lines, "SOCKET: StdSocket::Receive(RESULT) 481 AUTHINFO PASS ******** "
+                                 "rejected  ")
+                      .size(),
+                  1u);
+        StdLogger plain;
+        ExpectNoPieceOfThePassword(run, ReadFileBytes(plain.FileName()));
+    }
+}
+
+// The password inside other server text, also in a prompt without a line end
+// that is traced before the rest of its line arrives.
+TEST(Rfc977NewsGroupServer, ThePasswordInOtherServerTextIsMasked) {
+    struct Case {
+        const char* name;
+        Script script;
+        const char* shown;  // one of the traced receive lines
+    } cases[] = {
+        {"twice in a refusal",
+         Script()
+             .Send(kGreeting)
+             .Reply("bob", "500 What? Zq7!xZq7!x\r\n")
+             .Reply("AUTHINFO USER bob", "381 more\r\n")
+             .Reply("AUTHINFO PASS Zq7!x", "481 no\r\n"),
+         "SOCKET: StdSocket::Receive(RESULT) 500 What? ****************  "},
+        {"a prompt that ends in the password's beginning",
+         Script()
+             .Send(kGreeting)
+             .ReadLine()
+             .Send("Password for Zq")
+             .ExpectLine("Zq7!x")
+             .SendSplitAt("7!x is what you typed\r\n202 ok\r\n", {1, 2}, 30)
+             .Reply("SLAVE", "202 ok\r\n"),
+         "SOCKET: StdSocket::Receive(RESULT) ******** is what you typed  202 ok  "},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        LogonRun run = RunLogon(c.script, "bob", "Zq7!x", 1);
+        EXPECT_EQ(RecordingStatus::Starting(run.lines, c.shown).size(), 1u)
+            << testing::PrintToString(TextsOf(run.lines));
+        StdLogger plain;
+        ExpectNoPieceOfThePassword(run, ReadFileBytes(plain.FileName()));
+    }
+}
+
 TEST(Rfc977NewsGroupServer, SelectGroupKeepsTheGroupOrResetsIt) {
     FakeGroup fg;
     fg.name = "t.sel";
