@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <string>
@@ -257,6 +258,37 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
     ASSERT_EQ(ReplaceFileSafely(other + "/a.sea", "bytes", 0600), 1);
     check(other);
     EXPECT_EQ(ReadFileBytes(other + "/a.sea"), "bytes");
+}
+
+// A file larger than an article can be is skipped with one line, not read.
+TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle)
+{
+    auto article = [](std::size_t size) {
+        std::string text = "Subject: s\r\n\r\n\r\n";
+        return text + std::string(size - text.size(), 'w');
+    };
+    ASSERT_TRUE(WriteFileBytes(dir + "/a.TXT", article(100)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/big.TXT", article(4097)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/edge.TXT", article(4096)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/.harvox-999999-0123456789ab.tmp", article(100)));
+
+    NewsSearch search;
+    search.SetStatusObject(new RecordingStatus(&lines));
+    search.maxArticle = 4096;
+    Array<Node, unsigned int> results;
+    EMailFilter filter;
+    filter.mode = 6;
+    ASSERT_EQ(search.LocalSearch(dir.c_str(), results, filter, 0), 1);
+    ASSERT_EQ(results.Count(), 2u);
+    EXPECT_STREQ(results[0].name.c_str(), "a.TXT");
+    EXPECT_STREQ(results[1].name.c_str(), "edge.TXT");
+    const auto texts = Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "! Skipped " + dir + "/big.TXT: larger than 4096 bytes."),
+              1);
+    EXPECT_EQ(Count(LogKind::Matched), 2);
+    EXPECT_EQ(Count(LogKind::Rejected), 1);  // the temporary file
+    EXPECT_EQ(texts.back(), "= Examined 4 articles from " + dir);
 }
 
 }  // namespace
