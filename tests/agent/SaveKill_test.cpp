@@ -67,12 +67,15 @@ bool IsWholeVersion(const std::string& bytes)
     return bytes == Version(std::atol(bytes.c_str() + 8));
 }
 
-// Saves until killed, or ends after `limit` rounds of writes when it is not 0.
-[[noreturn]] void SaveForever(const std::string& dir, int round, int limit = 0)
+// Saves until killed, or ends after `limit` rounds of writes when it is not
+// 0. One byte on `ready` tells that the writing begins.
+[[noreturn]] void SaveForever(const std::string& dir, int round, int ready, int limit = 0)
 {
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
     groups[0].SetName("kill.group");
+    if (write(ready, "r", 1) != 1)
+        _exit(5);
     for (int i = 0;; ++i) {
         if (limit && i == limit)
             _exit(0);
@@ -129,14 +132,22 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
     const std::string stateDir = platform::DirectoryOf(state);
     ASSERT_TRUE(platform::MakeDirectory(stateDir, 0700) || platform::IsDirectory(stateDir));
 
-    // How long a start and two rounds of writes take here: the kills fall
-    // anywhere within that time.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    auto waitReady = [&]() {
+        char byte;
+        return read(ready[0], &byte, 1) == 1;
+    };
+
+    // How long two rounds of writes take here: the kills fall anywhere
+    // within that time after the writing began.
     ASSERT_TRUE(platform::MakeDirectory(home.path("timing"), 0700));
-    const auto start = std::chrono::steady_clock::now();
     const pid_t timed = fork();
     ASSERT_GE(timed, 0);
     if (timed == 0)
-        SaveForever(home.path("timing"), 0, 2);
+        SaveForever(home.path("timing"), 0, ready[1], 2);
+    ASSERT_TRUE(waitReady());
+    const auto start = std::chrono::steady_clock::now();
     int timedStatus = 0;
     ASSERT_EQ(waitpid(timed, &timedStatus, 0), timed);
     ASSERT_TRUE(WIFEXITED(timedStatus) && WEXITSTATUS(timedStatus) == 0);
@@ -144,7 +155,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count()),
-        2000, 10000);
+        1000, 30000);
 
     std::mt19937 rng(1316);
     std::set<std::string> checked;
@@ -155,11 +166,15 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            SaveForever(dir, round);
+            SaveForever(dir, round, ready[1]);
+        const bool began = waitReady();
         usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, spanUs)(rng)));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
+        // The child goes whatever happens next.
+        const int killed = kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(began);
+        ASSERT_EQ(killed, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: "
                                          << WEXITSTATUS(status);
 
@@ -197,7 +212,9 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         }
         ASSERT_FALSE(platform::IsRegularFile(state + ".damaged"));
     }
-    EXPECT_GT(articles, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_GT(articles, kills / 4);
     EXPECT_GT(leftoversSeen, 0);  // some kills did land inside a write
 
     // The next write in each directory clears the last leftovers.
