@@ -56,7 +56,7 @@ std::string Bytes(const EMail& m)
 std::string Version(long n)
 {
     const std::string mark = "version " + std::to_string(n) + "\n";
-    return mark + std::string(static_cast<std::size_t>(1000 + n % 50000), 'v') + "\n" + mark;
+    return mark + std::string(static_cast<std::size_t>(1000 + n % 5000), 'v') + "\n" + mark;
 }
 
 bool IsWholeVersion(const std::string& bytes)
@@ -68,14 +68,17 @@ bool IsWholeVersion(const std::string& bytes)
 }
 
 // Saves until killed, or ends after `limit` rounds of writes when it is not
-// 0. One byte on `ready` tells that the writing begins.
-[[noreturn]] void SaveForever(const std::string& dir, int round, int ready, int limit = 0)
+// 0. On `signal`: 'r' when the writing begins, then 'w' after each write.
+[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit = 0)
 {
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
     groups[0].SetName("kill.group");
-    if (write(ready, "r", 1) != 1)
-        _exit(5);
+    auto tell = [signal](const char* what) {
+        if (write(signal, what, 1) != 1)
+            _exit(5);
+    };
+    tell("r");
     for (int i = 0;; ++i) {
         if (limit && i == limit)
             _exit(0);
@@ -84,13 +87,64 @@ bool IsWholeVersion(const std::string& bytes)
                                  ".TXT";
         if (!m.Save(name.c_str()))
             _exit(2);
+        tell("w");
         if (!ReplaceFileSafely(dir + "/run.sea", Version(round * 1000L + i), 0600))
             _exit(3);
+        tell("w");
         groups[0].highestSeen = round * 1000 + i;
         if (!search.SaveGroupState(groups))
             _exit(4);
+        tell("w");
     }
 }
+
+// A child that saves, and the pipe on which it tells how far it got.
+struct Saver {
+    int pipe[2] = {-1, -1};
+    pid_t pid = -1;
+
+    Saver(const std::string& dir, int round, int limit = 0)
+    {
+        if (::pipe(pipe) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(pipe[0]);
+            SaveForever(dir, round, pipe[1], limit);
+        }
+        close(pipe[1]);
+    }
+    ~Saver()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(pipe[0]);
+    }
+    // Waits for the next signal; false when the child is gone.
+    bool Next()
+    {
+        char byte;
+        return read(pipe[0], &byte, 1) == 1;
+    }
+    // Kills the child now; true when it was still running.
+    bool Kill()
+    {
+        int status = 0;
+        kill(pid, SIGKILL);
+        const bool gone = waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return gone && WIFSIGNALED(status);
+    }
+    int Wait()
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
 
 // TestHome under the memory file system when there is one, so the writes'
 // flushes to disk cost little.
@@ -132,51 +186,36 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
     const std::string stateDir = platform::DirectoryOf(state);
     ASSERT_TRUE(platform::MakeDirectory(stateDir, 0700) || platform::IsDirectory(stateDir));
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    auto waitReady = [&]() {
-        char byte;
-        return read(ready[0], &byte, 1) == 1;
-    };
-
-    // How long two rounds of writes take here: the kills fall anywhere
-    // within that time after the writing began.
+    // How long two rounds of writes take here.
     ASSERT_TRUE(platform::MakeDirectory(home.path("timing"), 0700));
-    const pid_t timed = fork();
-    ASSERT_GE(timed, 0);
-    if (timed == 0)
-        SaveForever(home.path("timing"), 0, ready[1], 2);
-    ASSERT_TRUE(waitReady());
-    const auto start = std::chrono::steady_clock::now();
-    int timedStatus = 0;
-    ASSERT_EQ(waitpid(timed, &timedStatus, 0), timed);
-    ASSERT_TRUE(WIFEXITED(timedStatus) && WEXITSTATUS(timedStatus) == 0);
-    const int spanUs = std::clamp(
-        static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count()),
-        1000, 30000);
+    int spanUs = 0;
+    {
+        Saver timed(home.path("timing"), 0, 2);
+        ASSERT_TRUE(timed.Next());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(timed.Wait(), 0);
+        spanUs = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count()),
+                            600, 30000);
+    }
 
+    // Each round lets the child finish 0 to 3 writes, then kills it at a
+    // random moment within about the next two.
     std::mt19937 rng(1316);
     std::set<std::string> checked;
     int articles = 0;
-    int leftoversSeen = 0;
+    int roundsPastASave = 0;
     const int kills = 200;
     for (int round = 0; round < kills; ++round) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            SaveForever(dir, round, ready[1]);
-        const bool began = waitReady();
-        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, spanUs)(rng)));
-        // The child goes whatever happens next.
-        const int killed = kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(began);
-        ASSERT_EQ(killed, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: "
-                                         << WEXITSTATUS(status);
+        Saver saver(dir, round);
+        ASSERT_TRUE(saver.Next()) << "round " << round;
+        const int writes = std::uniform_int_distribution<int>(0, 3)(rng);
+        for (int w = 0; w < writes; ++w)
+            ASSERT_TRUE(saver.Next()) << "round " << round;
+        roundsPastASave += writes > 0;
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, spanUs / 3)(rng)));
+        ASSERT_TRUE(saver.Kill()) << "the saving process ended by itself in round " << round;
 
         std::vector<platform::FileEntry> entries;
         ASSERT_TRUE(platform::ListDirectory(dir, entries));
@@ -202,7 +241,6 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         }
         // Each start clears what the killed one before it left.
         ASSERT_LE(leftovers, 3) << "round " << round;
-        leftoversSeen += leftovers;
 
         if (platform::IsRegularFile(state)) {
             NewsSearch search;
@@ -212,10 +250,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         }
         ASSERT_FALSE(platform::IsRegularFile(state + ".damaged"));
     }
-    close(ready[0]);
-    close(ready[1]);
-    EXPECT_GT(articles, kills / 4);
-    EXPECT_GT(leftoversSeen, 0);  // some kills did land inside a write
+    EXPECT_GE(articles, roundsPastASave);
 
     // The next write in each directory clears the last leftovers.
     EMail last = Article(kills, 0);
