@@ -35,13 +35,14 @@ struct LogonRun {
     std::vector<LoggedLine> lines;
 };
 
-LogonRun RunLogon(Script script, const char* user, const char* password, int trace = 0) {
+LogonRun RunLogon(Script script, const char* user, const char* password, int trace = 0,
+                  int secondMs = kTestSecondMs) {
     LogonRun run;
     FakeNntpServer server;
     server.AddConnection(std::move(script));
     if (!server.Start()) return run;
     {
-        auto t = std::make_unique<TestClient>(server);
+        auto t = std::make_unique<TestClient>(server, secondMs);
         t->client.traceSocket = trace;
         EXPECT_EQ(t->Connect(), 1);
         UserData u;
@@ -325,6 +326,10 @@ TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
     for (const auto& t : texts) EXPECT_EQ(t.find("Zq7!x"), std::string::npos) << t;
 }
 
+// Long enough a pause before a reply counts as ended without its line end
+// (15 such seconds) that the split pieces below always arrive within it.
+constexpr int kPatientSecondMs = 50;
+
 // No piece of the password may reach a log line, however it was split.
 void ExpectNoPieceOfThePassword(const LogonRun& run, const std::string& file) {
     const std::string pieces[] = {"Zq", "q7", "7!", "!x"};
@@ -348,7 +353,7 @@ TEST(Rfc977NewsGroupServer, AnEchoSplitAnywhereIsMaskedWhole) {
                                     .Reply("AUTHINFO USER bob", "381 more\r\n")
                                     .ExpectLine("AUTHINFO PASS Zq7!x")
                                     .SendSplitAt(echo, {cut}, 30),
-                                "bob", "Zq7!x", 1);
+                                "bob", "Zq7!x", 1, kPatientSecondMs);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(RecordingStatus::Starting(
                       run.lines, "SOCKET: StdSocket::Receive(RESULT) 481 AUTHINFO PASS ******** "
@@ -388,7 +393,7 @@ TEST(Rfc977NewsGroupServer, ThePasswordInOtherServerTextIsMasked) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHome home;
-        LogonRun run = RunLogon(c.script, "bob", "Zq7!x", 1);
+        LogonRun run = RunLogon(c.script, "bob", "Zq7!x", 1, kPatientSecondMs);
         EXPECT_EQ(RecordingStatus::Starting(run.lines, c.shown).size(), 1u)
             << testing::PrintToString(TextsOf(run.lines));
         StdLogger plain;
