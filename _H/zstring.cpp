@@ -104,19 +104,29 @@ void zstring::set_buffer(unsigned int size, const char* src, unsigned int len)
 
 void zstring::assign_bytes(const char* src, unsigned int n)
 {
+    if (!fits(0, n)) {
+        set_buffer(16, "", 0);
+        return;
+    }
     set_buffer(n + growth_ + 4, src, n);
 }
 
 void zstring::reserve_for(unsigned int total)
 {
-    if (capacity_ < total + 4)
+    // total is at most max_length, so neither sum wraps.
+    if (static_cast<std::size_t>(capacity_) < static_cast<std::size_t>(total) + 4)
         set_buffer(total + growth_ + 4, text_, length());
 }
 
 zstring& zstring::assign(const char* text)
 {
     text = safe(text);
-    assign_bytes(text, static_cast<unsigned int>(std::strlen(text)));
+    const std::size_t n = std::strlen(text);
+    if (!fits(0, n)) {
+        set_buffer(16, "", 0);
+        return *this;
+    }
+    assign_bytes(text, static_cast<unsigned int>(n));
     return *this;
 }
 
@@ -170,11 +180,12 @@ zstring& zstring::operator=(char c)
 zstring& zstring::append(const char* text)
 {
     text = safe(text);
-    const unsigned int add = static_cast<unsigned int>(std::strlen(text));
-    if (add == 0)
-        return *this;
-    const std::string added(text, add);  // the text may be our own
+    const std::size_t size = std::strlen(text);
     const unsigned int old = length();
+    if (size == 0 || !fits(old, size))
+        return *this;
+    const unsigned int add = static_cast<unsigned int>(size);
+    const std::string added(text, add);  // the text may be our own
     reserve_for(old + add);
     std::memcpy(text_ + old, added.data(), add);
     text_[old + add] = '\0';
@@ -195,14 +206,15 @@ zstring& zstring::append(char c)
 zstring& zstring::prepend(const char* text)
 {
     text = safe(text);
-    const unsigned int add = static_cast<unsigned int>(std::strlen(text));
-    if (add == 0)
-        return *this;
+    const std::size_t size = std::strlen(text);
     const unsigned int old = length();
+    if (size == 0 || !fits(old, size))
+        return *this;
+    const unsigned int add = static_cast<unsigned int>(size);
     std::string joined(text, add);
     joined.append(text_, old);
     const unsigned int total = old + add;
-    if (capacity_ < total + 4)
+    if (static_cast<std::size_t>(capacity_) < static_cast<std::size_t>(total) + 4)
         set_buffer(total + growth_ + 4, joined.data(), total);
     else {
         std::memcpy(text_, joined.data(), total);
@@ -227,6 +239,8 @@ zstring& zstring::insert(unsigned int pos, const char* text)
     const unsigned int len = length();
     if (pos >= len)
         return append(text);
+    if (!fits(len, std::strlen(safe(text))))
+        return *this;
     const std::string added(safe(text));
     const std::string rest(text_ + pos, len - pos);
     text_[pos] = '\0';

@@ -2,6 +2,7 @@
 // n_stream: a zstring that writes and reads itself in the stream form.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,15 @@ public:
     static constexpr unsigned int default_iomax = 10240;
     static constexpr unsigned int growth_space = 12;
     static constexpr unsigned int token_limit = 1023;
+    // The longest text a zstring holds. Longer texts are not taken: an
+    // assignment leaves the text empty, an append, prepend or insert leaves
+    // it as it was.
+    static constexpr unsigned int max_length = 0xFFFFFFFFu - growth_space - 5;
+    // 1 when a text of `held` bytes can take `added` more.
+    static int fits(std::size_t held, std::size_t added)
+    {
+        return held <= max_length && added <= max_length - held;
+    }
 
     // Construction and assignment (a null text counts as the empty text).
     zstring();

@@ -39,7 +39,17 @@ int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>&
         // Only regular files are articles; links and directories are not followed.
         platform::FileEntry kind;
         int loaded = 0;
-        if (platform::StatEntry(path.c_str(), kind, false) && kind.IsRegular())
+        const bool regular = platform::StatEntry(path.c_str(), kind, false) && kind.IsRegular();
+        // A file larger than any article is not read at all.
+        if (regular && kind.size > maxArticle) {
+            std::string line = "! Skipped " + std::string(path.c_str()) + ": larger than " +
+                               std::to_string(maxArticle) + " bytes.";
+            BlankControls(line);
+            status->Log(line.c_str(), 0, LogKind::Plain);
+            continue;
+        }
+        // The program's own temporary files are no saved articles.
+        if (regular && !platform::IsTemporaryName(name))
             loaded = article.Load(path);
         if (!loaded) {
             status->OnArticleRejected(group, article, filter);

@@ -2,6 +2,8 @@
 
 #include "_H/ByteOrder.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -63,26 +65,73 @@ std::mutex stateFileLock;
 
 enum class ReadResult { Absent, Read, Damaged };
 
-ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries)
+// Numbers that a run can have left: none negative, the lowest not above the
+// highest (0 is "none").
+bool IsSound(const NG& entry)
+{
+    return entry.highestSeen >= 0 && entry.lowestSeen >= 0 && entry.examinedTotal >= 0 &&
+           entry.lowestSeen <= entry.highestSeen;
+}
+
+// The entry count: decimal digits only, as the file is written.
+bool ReadCount(std::istream& is, unsigned long& count)
+{
+    is >> std::ws;
+    count = 0;
+    int digits = 0;
+    for (int c = is.peek(); c >= '0' && c <= '9'; c = is.peek()) {
+        count = count * 10 + static_cast<unsigned long>(c - '0');
+        if (++digits > 10 || count > UINT32_MAX)
+            return false;
+        is.get();
+    }
+    return digits > 0;
+}
+
+// Entries whose numbers cannot be right are dropped; with a status object,
+// each with one line.
+ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries,
+                       RfcObjectStatus* report)
 {
     entries.Empty();
     const int fd = platform::OpenForReading(path);
     if (fd < 0)
         return ReadResult::Absent;
     platform::FileStream is(fd);
-    long count = -1;
-    if (!(is >> count) || count < 0)
+    unsigned long count = 0;
+    if (!ReadCount(is, count))
         return ReadResult::Damaged;
     if (is.get() == std::char_traits<char>::eof())
         return ReadResult::Damaged;
-    for (long k = 0; k < count; ++k) {
+    for (unsigned long k = 0; k < count; ++k) {
         NG entry;
         entry.read(is);
         if (!is)
             return ReadResult::Damaged;
+        if (!IsSound(entry)) {
+            if (report) {
+                std::string line = "! LRU_NG.BIN: the resume state of " +
+                                   std::string(entry.name.c_str()) +
+                                   " cannot be right and was dropped.";
+                BlankControls(line);
+                report->Log(line.c_str(), 0, LogKind::Plain);
+            }
+            continue;
+        }
         entries[entries.Count()] = entry;
     }
     return ReadResult::Read;
+}
+
+// A damaged file is kept beside it for a look, replacing an older one.
+bool SetDamagedAside(const std::string& path, RfcObjectStatus* report)
+{
+    const std::string aside = path + ".damaged";
+    if (std::rename(path.c_str(), aside.c_str()) != 0)
+        return false;
+    report->Log("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.",
+                0, LogKind::Plain);
+    return true;
 }
 
 int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
@@ -94,12 +143,13 @@ int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
     return -1;
 }
 
-// Written beside the file, then renamed over it.
+// Written beside the file, flushed, then renamed over it.
 int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
 {
-    const std::string temporary = path + ".tmp";
-    platform::RemoveFile(temporary);
-    const int fd = platform::CreateExclusive(temporary, 0600);
+    const std::string directory = platform::DirectoryOf(path);
+    platform::RemoveLeftoverTemporaries(directory);
+    std::string temporary;
+    const int fd = platform::CreateTemporaryIn(directory, temporary, 0600);
     if (fd < 0)
         return 0;
     platform::FileStream os(fd);
@@ -107,6 +157,7 @@ int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
     os.write(count.data(), static_cast<std::streamsize>(count.size()));
     for (unsigned int i = 0; i < entries.Count(); ++i)
         entries[i].write(os);
+    os.sync_to_disk();
     os.close();
     if (os.fail() || std::rename(temporary.c_str(), path.c_str()) != 0) {
         platform::RemoveFile(temporary);
@@ -128,11 +179,14 @@ int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups)
 {
     std::lock_guard<std::mutex> guard(stateFileLock);
     Array<NG, unsigned int> entries;
-    const ReadResult got = ReadEntries(GroupStatePath().c_str(), entries);
+    const std::string path = GroupStatePath().c_str();
+    const ReadResult got = ReadEntries(path, entries, status.get());
     if (got == ReadResult::Absent)
         return 1;
-    if (got == ReadResult::Damaged)
+    if (got == ReadResult::Damaged) {
+        SetDamagedAside(path, status.get());
         return 0;
+    }
     for (unsigned int g = 0; g < groups.Count(); ++g) {
         const int at = FindEntry(entries, groups[g].name);
         if (at >= 0)
@@ -146,8 +200,11 @@ int NewsSearch::SaveGroupState(Array<NewsGroup, unsigned int>& groups)
     std::lock_guard<std::mutex> guard(stateFileLock);
     const std::string path = GroupStatePath().c_str();
     Array<NG, unsigned int> entries;
-    if (ReadEntries(path, entries) == ReadResult::Damaged)
-        return 0;
+    if (ReadEntries(path, entries, nullptr) == ReadResult::Damaged) {
+        if (!SetDamagedAside(path, status.get()))
+            return 0;
+        entries.Empty();
+    }
     const uint32_t now = static_cast<uint32_t>(platform::Services().Now());
     for (unsigned int g = 0; g < groups.Count(); ++g) {
         int at = FindEntry(entries, groups[g].name);

@@ -87,6 +87,12 @@ private:
     int reopenings = 0;
     int connectionGone = 0;
 
+    // The run's last line on the qualifying articles not written, when any.
+    void ReportNotWritten();
+
+    // Qualifying articles of this run that could not be written.
+    uint32_t notWritten = 0;
+
     // Sends the command, then waits until what has arrived holds a LF and
     // takes all of it. A wait that runs out keeps what arrived for the next
     // exchange and leaves the connection usable.

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 const char* const PasswordVault::Marker = "HXSB1:";
 const char* const PasswordVault::KeyFileName = "QMS_HX.key";
 
@@ -57,30 +59,6 @@ bool ReadAll(int fd, void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-// A fresh file name beside `path` for writing before the rename.
-std::string TempNameBeside(const std::string& path) {
-    unsigned char r[6];
-    randombytes_buf(r, sizeof r);
-    char hex[sizeof r * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, r, sizeof r);
-    std::string dir = DirectoryOf(path);
-    size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return Join(dir, ("." + base + "." + hex + ".tmp").c_str());
-}
-
-// Creates a new file that nobody else can have opened; -1 on failure.
-int CreateFresh(const std::string& path, std::string& name, unsigned int mode) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        name = TempNameBeside(path);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        static_cast<mode_t>(mode));
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -131,7 +109,9 @@ int PasswordVault::LoadKey(unsigned char* key, int create) {
 int PasswordVault::CreateKey(unsigned char* key) {
     std::string path = KeyFilePath();
     std::string temp;
-    int fd = CreateFresh(path, temp, 0600);
+    const std::string dir = DirectoryOf(path);
+    platform::RemoveLeftoverTemporaries(dir);
+    int fd = platform::CreateTemporaryIn(dir, temp, 0600);
     if (fd < 0) return 0;
     randombytes_buf(key, kKeySize);
     bool ok = WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
@@ -214,7 +194,9 @@ int ReplaceFileSafely(const std::string& path, const std::string& bytes, unsigne
     if (path.empty()) return 0;
     if (sodium_init() < 0) return 0;
     std::string temp;
-    int fd = CreateFresh(path, temp, mode);
+    const std::string dir = DirectoryOf(path);
+    platform::RemoveLeftoverTemporaries(dir);
+    int fd = platform::CreateTemporaryIn(dir, temp, mode);
     if (fd < 0) return 0;
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -32,15 +32,23 @@ private:
 };
 
 // The body lines from the stream, each preceded by CR LF, into text.
-void ReadBodyText(std::istream& is, std::string& text) {
+void ReadBodyText(std::istream& is, std::string& text, bool savedFile) {
     std::string line;
+    bool first = true;
     while (is.good()) {
         ReadArticleLine(is, line);
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
+        // A saved file has no end line: its body runs to the end of the file.
+        if (!savedFile && line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
         if (is.fail()) break;
         // The NUL that closes a fetched article's text is no line of it.
         if (is.eof() && line.empty()) break;
         TrimArticleLine(line);
+        // The empty line that Save puts between the header and the body.
+        if (first && savedFile && line.empty()) {
+            first = false;
+            continue;
+        }
+        first = false;
         text += "\r\n";
         text += line;
     }
@@ -86,7 +94,7 @@ int EMail::ReadBody(std::istream& is) {
     body = "";
     if (is.fail()) return 0;
     std::string text;
-    ReadBodyText(is, text);
+    ReadBodyText(is, text, readingSavedFile);
     body = text.c_str();
     return 1;
 }
@@ -103,7 +111,7 @@ int EMail::TakeText(std::string& text) {
     // so the lines never move; untouched room costs no memory.
     std::string lines;
     lines.reserve(2 * view.Left() + 2);
-    ReadBodyText(is, lines);
+    ReadBodyText(is, lines, false);
     std::string().swap(text);
     body = lines.c_str();
     return 1;

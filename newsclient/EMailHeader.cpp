@@ -36,6 +36,58 @@ void AppendTrimmed(std::string& field, std::string line) {
     field += line;
 }
 
+// A line of otherHeaders that the reader would not put back there whole: an
+// empty line (it ends the header), a TAB line (it continues the field before
+// it), a "To:" line and a known name whose field is empty (they would fill
+// that field).
+bool NeedsShelter(const std::string& line, const EMailHeader& h) {
+    if (line.empty() || line[0] == '\t') return true;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return false;
+    const struct { const char* name; const zstring* field; } kKnown[] = {
+        {"To:", nullptr},          {"Date:", &h.date},
+        {"From:", &h.from},        {"Subject:", &h.subject},
+        {"Path:", &h.path},        {"Newsgroups:", &h.newsgroups},
+        {"Message-ID:", &h.messageId}, {"Content-Type:", &h.contentType},
+        {"MIME-Version:", &h.mimeVersion},
+    };
+    const std::string name = line.substr(0, colon + 1);
+    for (const auto& known : kKnown)
+        if (SameNameIgnoringCase(name, known.name)) return !known.field || known.field->is_null();
+    return false;
+}
+
+// Writes a field's text: its first line after the label, every further line
+// as a continuation (TAB first), so the reader gives the same field back.
+void WriteField(std::ostream& os, const char* label, const zstring& field) {
+    os << label;
+    const char* text = field.c_str();
+    for (;;) {
+        const char* crlf = std::strstr(text, "\r\n");
+        if (!crlf) break;
+        os.write(text, crlf - text);
+        os << "\r\n\t";
+        text = crlf + 2;
+    }
+    os << text << "\r\n";
+}
+
+// Each line of otherHeaders whole; a line the reader would take elsewhere
+// gets one blank in front, which the reader trims again.
+void WriteOtherLines(std::ostream& os, const EMailHeader& h) {
+    const std::string text = h.otherHeaders.c_str();
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t crlf = text.find("\r\n", at);
+        const std::string line = text.substr(at, crlf == std::string::npos ? std::string::npos
+                                                                             : crlf - at);
+        if (NeedsShelter(line, h)) os << ' ';
+        os << line << "\r\n";
+        if (crlf == std::string::npos) break;
+        at = crlf + 2;
+    }
+}
+
 // Longest name part of a saved-article file; numbered variants and the
 // extension must still fit in a Linux file name.
 constexpr std::size_t kNameLimit = 200;
@@ -248,7 +300,9 @@ int EMailHeader::Load(const char* name) {
     if (file.SetName(given) != 1) return 0;
     if (!file.Exists()) return 0;
     platform::FileStream* stream = file.Open(std::ios::in);
+    readingSavedFile = true;
     const int result = read(*stream);
+    readingSavedFile = false;
     stream->close();
     fileName = given;
     return result;
@@ -261,14 +315,22 @@ int EMailHeader::Save(const char* name) {
     if (file.SetName(given) != 1) return 0;
     if (file.Exists()) return 0;
     fileName = given;
-    platform::FileStream* stream = file.Open(std::ios::out);
-    if (!stream->is_open()) return 0;
-    const int written = write(*stream);
-    stream->close();
-    if (written && !stream->fail()) return 1;
-    // Leave no half-written article to be taken for a saved one.
-    file.Remove();
-    return 0;
+    // Written whole under a temporary name, then given its own name, which
+    // never replaces a file: a killed save leaves no part of an article
+    // under the name. Flushed to the kernel, not synced: a sync per article
+    // would cost a run more than its network time.
+    const std::string target = file.Name().c_str();
+    const std::string directory = platform::DirectoryOf(target);
+    platform::RemoveLeftoverTemporaries(directory);
+    std::string temporary;
+    const int fd = platform::CreateTemporaryIn(directory, temporary, 0644);
+    if (fd < 0) return 0;
+    platform::FileStream stream(fd);
+    bool ok = write(stream) && stream.flush().good();
+    stream.close();
+    ok = ok && !stream.fail() && platform::PublishNoReplace(temporary, target);
+    if (!ok) platform::RemoveFile(temporary);
+    return ok ? 1 : 0;
 }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
@@ -284,11 +346,19 @@ int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
         {"MIME-Version: ", &mimeVersion},
         {"", &otherHeaders},
     };
+    bool known = false;
+    for (const auto& l : kLines)
+        if (l.field && l.field != &otherHeaders && !l.field->is_null()) known = true;
     for (const auto& l : kLines) {
-        if (!l.field || l.field->is_null()) continue;
-        os << l.label;
-        os.write(l.field->c_str(), l.field->length());
-        os << "\r\n";
+        if (!l.field) continue;
+        if (l.field == &otherHeaders) {
+            if (!l.field->is_null()) WriteOtherLines(os, *this);
+        } else if (!l.field->is_null()) {
+            WriteField(os, l.label, *l.field);
+        } else if (!known && l.field == &subject) {
+            // Without any known field the reader would refuse the file.
+            os << l.label << "\r\n";
+        }
     }
     return os.good() ? 1 : 0;
 }

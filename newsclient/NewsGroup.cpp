@@ -2,6 +2,7 @@
 
 #include "_H/ByteOrder.h"
 
+#include <cstdint>
 #include <string>
 
 #include "agent/EMailFilter.h"
@@ -172,8 +173,9 @@ void NewsGroup::Tally(const ArticleThunk& thunk) { Tally(static_cast<int32_t>(th
 
 void NewsGroup::Tally(int32_t number) {
     const uint32_t n = static_cast<uint32_t>(number);
-    examinedTotal += 1;
-    examinedNow += 1;
+    // The counts stop at the highest number they can hold.
+    if (examinedTotal < INT32_MAX) examinedTotal += 1;
+    if (examinedNow < INT32_MAX) examinedNow += 1;
     if (n > static_cast<uint32_t>(highestSeen)) highestSeen = number;
     if (n < static_cast<uint32_t>(lowestSeen)) lowestSeen = number;
     if (lowestSeen == 0) lowestSeen = number;

@@ -16,6 +16,20 @@ bool HoldsLineEnd(const zstring& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
 }
 
+// The next number of a walk; 0 (no article number) when the walk would leave
+// 1 ... 2147483647.
+int StepFrom(int position, int step) {
+    const int64_t next = static_cast<int64_t>(position) + step;
+    return next >= 1 && next <= INT32_MAX ? static_cast<int>(next) : 0;
+}
+
+// An article number from the server: in 1 ... 2147483647 and inside the
+// range the GROUP reply announced.
+bool IsAnnounced(const NewsGroup& group, long number) {
+    return number >= 1 && number <= INT32_MAX && number >= group.firstArticle &&
+           number <= group.lastArticle;
+}
+
 // 481, 482, 483 (encryption required) and 502 refuse the logon.
 bool IsRefusal(const zstring& reply, RfcStatusCode& code) {
     if (!code.Parse(reply)) return false;
@@ -205,7 +219,7 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
             return 0;
         }
         const uint32_t position = static_cast<uint32_t>(thunk.position);
-        if (position < static_cast<uint32_t>(group.firstArticle) ||
+        if (thunk.position < 1 || position < static_cast<uint32_t>(group.firstArticle) ||
             position > static_cast<uint32_t>(group.lastArticle))
             return 0;
         zstring command = "STAT ";
@@ -220,12 +234,25 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
         RfcStatusCode code;
         if (code.Parse(reply)) {
             switch (reply[0]) {
-            case '2':
+            case '2': {
+                const zstring whole = reply;
+                const long before = thunk.number;
                 thunk.ParseReply(reply);
+                if (!IsAnnounced(group, thunk.number)) {
+                    // A number the group cannot hold is a bad reply, not an article.
+                    thunk.number = before;
+                    zstring shown = whole;
+                    MaskSecret(shown);
+                    status->OnBadBuffer(group, shown);
+                    unparsable = 0;
+                    if (++errors > 25) return 0;
+                    break;
+                }
                 status->OnThunkLocated(thunk);
                 status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
-                thunk.position += step;
+                thunk.position = StepFrom(thunk.position, step);
                 return 1;
+            }
             case '4':
                 if (code.Code() != 423) {
                     MaskSecret(code.text);
@@ -244,7 +271,7 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
                 unparsable = 0;
                 break;
             }
-            thunk.position += step;
+            thunk.position = StepFrom(thunk.position, step);
             continue;
         }
         if (++unparsable <= 10) continue;
@@ -252,7 +279,7 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
         status->OnBadBuffer(group, reply);
         unparsable = 0;
         if (++errors > 25) return 0;
-        thunk.position += step;
+        thunk.position = StepFrom(thunk.position, step);
     }
 }
 

@@ -174,7 +174,7 @@ void RfcObjectStatus::OnListExtracted(int, Array<EMail, unsigned int> articles) 
 
 void RfcObjectStatus::OnBadFileName(const EMail& article) {
     Emit("! ERROR: Article " + Text(article.fileName) + " cannot be converted to WIN95 filename.",
-         4, LogKind::Error);
+         4, LogKind::NotWritten);
 }
 
 void RfcObjectStatus::OnArticleRenamed(const EMail& article) {
@@ -189,7 +189,7 @@ void RfcObjectStatus::OnArticleSkipped(const EMail& article) {
 
 void RfcObjectStatus::OnWriteFailed(const EMail& article) {
     Emit("! ERROR: Article " + Text(article.fileName) + " was not written to disk!", 4,
-         LogKind::Error);
+         LogKind::NotWritten);
 }
 
 void RfcObjectStatus::OnArticleWritten(const EMail& article) {

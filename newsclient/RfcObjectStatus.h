@@ -31,6 +31,8 @@ enum class LogKind {
     Deactivated,
     Activated,
     SearchStart,
+    // A qualified article that could not be written: an error, no longer qualified.
+    NotWritten,
     Plain,
     Connecting,
 };

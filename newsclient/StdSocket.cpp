@@ -33,9 +33,10 @@ const char* const kNames10035[] = {
 
 StdSocket::StdSocket()
     : defaultTimeout(100), connected(0), handle(-1), lastError(0), secondMs(1000),
-      maxLine(64 * 1024), inboxPos(0), broken(0) {}
+      maxLine(64 * 1024), inboxPos(0), broken(0), secretShown(0) {}
 
 StdSocket::~StdSocket() {
+    FlushReceivedTrace();
     if (connected) Close();
 }
 
@@ -128,6 +129,8 @@ int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount)
 }
 
 void StdSocket::Close() {
+    FlushReceivedTrace();
+    secretShown = 0;
     if (connected) {
         cancel.Unregister(handle);
         platform::NetClose(handle);
@@ -177,6 +180,8 @@ const char* StdSocket::CauseText(int code) {
 const char* StdSocket::ErrorText() const { return ErrorName(lastError); }
 
 StdLogger* StdSocket::SetLogger(StdLogger* newLogger) {
+    FlushReceivedTrace();
+    secretShown = 0;
     StdLogger* old = logger.release();
     logger.reset(newLogger);
     return old;
@@ -185,6 +190,8 @@ StdLogger* StdSocket::SetLogger(StdLogger* newLogger) {
 int StdSocket::HasLogger() { return logger ? 1 : 0; }
 
 void StdSocket::OpenLog(const char* name) {
+    FlushReceivedTrace();
+    secretShown = 0;
     logger = std::make_unique<StdLogger>();
     logger->SetFileName(name);
 }
@@ -233,9 +240,7 @@ int StdSocket::FillMs(long waitMs) {
     // A NUL byte from the server would end every text built from it.
     std::replace(readBuffer.begin(), readBuffer.begin() + k, '\0', ' ');
     inbox.append(readBuffer.data(), static_cast<std::size_t>(k));
-    if (logger)
-        Trace("StdSocket::Receive(RESULT) " +
-              std::string(readBuffer.data(), static_cast<std::size_t>(k)));
+    if (logger) TraceReceived(readBuffer.data(), static_cast<std::size_t>(k));
     return 1;
 }
 
@@ -299,9 +304,63 @@ void StdSocket::Shutdown() { cancel.Cancel(); }
 
 void StdSocket::Trace(const std::string& text) {
     if (!logger) return;
+    FlushReceivedTrace();
     std::string shown = text;
     MaskSecret(shown);
     logger->PrintLine(std::cout, shown.c_str(), 1);
+}
+
+// Received bytes are traced in whole lines, so the secret is found however
+// the server's text was split between reads. An unfinished line waits for
+// its end (or for the next trace, which shows it first).
+void StdSocket::TraceReceived(const char* data, std::size_t n) {
+    traceHeld.append(data, n);
+    std::size_t end = traceHeld.rfind('\n');
+    if (end == std::string::npos) {
+        if (traceHeld.size() <= maxLine) return;
+        end = traceHeld.size() - 1;
+    }
+    std::string text = traceHeld.substr(0, end + 1);
+    traceHeld.erase(0, end + 1);
+    EmitReceived(text, text.back() != '\n');
+}
+
+void StdSocket::FlushReceivedTrace() {
+    if (traceHeld.empty()) return;
+    std::string text;
+    text.swap(traceHeld);
+    EmitReceived(text, text.back() != '\n');
+}
+
+void StdSocket::EmitReceived(std::string text, bool unfinished) {
+    if (!logger) return;
+    if (!secret.empty()) {
+        // The rest of a secret whose beginning ended the text traced before.
+        if (secretShown > 0) {
+            const std::string rest = secret.substr(secretShown);
+            if (text.compare(0, rest.size(), rest) == 0) {
+                text.replace(0, rest.size(), kMask);
+                secretShown = 0;
+            } else if (unfinished && rest.compare(0, text.size(), text) == 0) {
+                secretShown += text.size();
+                text = kMask;
+            } else {
+                secretShown = 0;
+            }
+        }
+        MaskSecret(text);
+        // An unfinished text that ends with the beginning of the secret.
+        if (unfinished && secretShown == 0) {
+            for (std::size_t k = std::min(secret.size() - 1, text.size()); k > 0; --k) {
+                if (text.compare(text.size() - k, k, secret, 0, k) == 0) {
+                    text.replace(text.size() - k, k, kMask);
+                    secretShown = k;
+                    break;
+                }
+            }
+        }
+    }
+    logger->PrintLine(std::cout, ("StdSocket::Receive(RESULT) " + text).c_str(), 1);
 }
 
 void StdSocket::TraceSelect(int result) {

@@ -85,6 +85,9 @@ public:
 private:
     void Trace(const std::string& text);
     void TraceSelect(int result);
+    void TraceReceived(const char* data, std::size_t n);
+    void FlushReceivedTrace();
+    void EmitReceived(std::string text, bool unfinished);
 
     std::unique_ptr<StdLogger> logger;
     std::string inbox;
@@ -93,6 +96,8 @@ private:
     int broken;
     std::string secret;
     platform::NetCancel cancel;
+    std::string traceHeld;    // received text of an unfinished line, not yet traced
+    std::size_t secretShown;  // secret bytes that ended the last unfinished trace
 };
 
 class LowLevelSocketStatusProbe : public StdLogger {

@@ -1,11 +1,18 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -280,6 +287,14 @@ void FileStream::close() {
     if (!buf_.close()) setstate(std::ios_base::failbit);
 }
 
+bool FileStream::sync_to_disk() {
+    if (!buf_.is_open() || fail() || buf_.pubsync() != 0 || ::fsync(buf_.fd()) != 0) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
 int RemoveRegularFilesIn(const std::string& directory) {
     if (directory.empty()) return 0;
     int dfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -313,6 +328,172 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void CloseDescriptor(int fd) {
     if (fd >= 0) ::close(fd);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+namespace {
+
+const char kTempPrefix[] = ".harvox-";
+const char kTempSuffix[] = ".tmp";
+const std::size_t kTempHexDigits = 12;
+
+bool AllOf(const std::string& s, std::size_t from, std::size_t to, const char* set) {
+    for (std::size_t i = from; i < to; ++i)
+        if (!std::strchr(set, s[i])) return false;
+    return true;
+}
+
+// The process id inside a temporary name, or 0 when it is none.
+long TemporaryOwner(const std::string& name) {
+    const std::size_t pre = sizeof kTempPrefix - 1;
+    const std::size_t suf = sizeof kTempSuffix - 1;
+    if (name.size() < pre + 1 + 1 + kTempHexDigits + suf) return 0;
+    if (name.compare(0, pre, kTempPrefix) != 0) return 0;
+    if (name.compare(name.size() - suf, suf, kTempSuffix) != 0) return 0;
+    const std::size_t hexEnd = name.size() - suf;
+    const std::size_t hexStart = hexEnd - kTempHexDigits;
+    if (name[hexStart - 1] != '-' || !AllOf(name, hexStart, hexEnd, "0123456789abcdef"))
+        return 0;
+    const std::size_t digits = hexStart - 1 - pre;
+    if (digits < 1 || digits > 10 || name[pre] == '0' ||
+        !AllOf(name, pre, hexStart - 1, "0123456789"))
+        return 0;
+    long pid = std::strtol(name.c_str() + pre, nullptr, 10);
+    return pid > 0 && pid <= INT_MAX ? pid : 0;
+}
+
+bool ProcessRuns(long pid) {
+    if (pid == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string TemporaryName() {
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+        r = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+    r ^= counter.fetch_add(0x9E3779B97F4A7C15ull);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix,
+                  static_cast<long>(::getpid()), r & 0xFFFFFFFFFFFFull, kTempSuffix);
+    return name;
+}
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name) { return TemporaryOwner(name) != 0; }
+
+int CreateTemporaryIn(const std::string& directory, std::string& path, unsigned int mode) {
+    if (directory.empty()) return -1;
+    const std::string dir = directory.back() == '/' ? directory : directory + "/";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = dir + TemporaryName();
+        int fd = CreateExclusive(path, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    path.clear();
+    return -1;
+}
+
+int RemoveLeftoverTemporaries(const std::string& directory) {
+    if (directory.empty()) return 0;
+    {
+        // Once per process: a fork starts with none done.
+        static std::mutex lock;
+        static std::set<std::string> done;
+        static pid_t owner = 0;
+        std::lock_guard<std::mutex> guard(lock);
+        if (owner != ::getpid()) {
+            done.clear();
+            owner = ::getpid();
+        }
+        if (!done.insert(directory).second) return 0;
+    }
+    int dfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return 0;
+    }
+    int removed = 0;
+    for (;;) {
+        struct dirent* e = ::readdir(dir);
+        if (!e) break;
+        const long pid = TemporaryOwner(e->d_name);
+        if (pid == 0 || ProcessRuns(pid)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+namespace {
+
+// For a file system without hard links: a copy into a new file of that name.
+bool CopyNoReplace(const std::string& from, const std::string& to) {
+    int in = OpenForReading(from);
+    if (in < 0) return false;
+    int out = CreateExclusive(to, 0644);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(in, &st) == 0) ::fchmod(out, st.st_mode & 07777);
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) ok = false;
+            else done += w;
+        }
+        if (!ok) break;
+    }
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool PublishNoReplace(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return CopyNoReplace(from, to);
 }
 
 }  // namespace platform

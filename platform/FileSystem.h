@@ -92,6 +92,25 @@ bool SameFile(const std::string& a, const std::string& b);
 // Closes a descriptor from CreateExclusive or OpenForReading.
 void CloseDescriptor(int fd);
 
+// The directory part of a path (before its last '/'); "." without one, "/"
+// for an entry of the root.
+std::string DirectoryOf(const std::string& path);
+
+// Temporary files of the program's own writes: ".harvox-<pid>-<12 hex>.tmp"
+// in the directory of the file being written. True for such a name.
+bool IsTemporaryName(const std::string& name);
+// Creates a new temporary file in the directory (O_EXCL, never through a
+// symlink); returns its descriptor and sets path, or -1.
+int CreateTemporaryIn(const std::string& directory, std::string& path, unsigned int mode);
+// Removes the temporary files that processes which no longer run left in
+// the directory; the first call per process and directory does the work,
+// later ones return at once. Returns the number removed.
+int RemoveLeftoverTemporaries(const std::string& directory);
+// Gives the file at `from` the name `to` without ever replacing anything
+// there (link, then unlink of `from`). False when `to` is taken (errno
+// EEXIST) or the system refuses; `from` is then left as it was.
+bool PublishNoReplace(const std::string& from, const std::string& to);
+
 // A buffered stream buffer over a file descriptor it owns.
 class FileBuf : public std::streambuf {
 public:
@@ -139,6 +158,9 @@ public:
     // Flushes and closes; the stream is failed when anything could not be
     // written or the close failed.
     void close();
+    // Writes what is buffered and has the system put it on disk; false (the
+    // stream failed) when either did not work.
+    bool sync_to_disk();
 
 private:
     FileBuf buf_;

@@ -184,6 +184,11 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
         AddCount(Errors, 1);
         statusText = " Error...";
         break;
+    case LogKind::NotWritten:
+        if (counts[Qualified] > 0) --counts[Qualified];
+        AddCount(Errors, 1);
+        statusText = " Error...";
+        break;
     case LogKind::Skipped:
         AddCount(Duplicates, 1);
         statusText = " Skipping...";

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -857,3 +858,95 @@ TEST(ZString, RandomAndTruncatedStreamInputNeverCrashes)
         EXPECT_TRUE(z.is_null());
     }
 }
+
+namespace {
+
+// A read-only text of `size` bytes 'a' that costs little memory: one shared
+// block mapped again and again, then the tail and the NUL. The first pass
+// over it takes the page faults; later passes are quick.
+class HugeText {
+public:
+    explicit HugeText(std::size_t size) : size_(size)
+    {
+        const std::size_t slots = size / kSlot + 1;
+        span_ = slots * kSlot;
+        void* base = mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                          -1, 0);
+        if (base == MAP_FAILED)
+            return;
+        base_ = static_cast<char*>(base);
+        const int fd = memfd_create("zstring-huge", MFD_CLOEXEC);
+        if (fd < 0 || ftruncate(fd, kSlot) != 0)
+            return;
+        void* block = mmap(nullptr, kSlot, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (block == MAP_FAILED)
+            return;
+        std::memset(block, 'a', kSlot);
+        munmap(block, kSlot);
+        for (std::size_t i = 0; i + 1 < slots; ++i)
+            if (mmap(base_ + i * kSlot, kSlot, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) ==
+                MAP_FAILED) {
+                close(fd);
+                return;
+            }
+        close(fd);
+        char* tail = base_ + (slots - 1) * kSlot;
+        if (mmap(tail, kSlot, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) == MAP_FAILED)
+            return;
+        std::memset(tail, 'a', size - (slots - 1) * kSlot);
+        ok_ = true;
+    }
+    ~HugeText()
+    {
+        if (base_)
+            munmap(base_, span_);
+    }
+    bool ok() const { return ok_; }
+    const char* c_str() const { return base_; }
+
+private:
+    static constexpr std::size_t kSlot = 1u << 26;
+    std::size_t size_;
+    std::size_t span_ = 0;
+    char* base_ = nullptr;
+    bool ok_ = false;
+};
+
+TEST(zstring, SizesThatCannotBeHeldDoNotWrap)
+{
+    const std::size_t max = zstring::max_length;
+    struct Case {
+        std::size_t held, added;
+        int fits;
+    } cases[] = {
+        {0, 0, 1},          {0, max, 1},           {1, max - 1, 1},
+        {max, 0, 1},        {max, 1, 0},           {1, max, 0},
+        {100, 0xFFFFFFF6u, 0}, {0, 0x100000000ull, 0}, {0xFFFFFFFFu, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zstring::fits(c.held, c.added), c.fits) << c.held << " + " << c.added;
+}
+
+// A text near 4 GiB: the sum of the two lengths would wrap a 32-bit number
+// (a tiny buffer, then a huge copy). It fails cleanly instead: an assignment
+// leaves the text empty, the other operations leave the text unchanged.
+TEST(zstring, TextsNearFourGibibytesFailCleanly)
+{
+    HugeText huge(0xFFFFFFF6u);
+    ASSERT_TRUE(huge.ok());
+    ASSERT_EQ(std::strlen(huge.c_str()), 0xFFFFFFF6u);
+
+    zstring z("keep");
+    z.append(huge.c_str());
+    EXPECT_STREQ(z.c_str(), "keep");
+    z.prepend(huge.c_str());
+    EXPECT_STREQ(z.c_str(), "keep");
+    z.insert(1, huge.c_str());
+    EXPECT_STREQ(z.c_str(), "keep");
+    z.assign(huge.c_str());
+    EXPECT_TRUE(z.is_null());
+    EXPECT_LE(z.capacity(), 64u);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include "agent/NG.h"
 #include "agent/NewsSearch.h"
 #include "newsclient/NewsGroup.h"
+#include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/TestHome.h"
 
@@ -42,7 +44,11 @@ Array<NewsGroup, unsigned int> Groups(std::vector<NewsGroup> list)
 
 class GroupStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { services.clock = kNow; }
+    void SetUp() override
+    {
+        services.clock = kNow;
+        search.SetStatusObject(new RecordingStatus(&lines));
+    }
     std::string StatePath() { return NewsSearch::GroupStatePath().c_str(); }
     void Install(const std::string& fixture)
     {
@@ -52,6 +58,7 @@ protected:
     TestHome home;
     FakeWindowServices services;
     NewsSearch search;
+    std::vector<LoggedLine> lines;
 };
 
 TEST_F(GroupStateTest, PathIsInTheProgramsDataDirectory)
@@ -132,23 +139,133 @@ TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries)
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
 
-// A damaged file is neither applied (not even its readable entries) nor rewritten.
-TEST_F(GroupStateTest, DamagedFilesAreLeftAlone)
+// A damaged file is not applied (not even its readable entries); it is kept
+// as "LRU_NG.BIN.damaged", replacing an older one, and the run's end writes a
+// fresh file.
+TEST_F(GroupStateTest, DamagedFilesAreKeptAsideAndTheStateStartsAfresh)
 {
-    for (const char* fixture : {"damaged.bin", "cut.bin"}) {
-        SCOPED_TRACE(fixture);
-        Install(fixture);
+    struct Case {
+        std::string name;
+        std::string bytes;
+    } cases[] = {
+        {"damaged.bin", Fixture("damaged.bin")},
+        {"cut.bin", Fixture("cut.bin")},
+        {"no count", "x "},
+        {"signed count", "+1 "},
+        {"count past 32 bits", "99999999999 "},
+    };
+    ASSERT_TRUE(WriteFileBytes(StatePath() + ".damaged", "an older one"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        ASSERT_TRUE(WriteFileBytes(StatePath(), c.bytes));
         auto groups = Groups({Group("alt.test"), Group("new.group", 5, 5, 1)});
         EXPECT_EQ(search.LoadGroupState(groups), 0);
         EXPECT_EQ(groups[0].highestSeen, 0);
-        EXPECT_EQ(search.SaveGroupState(groups), 0);
-        EXPECT_EQ(ReadFileBytes(StatePath()), Fixture(fixture));
+        EXPECT_EQ(ReadFileBytes(StatePath() + ".damaged"), c.bytes);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text,
+                  "! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.");
+        ASSERT_EQ(search.SaveGroupState(groups), 1);
+        auto again = Groups({Group("new.group")});
+        ASSERT_EQ(search.LoadGroupState(again), 1);
+        EXPECT_EQ(again[0].highestSeen, 5);
+        EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "2 ");
     }
-    ASSERT_TRUE(WriteFileBytes(StatePath(), "x "));
-    auto groups = Groups({Group("a")});
-    EXPECT_EQ(search.LoadGroupState(groups), 0);
-    EXPECT_EQ(search.SaveGroupState(groups), 0);
-    EXPECT_EQ(ReadFileBytes(StatePath()), "x ");
+}
+
+// A file damaged after the run loaded it is set aside the same way at its end.
+TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside)
+{
+    ASSERT_TRUE(WriteFileBytes(StatePath(), Fixture("cut.bin")));
+    auto groups = Groups({Group("a.b", 3, 1, 3)});
+    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    EXPECT_EQ(ReadFileBytes(StatePath() + ".damaged"), Fixture("cut.bin"));
+    EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
+}
+
+NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total)
+{
+    NG e;
+    e.SetName(name);
+    e.highestSeen = highest;
+    e.lowestSeen = lowest;
+    e.examinedTotal = total;
+    e.lastUsed = static_cast<uint32_t>(kNow);
+    return e;
+}
+
+std::string StateFile(std::vector<NG> entries)
+{
+    std::ostringstream os;
+    os << entries.size() << ' ';
+    for (NG& e : entries)
+        e.write(os);
+    return os.str();
+}
+
+// An entry whose numbers cannot be right is dropped with one line; the others
+// load, and the next save leaves it out.
+TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
+{
+    struct Case {
+        const char* name;
+        int32_t highest, lowest, total;
+        bool kept;
+    } cases[] = {
+        {"highest.negative", -1, 0, 4, false},
+        {"lowest.negative", 10, -5, 4, false},
+        {"total.negative", 10, 5, -1, false},
+        {"lowest.above.highest", 10, 11, 4, false},
+        {"nothing.yet", 0, 0, 0, true},
+        {"at.the.top", 2147483647, 2147483647, 2147483647, true},
+        {"plain", 300, 250, 51, true},
+    };
+    std::vector<NG> entries;
+    for (const Case& c : cases)
+        entries.push_back(Entry(c.name, c.highest, c.lowest, c.total));
+    ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile(entries)));
+
+    std::vector<NewsGroup> list;
+    for (const Case& c : cases)
+        list.push_back(Group(c.name));
+    auto groups = Groups(list);
+    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    int dropped = 0;
+    for (unsigned int i = 0; i < groups.Count(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groups[i].highestSeen, c.kept ? c.highest : 0);
+        EXPECT_EQ(groups[i].lowestSeen, c.kept ? c.lowest : 0);
+        if (!c.kept) {
+            ASSERT_LT(static_cast<std::size_t>(dropped), lines.size());
+            EXPECT_EQ(lines[dropped].text, std::string("! LRU_NG.BIN: the resume state of ") +
+                                               c.name + " cannot be right and was dropped.");
+            ++dropped;
+        }
+    }
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(dropped));
+
+    // The next run walks the dropped groups afresh and stores sound numbers.
+    auto one = Groups({Group("plain", 301, 300, 52)});
+    ASSERT_EQ(search.SaveGroupState(one), 1);
+    const std::string saved = ReadFileBytes(StatePath());
+    EXPECT_EQ(saved.substr(0, 2), "3 ");
+    EXPECT_EQ(saved.find("negative"), std::string::npos);
+}
+
+// Counts stop at the largest number: a state file at the top keeps counting
+// without overflow.
+TEST_F(GroupStateTest, ExaminedCountsSaturate)
+{
+    ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile({Entry("full", 5, 1, 2147483647)})));
+    auto groups = Groups({Group("full")});
+    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    groups[0].examinedNow = 2147483647;
+    groups[0].Tally(6);
+    EXPECT_EQ(groups[0].examinedTotal, 2147483647);
+    EXPECT_EQ(groups[0].examinedNow, 2147483647);
+    EXPECT_EQ(groups[0].highestSeen, 6);
 }
 
 TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind)
@@ -157,6 +274,10 @@ TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind)
     ASSERT_EQ(search.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".tmp"), "");
     EXPECT_FALSE(ReadFileBytes(StatePath()).empty());
+    std::vector<platform::FileEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(platform::DirectoryOf(StatePath()), entries));
+    for (const auto& e : entries)
+        EXPECT_FALSE(platform::IsTemporaryName(e.name)) << e.name;
 }
 
 TEST(NGTest, StreamFormRoundTrips)

@@ -128,7 +128,7 @@ TEST_F(SaveArticleTest, AnUnwritableDirectoryReportsTheWriteFailure)
     dir = home.path("absent/deeper");
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 0);
     ASSERT_EQ(status->kinds.size(), 1u);
-    EXPECT_EQ(status->kinds[0], LogKind::Error);
+    EXPECT_EQ(status->kinds[0], LogKind::NotWritten);
     EXPECT_EQ(status->lines[0], "! ERROR: Article " + dir + "/Hello.TXT was not written to disk!");
 }
 
@@ -138,7 +138,7 @@ TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten)
     EXPECT_EQ(Save(Article("harvox-root-test", "<1@x>")), 0);
     EXPECT_FALSE(platform::IsRegularFile("/harvox-root-test.TXT"));
     ASSERT_EQ(status->kinds.size(), 1u);
-    EXPECT_EQ(status->kinds[0], LogKind::Error);
+    EXPECT_EQ(status->kinds[0], LogKind::NotWritten);
 }
 
 TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)

@@ -185,10 +185,11 @@ TEST(EMail, WriteIsTheSavedArticleForm) {
     std::ostringstream os;
     EXPECT_EQ(m.write(os), 1);
     EXPECT_EQ(os.str(), "Path: p\r\nFrom: f\r\nSubject: s\r\n\r\n\r\none\r\ntwo\r\n");
+    // Without any known field an empty Subject line keeps the file loadable.
     EMail empty;
     std::ostringstream e;
     EXPECT_EQ(empty.write(e), 1);
-    EXPECT_EQ(e.str(), "\r\n\r\n");
+    EXPECT_EQ(e.str(), "Subject: \r\n\r\n\r\n");
 }
 
 TEST(EMail, CopiesAndPredicates) {
@@ -235,15 +236,15 @@ TEST(EMail, FetchedArticleSavesToTheGoldenFileAndLoadsBack) {
     EXPECT_STREQ(back.messageId.c_str(), m.messageId.c_str());
     // The continuation comes back as a header line of its own.
     EXPECT_STREQ(back.otherHeaders.c_str(), m.otherHeaders.c_str());
-    // The reloaded body has one more empty first line.
-    EXPECT_EQ(Body(back), "\r\n" + Body(m));
+    // The empty line before the body is the file's, not the body's.
+    EXPECT_EQ(Body(back), Body(m));
 
     EMailHeader header;
     EXPECT_EQ(header.Load(name), 1);
     EXPECT_STREQ(header.messageId.c_str(), "<abc.123@example.org>");
 }
 
-TEST(EMail, FoldedFieldsComeBackAsHeaderLinesOfTheirOwn) {
+TEST(EMail, FoldedFieldsComeBackWhole) {
     TestHome home;
     EMail m;
     ASSERT_EQ(ReadArticle(m, "Subject: Hello\r\n\tworld\r\nTo: a@x\r\nTo: b@x\r\n\r\nbody\r\n"), 1);
@@ -251,13 +252,13 @@ TEST(EMail, FoldedFieldsComeBackAsHeaderLinesOfTheirOwn) {
     EXPECT_EQ(std::string(name.c_str()), home.tmp() + "/Hello__world.NWS");
     ASSERT_EQ(m.Save(name), 1);
     EXPECT_EQ(ReadFileBytes(name.c_str()),
-              "To: a@x\r\nb@x\r\nSubject: Hello\r\nworld\r\n\r\n\r\nbody\r\n");
+              "To: a@x\r\n\tb@x\r\nSubject: Hello\r\n\tworld\r\n\r\n\r\nbody\r\n");
     EMail back;
     EXPECT_EQ(back.Load(name), 1);
-    EXPECT_STREQ(back.to.c_str(), "a@x");
-    EXPECT_STREQ(back.subject.c_str(), "Hello");
-    EXPECT_STREQ(back.otherHeaders.c_str(), "b@x\r\nworld");
-    EXPECT_EQ(Body(back), "\r\n\r\nbody");
+    EXPECT_STREQ(back.to.c_str(), "a@x\r\nb@x");
+    EXPECT_STREQ(back.subject.c_str(), "Hello\r\nworld");
+    EXPECT_STREQ(back.otherHeaders.c_str(), "");
+    EXPECT_EQ(Body(back), "\r\nbody");
 }
 
 TEST(EMail, SaveNeverReplacesOrFollows) {
@@ -342,7 +343,7 @@ TEST(EMail, LoadFailuresLeaveTheArticleAlone) {
     m.fileName = good.c_str();
     EXPECT_EQ(m.Load(m.fileName), 1);
     EXPECT_STREQ(m.fileName.c_str(), good.c_str());
-    EXPECT_EQ(Body(m), "\r\n\r\nb");
+    EXPECT_EQ(Body(m), "\r\nb");
 }
 
 TEST(EMail, RemoveFile) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,14 @@ struct LogonRun {
     std::vector<LoggedLine> lines;
 };
 
-LogonRun RunLogon(Script script, const char* user, const char* password, int trace = 0) {
+LogonRun RunLogon(Script script, const char* user, const char* password, int trace = 0,
+                  int secondMs = kTestSecondMs) {
     LogonRun run;
     FakeNntpServer server;
     server.AddConnection(std::move(script));
     if (!server.Start()) return run;
     {
-        auto t = std::make_unique<TestClient>(server);
+        auto t = std::make_unique<TestClient>(server, secondMs);
         t->client.traceSocket = trace;
         EXPECT_EQ(t->Connect(), 1);
         UserData u;
@@ -349,6 +351,81 @@ TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
     for (const auto& t : texts) EXPECT_EQ(t.find("Zq7!x"), std::string::npos) << t;
 }
 
+// Long enough a pause before a reply counts as ended without its line end
+// (15 such seconds) that the split pieces below always arrive within it.
+constexpr int kPatientSecondMs = 50;
+
+// No piece of the password may reach a log line, however it was split.
+void ExpectNoPieceOfThePassword(const LogonRun& run, const std::string& file) {
+    const std::string pieces[] = {"Zq", "q7", "7!", "!x"};
+    for (const auto& piece : pieces) {
+        for (const auto& l : run.lines) EXPECT_EQ(l.text.find(piece), std::string::npos) << l.text;
+        EXPECT_EQ(file.find(piece), std::string::npos) << file;
+    }
+}
+
+// The server's echo of the password line, split between two reads at every
+// byte: the trace shows the whole line masked, in the activity lines and in
+// "StdLog.Log".
+TEST(Rfc977NewsGroupServer, AnEchoSplitAnywhereIsMaskedWhole) {
+    const std::string echo = "481 AUTHINFO PASS Zq7!x rejected\r\n";
+    for (std::size_t cut = 1; cut < echo.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TestHome home;
+        LogonRun run = RunLogon(Script()
+                                    .Send(kGreeting)
+                                    .Reply("bob", "500 What?\r\n")
+                                    .Reply("AUTHINFO USER bob", "381 more\r\n")
+                                    .ExpectLine("AUTHINFO PASS Zq7!x")
+                                    .SendSplitAt(echo, {cut}, 30),
+                                "bob", "Zq7!x", 1, kPatientSecondMs);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(RecordingStatus::Starting(
+                      run.lines, "SOCKET: StdSocket::Receive(RESULT) 481 AUTHINFO PASS ******** "
+                                 "rejected  ")
+                      .size(),
+                  1u);
+        StdLogger plain;
+        ExpectNoPieceOfThePassword(run, ReadFileBytes(plain.FileName()));
+    }
+}
+
+// The password inside other server text, also in a prompt without a line end
+// that is traced before the rest of its line arrives.
+TEST(Rfc977NewsGroupServer, ThePasswordInOtherServerTextIsMasked) {
+    struct Case {
+        const char* name;
+        Script script;
+        const char* shown;  // one of the traced receive lines
+    } cases[] = {
+        {"twice in a refusal",
+         Script()
+             .Send(kGreeting)
+             .Reply("bob", "500 What? Zq7!xZq7!x\r\n")
+             .Reply("AUTHINFO USER bob", "381 more\r\n")
+             .Reply("AUTHINFO PASS Zq7!x", "481 no\r\n"),
+         "SOCKET: StdSocket::Receive(RESULT) 500 What? ****************  "},
+        {"a prompt that ends in the password's beginning",
+         Script()
+             .Send(kGreeting)
+             .ReadLine()
+             .Send("Password for Zq")
+             .ExpectLine("Zq7!x")
+             .SendSplitAt("7!x is what you typed\r\n202 ok\r\n", {1, 2}, 30)
+             .Reply("SLAVE", "202 ok\r\n"),
+         "SOCKET: StdSocket::Receive(RESULT) ******** is what you typed  202 ok  "},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        LogonRun run = RunLogon(c.script, "bob", "Zq7!x", 1, kPatientSecondMs);
+        EXPECT_EQ(RecordingStatus::Starting(run.lines, c.shown).size(), 1u)
+            << testing::PrintToString(TextsOf(run.lines));
+        StdLogger plain;
+        ExpectNoPieceOfThePassword(run, ReadFileBytes(plain.FileName()));
+    }
+}
+
 TEST(Rfc977NewsGroupServer, SelectGroupKeepsTheGroupOrResetsIt) {
     FakeGroup fg;
     fg.name = "t.sel";
@@ -477,6 +554,52 @@ TEST(Rfc977NewsGroupServer, WalkErrorLimits) {
     EXPECT_EQ(std::vector<std::string>(r.stats.begin(), r.stats.begin() + 12), expected);
     auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
     EXPECT_EQ(bad.size(), 1u);
+}
+
+// A 2xx STAT reply whose number is not an article of the announced range is
+// one bad reply: it is logged once and the walk goes on with the next number.
+TEST(Rfc977NewsGroupServer, WalkTakesOnlyNumbersOfTheAnnouncedRange) {
+    const char* hostile[] = {
+        "223 -1 <x@fake> status\r\n",          "223 0 <x@fake> status\r\n",
+        "223 11 <x@fake> outside\r\n",         "223 2147483648 <x@fake> too big\r\n",
+        "223 99999999999999 <x@fake> huge\r\n", "223 -2147483649 <x@fake> status\r\n",
+        "223 4 <x@fake> below the range\r\n",
+    };
+    for (const char* reply : hostile) {
+        SCOPED_TRACE(reply);
+        FakeGroup fg;
+        fg.first = 5;
+        fg.last = 10;
+        fg.special[6] = reply;
+        for (int forward : {1, 0}) {
+            WalkRun r = RunWalk(fg, forward);
+            EXPECT_EQ(r.located, forward ? (std::vector<long>{5, 7, 8, 9, 10})
+                                         : (std::vector<long>{10, 9, 8, 7, 5}));
+            auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
+            EXPECT_EQ(bad.size(), 1u);
+            const std::string shown(reply, std::strlen(reply) - 2);
+            EXPECT_EQ(RecordingStatus::Starting(r.lines, shown).size(), 1u);
+        }
+    }
+}
+
+// Numbers at the top of the range end the walk there instead of overflowing.
+TEST(Rfc977NewsGroupServer, WalkEndsAtTheHighestArticleNumber) {
+    FakeGroup fg;
+    fg.first = 2147483645;
+    fg.last = 2147483647;
+    WalkRun fwd = RunWalk(fg, 1);
+    EXPECT_EQ(fwd.located, (std::vector<long>{2147483645, 2147483646, 2147483647}));
+    EXPECT_EQ(fwd.stats.back(), "2147483647");
+    WalkRun resumed = RunWalk(fg, 1, 2147483646);
+    EXPECT_EQ(resumed.located, (std::vector<long>{2147483646, 2147483647}));
+
+    FakeGroup low;
+    low.first = 1;
+    low.last = 2;
+    WalkRun back = RunWalk(low, 0);
+    EXPECT_EQ(back.located, (std::vector<long>{2, 1}));
+    EXPECT_EQ(back.stats, (std::vector<std::string>{"2", "1"}));
 }
 
 TEST(Rfc977NewsGroupServer, WalkStopsOnRequestAndOnEmptyGroups) {

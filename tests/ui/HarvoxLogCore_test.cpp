@@ -80,8 +80,10 @@ TEST_F(HarvoxLogCoreTest, EachKindHasItsEffect) {
          " Rejecting..."},
         {"* MATCHED   article <m@x>", LogKind::Matched, HarvoxLogCore::Qualified, 1,
          " Matching..."},
-        {"! ERROR: Article x was not written to disk!", LogKind::Error, HarvoxLogCore::Errors, 1,
-         " Error..."},
+        {"! ERROR: Server reports no such article (423).", LogKind::Error, HarvoxLogCore::Errors,
+         1, " Error..."},
+        {"! ERROR: Article x was not written to disk!", LogKind::NotWritten,
+         HarvoxLogCore::Errors, 1, " Error..."},
         {"*** Article already downloaded (SKIPPED)", LogKind::Skipped, HarvoxLogCore::Duplicates,
          1, " Skipping..."},
         {"Listing package # 3 contains # 120", LogKind::ListPackage, HarvoxLogCore::Qualified,
@@ -116,6 +118,16 @@ TEST_F(HarvoxLogCoreTest, EachKindHasItsEffect) {
         ASSERT_EQ(fresh.lines.size(), 1u);
         EXPECT_EQ(std::string(fresh.lines[0].c_str()), Stamp + c.text);
     }
+}
+
+// A qualified article that could not be written counts as an error instead.
+TEST_F(HarvoxLogCoreTest, AnArticleNotWrittenIsAnErrorNotAQualifiedOne) {
+    Feed({{"* MATCHED   article <1@x>", LogKind::Matched},
+          {"Article a written to disk.", LogKind::Plain},
+          {"* MATCHED   article <2@x>", LogKind::Matched},
+          {"! ERROR: Article b was not written to disk!", LogKind::NotWritten}});
+    EXPECT_EQ(core.counts[HarvoxLogCore::Qualified], 1u);
+    EXPECT_EQ(core.counts[HarvoxLogCore::Errors], 1u);
 }
 
 TEST_F(HarvoxLogCoreTest, GroupLinesCountDownTheRemainingGroups) {

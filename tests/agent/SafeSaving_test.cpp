@@ -1,0 +1,294 @@
+// Nothing lost under hostile replies and failed writes: the walk's resume
+// point, the count of articles not written, and the program's temporary files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "agent/EMailFilter.h"
+#include "agent/NewsSearch.h"
+#include "agent/PasswordVault.h"
+#include "newsclient/EMail.h"
+#include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
+#include "tests/support/FakeNntpServer.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+using Script = FakeNntpServer::Script;
+
+// A group "t.safe" of articles first..last; STAT answers come from `stat`
+// where it holds a number. Article n has the Subject "Article n" and a body
+// of `bodyBytes[n]` bytes (3 when not given).
+struct FakeGroup {
+    long first = 1;
+    long last = 5;
+    std::map<long, std::string> stat;
+    std::map<long, std::size_t> bodyBytes;
+
+    FakeNntpServer::Handler Handler() const
+    {
+        FakeGroup g = *this;
+        return [g](const std::string& line) -> std::optional<std::string> {
+            if (line.empty())  // the reader's request for a further part
+                return std::string();
+            if (line == "GROUP t.safe")
+                return "211 " + std::to_string(g.last - g.first + 1) + " " +
+                       std::to_string(g.first) + " " + std::to_string(g.last) + " t.safe\r\n";
+            const long n = std::atol(line.c_str() + line.find(' ') + 1);
+            const std::string id = "<" + std::to_string(n) + "@safe>";
+            if (line.rfind("STAT ", 0) == 0) {
+                auto s = g.stat.find(n);
+                if (s != g.stat.end())
+                    return s->second;
+                if (n < g.first || n > g.last)
+                    return std::string("423 no such article\r\n");
+                return "223 " + std::to_string(n) + " " + id + "\r\n";
+            }
+            if (line.rfind("ARTICLE ", 0) == 0) {
+                if (n < g.first || n > g.last)
+                    return std::string("423 no such article\r\n");
+                auto b = g.bodyBytes.find(n);
+                const std::size_t size = b == g.bodyBytes.end() ? 3 : b->second;
+                return "220 " + std::to_string(n) + " " + id + "\r\nSubject: Article " +
+                       std::to_string(n) + "\r\nMessage-ID: " + id + "\r\n\r\n" +
+                       std::string(size, 'b') + "\r\n.\r\n";
+            }
+            return std::string("500 what\r\n");
+        };
+    }
+};
+
+class SafeSavingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.clock = 1700000000;
+        dir = home.path("news");
+        ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    }
+
+    // One Download New run over t.safe; the group keeps its state between runs.
+    void Run(const FakeGroup& fg, rlim_t fileSizeLimit = RLIM_INFINITY)
+    {
+        lines.clear();
+        FakeNntpServer server;
+        server.AddConnection(Script().Send("200 fake\r\n").Serve(fg.Handler(), 3000));
+        ASSERT_TRUE(server.Start());
+        NewsSearch search;
+        search.SetStatusObject(new RecordingStatus(&lines));
+        search.socket.secondMs = 10;
+        HostName host;
+        host.host = server.Host().c_str();
+        host.port = static_cast<uint16_t>(server.Port());
+        ASSERT_EQ(search.Connect(host), 1);
+
+        Array<NewsGroup, unsigned int> groups;
+        groups[0] = group;
+        search.LoadGroupState(groups);
+        EMailFilter filter;
+        filter.mode = 1;
+
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = fileSizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        search.SearchGroups(dir.c_str(), groups, filter);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        search.SaveGroupState(groups);
+        group = groups[0];
+        group.examinedNow = 0;
+    }
+
+    int Count(LogKind kind) const
+    {
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.kind == kind;
+        return n;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            out.push_back(l.text);
+        return out;
+    }
+    bool Saved(long n) const
+    {
+        return platform::IsRegularFile(dir + "/Article " + std::to_string(n) + ".TXT");
+    }
+
+    TestHome home;
+    FakeWindowServices services;
+    std::string dir;
+    std::vector<LoggedLine> lines;
+    NewsGroup group = [] {
+        NewsGroup g;
+        g.SetName("t.safe");
+        return g;
+    }();
+};
+
+// Article 3 cannot be written: it counts as an error, the resume point stays
+// at it, the last line says so, and the next run saves it.
+TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun)
+{
+    FakeGroup fg;
+    fg.bodyBytes[3] = 200000;
+    Run(fg, 65536);
+    EXPECT_TRUE(Saved(1));
+    EXPECT_TRUE(Saved(2));
+    EXPECT_FALSE(Saved(3));
+    EXPECT_TRUE(Saved(5));
+    EXPECT_EQ(Count(LogKind::Matched), 5) << testing::PrintToString(Texts());
+    EXPECT_EQ(Count(LogKind::NotWritten), 1);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text, "= Examined a total of 5 articles from [1] news groups.");
+    EXPECT_EQ(lines.back().text, "! ERROR: 1 qualifying article was not written to disk.");
+    EXPECT_EQ(group.highestSeen, 3);
+
+    Run(fg);
+    EXPECT_TRUE(Saved(3));
+    EXPECT_EQ(Count(LogKind::NotWritten), 0);
+    EXPECT_EQ(Count(LogKind::Skipped), 2);  // 4 and 5 were saved before
+    EXPECT_EQ(group.highestSeen, 5);
+    EXPECT_NE(lines.back().text.find("Examined a total of 3 articles"), std::string::npos);
+}
+
+TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted)
+{
+    FakeGroup fg;
+    fg.bodyBytes[2] = fg.bodyBytes[4] = 200000;
+    Run(fg, 65536);
+    EXPECT_EQ(Count(LogKind::NotWritten), 2);
+    EXPECT_EQ(lines.back().text, "! ERROR: 2 qualifying articles were not written to disk.");
+    EXPECT_EQ(group.highestSeen, 2);
+}
+
+// A STAT reply with an impossible number does not reach the resume state:
+// the next Search New still walks the group's new articles.
+TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable)
+{
+    FakeGroup fg;
+    fg.stat[3] = "223 -1 <x@safe> hostile\r\n";
+    Run(fg);
+    EXPECT_EQ(group.highestSeen, 5);
+    EXPECT_EQ(group.lowestSeen, 1);
+    EXPECT_EQ(Count(LogKind::Matched), 4);
+
+    fg.last = 7;
+    fg.stat.clear();
+    Run(fg);
+    EXPECT_TRUE(Saved(6));
+    EXPECT_TRUE(Saved(7));
+    EXPECT_EQ(group.highestSeen, 7);
+}
+
+// Leftovers of killed writes go the next time the program writes in their
+// directory; other files, and temporary files of running processes, stay.
+TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
+{
+    // A process id that no longer runs.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(getppid());
+
+    const std::string leftovers[] = {".harvox-" + dead + "-0123456789ab.tmp",
+                                     ".harvox-" + dead + "-ffffffffffff.tmp"};
+    const std::string kept[] = {
+        ".harvox-" + live + "-0123456789ab.tmp",  // a process that runs
+        ".harvox-" + dead + "-0123456789AB.tmp",  // not the program's pattern
+        ".harvox-" + dead + "-0123456789a.tmp",   ".harvox-" + dead + "-0123456789ab.tmp~",
+        "harvox-" + dead + "-0123456789ab.tmp",   ".harvox--0123456789ab.tmp",
+        ".LRU_NG.BIN.0123456789ab.tmp",           "notes.tmp",
+    };
+    auto plant = [&](const std::string& where) {
+        for (const auto& n : leftovers)
+            ASSERT_TRUE(WriteFileBytes(where + "/" + n, "partial"));
+        for (const auto& n : kept)
+            ASSERT_TRUE(WriteFileBytes(where + "/" + n, "keep"));
+    };
+    auto check = [&](const std::string& where) {
+        for (const auto& n : leftovers)
+            EXPECT_FALSE(platform::IsRegularFile(where + "/" + n)) << where << "/" << n;
+        for (const auto& n : kept)
+            EXPECT_EQ(ReadFileBytes(where + "/" + n), "keep") << where << "/" << n;
+    };
+
+    // An article.
+    plant(dir);
+    EMail article;
+    article.subject = "s";
+    ASSERT_EQ(article.Save((dir + "/s.TXT").c_str()), 1);
+    check(dir);
+
+    // The resume state.
+    const std::string state = NewsSearch::GroupStatePath().c_str();
+    const std::string stateDir = platform::DirectoryOf(state);
+    ASSERT_TRUE(platform::MakeDirectory(stateDir, 0700) || platform::IsDirectory(stateDir));
+    plant(stateDir);
+    NewsSearch search;
+    Array<NewsGroup, unsigned int> groups;
+    groups[0] = group;
+    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    check(stateDir);
+
+    // Settings and search files: the whole-file replace.
+    const std::string other = home.path("searches");
+    ASSERT_TRUE(platform::MakeDirectory(other, 0700));
+    plant(other);
+    ASSERT_EQ(ReplaceFileSafely(other + "/a.sea", "bytes", 0600), 1);
+    check(other);
+    EXPECT_EQ(ReadFileBytes(other + "/a.sea"), "bytes");
+}
+
+// A file larger than an article can be is skipped with one line, not read.
+TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle)
+{
+    auto article = [](std::size_t size) {
+        std::string text = "Subject: s\r\n\r\n\r\n";
+        return text + std::string(size - text.size(), 'w');
+    };
+    ASSERT_TRUE(WriteFileBytes(dir + "/a.TXT", article(100)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/big.TXT", article(4097)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/edge.TXT", article(4096)));
+    ASSERT_TRUE(WriteFileBytes(dir + "/.harvox-999999-0123456789ab.tmp", article(100)));
+
+    NewsSearch search;
+    search.SetStatusObject(new RecordingStatus(&lines));
+    search.maxArticle = 4096;
+    Array<Node, unsigned int> results;
+    EMailFilter filter;
+    filter.mode = 6;
+    ASSERT_EQ(search.LocalSearch(dir.c_str(), results, filter, 0), 1);
+    ASSERT_EQ(results.Count(), 2u);
+    EXPECT_STREQ(results[0].name.c_str(), "a.TXT");
+    EXPECT_STREQ(results[1].name.c_str(), "edge.TXT");
+    const auto texts = Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "! Skipped " + dir + "/big.TXT: larger than 4096 bytes."),
+              1);
+    EXPECT_EQ(Count(LogKind::Matched), 2);
+    EXPECT_EQ(Count(LogKind::Rejected), 1);  // the temporary file
+    EXPECT_EQ(texts.back(), "= Examined 4 articles from " + dir);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// A process that saves articles, a search file and the resume state in a
+// loop is killed at random moments, a few hundred times. After every kill
+// each article under its own name is whole, each replaced file holds one
+// whole version, and the leftovers of the killed write go at the next start.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "_H/array"
+#include "agent/NewsSearch.h"
+#include "agent/PasswordVault.h"
+#include "newsclient/EMail.h"
+#include "platform/FileSystem.h"
+#include "tests/support/TestHome.h"
+
+namespace {
+
+// The article of round r, number i: its size varies so that kills land in
+// every part of the write.
+EMail Article(int round, int i)
+{
+    EMail m;
+    const std::string tag = std::to_string(round) + "-" + std::to_string(i);
+    m.subject = ("kill " + tag).c_str();
+    m.messageId = ("<" + tag + "@kill>").c_str();
+    m.from = "k@kill.invalid";
+    std::string body;
+    const int lines = 20 + (round * 131 + i * 977) % 800;
+    for (int n = 0; n < lines; ++n)
+        body += "\r\nline " + std::to_string(n) + " of article " + tag;
+    m.body = body.c_str();
+    return m;
+}
+
+std::string Bytes(const EMail& m)
+{
+    std::ostringstream os;
+    m.write(os);
+    return os.str();
+}
+
+// A search file's content that tells whether it is whole.
+std::string Version(long n)
+{
+    const std::string mark = "version " + std::to_string(n) + "\n";
+    return mark + std::string(static_cast<std::size_t>(1000 + n % 5000), 'v') + "\n" + mark;
+}
+
+bool IsWholeVersion(const std::string& bytes)
+{
+    const std::size_t eol = bytes.find('\n');
+    if (bytes.rfind("version ", 0) != 0 || eol == std::string::npos)
+        return false;
+    return bytes == Version(std::atol(bytes.c_str() + 8));
+}
+
+// Saves until killed, or ends after `limit` rounds of writes when it is not
+// 0. On `signal`: 'r' when the writing begins, then 'w' after each write.
+[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit = 0)
+{
+    NewsSearch search;
+    Array<NewsGroup, unsigned int> groups;
+    groups[0].SetName("kill.group");
+    auto tell = [signal](const char* what) {
+        if (write(signal, what, 1) != 1)
+            _exit(5);
+    };
+    tell("r");
+    for (int i = 0;; ++i) {
+        if (limit && i == limit)
+            _exit(0);
+        EMail m = Article(round, i);
+        const std::string name = dir + "/k" + std::to_string(round) + "-" + std::to_string(i) +
+                                 ".TXT";
+        if (!m.Save(name.c_str()))
+            _exit(2);
+        tell("w");
+        if (!ReplaceFileSafely(dir + "/run.sea", Version(round * 1000L + i), 0600))
+            _exit(3);
+        tell("w");
+        groups[0].highestSeen = round * 1000 + i;
+        if (!search.SaveGroupState(groups))
+            _exit(4);
+        tell("w");
+    }
+}
+
+// A child that saves, and the pipe on which it tells how far it got.
+struct Saver {
+    int pipe[2] = {-1, -1};
+    pid_t pid = -1;
+
+    Saver(const std::string& dir, int round, int limit = 0)
+    {
+        if (::pipe(pipe) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(pipe[0]);
+            SaveForever(dir, round, pipe[1], limit);
+        }
+        close(pipe[1]);
+    }
+    ~Saver()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(pipe[0]);
+    }
+    // Waits for the next signal; false when the child is gone.
+    bool Next()
+    {
+        char byte;
+        return read(pipe[0], &byte, 1) == 1;
+    }
+    // Kills the child now; true when it was still running.
+    bool Kill()
+    {
+        int status = 0;
+        kill(pid, SIGKILL);
+        const bool gone = waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return gone && WIFSIGNALED(status);
+    }
+    int Wait()
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// TestHome under the memory file system when there is one, so the writes'
+// flushes to disk cost little.
+class FastHome {
+public:
+    FastHome()
+    {
+        const char* old = std::getenv("TMPDIR");
+        if (old)
+            saved_ = old;
+        had_ = old != nullptr;
+        if (platform::IsDirectory("/dev/shm") && access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+        home_ = std::make_unique<TestHome>();
+    }
+    ~FastHome()
+    {
+        home_.reset();
+        if (had_)
+            setenv("TMPDIR", saved_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TestHome& operator*() { return *home_; }
+
+private:
+    std::unique_ptr<TestHome> home_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
+{
+    FastHome fast;
+    TestHome& home = *fast;
+    const std::string dir = home.path("news");
+    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    const std::string state = NewsSearch::GroupStatePath().c_str();
+    const std::string stateDir = platform::DirectoryOf(state);
+    ASSERT_TRUE(platform::MakeDirectory(stateDir, 0700) || platform::IsDirectory(stateDir));
+
+    // How long two rounds of writes take here.
+    ASSERT_TRUE(platform::MakeDirectory(home.path("timing"), 0700));
+    int spanUs = 0;
+    {
+        Saver timed(home.path("timing"), 0, 2);
+        ASSERT_TRUE(timed.Next());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(timed.Wait(), 0);
+        spanUs = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count()),
+                            600, 30000);
+    }
+
+    // Each round lets the child finish 0 to 3 writes, then kills it at a
+    // random moment within about the next two.
+    std::mt19937 rng(1316);
+    std::set<std::string> checked;
+    int articles = 0;
+    int roundsPastASave = 0;
+    const int kills = 200;
+    for (int round = 0; round < kills; ++round) {
+        Saver saver(dir, round);
+        ASSERT_TRUE(saver.Next()) << "round " << round;
+        const int writes = std::uniform_int_distribution<int>(0, 3)(rng);
+        for (int w = 0; w < writes; ++w)
+            ASSERT_TRUE(saver.Next()) << "round " << round;
+        roundsPastASave += writes > 0;
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, spanUs / 3)(rng)));
+        ASSERT_TRUE(saver.Kill()) << "the saving process ended by itself in round " << round;
+
+        std::vector<platform::FileEntry> entries;
+        ASSERT_TRUE(platform::ListDirectory(dir, entries));
+        int leftovers = 0;
+        for (const auto& e : entries) {
+            if (e.name == "." || e.name == "..")
+                continue;
+            if (platform::IsTemporaryName(e.name)) {
+                ++leftovers;
+                continue;
+            }
+            const std::string bytes = ReadFileBytes(dir + "/" + e.name);
+            if (e.name == "run.sea") {
+                ASSERT_TRUE(IsWholeVersion(bytes)) << "round " << round;
+                continue;
+            }
+            if (!checked.insert(e.name).second)
+                continue;
+            int r = -1, i = -1;
+            ASSERT_EQ(std::sscanf(e.name.c_str(), "k%d-%d.TXT", &r, &i), 2) << e.name;
+            ASSERT_EQ(bytes, Bytes(Article(r, i))) << e.name << " is not whole";
+            ++articles;
+        }
+        // Each start clears what the killed one before it left.
+        ASSERT_LE(leftovers, 3) << "round " << round;
+
+        if (platform::IsRegularFile(state)) {
+            NewsSearch search;
+            Array<NewsGroup, unsigned int> groups;
+            groups[0].SetName("kill.group");
+            ASSERT_EQ(search.LoadGroupState(groups), 1) << "round " << round;
+        }
+        ASSERT_FALSE(platform::IsRegularFile(state + ".damaged"));
+    }
+    EXPECT_GE(articles, roundsPastASave);
+
+    // The next write in each directory clears the last leftovers.
+    EMail last = Article(kills, 0);
+    ASSERT_EQ(last.Save((dir + "/last.TXT").c_str()), 1);
+    NewsSearch search;
+    Array<NewsGroup, unsigned int> groups;
+    groups[0].SetName("kill.group");
+    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    for (const std::string& where : {dir, stateDir}) {
+        std::vector<platform::FileEntry> entries;
+        ASSERT_TRUE(platform::ListDirectory(where, entries));
+        for (const auto& e : entries)
+            EXPECT_FALSE(platform::IsTemporaryName(e.name)) << where << "/" << e.name;
+    }
+}
+
+}  // namespace
