@@ -1,12 +1,15 @@
 #include "tests/support/TestHome.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,94 @@ TestHome::~TestHome() {
                                          std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(root_, ec);
+}
+
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+EnvRoots EnvRoots::FromEnvironment() {
+    return {AbsoluteEnv("TMPDIR"), AbsoluteEnv("XDG_CONFIG_HOME"), AbsoluteEnv("XDG_DATA_HOME"),
+            AbsoluteEnv("HOME")};
+}
+
+const EnvRoots& UserRoots() {
+    static const EnvRoots roots = EnvRoots::FromEnvironment();
+    return roots;
+}
+
+PlaceWatch::PlaceWatch(const EnvRoots& roots) {
+    std::string home = WithoutTrailingSlashes(roots.home);
+    if (home.empty()) {
+        // as the program finds the home without HOME
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            home = WithoutTrailingSlashes(pw->pw_dir);
+        else
+            home = "/";
+    }
+    auto under = [](const std::string& dir, const std::string& name) {
+        return dir == "/" ? "/" + name : dir + "/" + name;
+    };
+    const std::string tmp = roots.tmpdir.empty() ? "/tmp" : WithoutTrailingSlashes(roots.tmpdir);
+    places_ = {under(tmp, "harvox-" + std::to_string(::geteuid())),
+               under(roots.configHome.empty() ? under(home, ".config")
+                                              : WithoutTrailingSlashes(roots.configHome),
+                     "harvox"),
+               under(roots.dataHome.empty() ? under(home, ".local/share")
+                                            : WithoutTrailingSlashes(roots.dataHome),
+                     "harvox")};
+}
+
+void PlaceWatch::Mark() { marked_ = Scan(); }
+
+std::map<std::string, PlaceWatch::Entry> PlaceWatch::Scan() const {
+    std::map<std::string, Entry> out;
+    auto add = [&out](const std::string& path) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return false;
+        out[path] = Entry{static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size),
+                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                              st.st_mtim.tv_nsec};
+        return S_ISDIR(st.st_mode);
+    };
+    for (const std::string& place : places_) {
+        if (!add(place)) continue;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 place, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            add(it->path().string());
+    }
+    return out;
+}
+
+std::vector<std::string> PlaceWatch::Changes() const {
+    const std::map<std::string, Entry> now = Scan();
+    std::vector<std::pair<std::string, std::string>> changes;  // path, what
+    for (const auto& [path, entry] : now) {
+        auto was = marked_.find(path);
+        if (was == marked_.end())
+            changes.emplace_back(path, "created");
+        else if (!(was->second == entry))
+            changes.emplace_back(path, "changed");
+    }
+    for (const auto& [path, entry] : marked_)
+        if (!now.count(path)) changes.emplace_back(path, "removed");
+    std::sort(changes.begin(), changes.end());
+    std::vector<std::string> out;
+    for (const auto& [path, what] : changes) out.push_back(what + " " + path);
+    return out;
 }
 
 std::string ReadFileBytes(const std::string& path) {
