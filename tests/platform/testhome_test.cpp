@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -195,4 +197,45 @@ TEST(OwnHomeForEachTest, FailsATestThatWritesTheUsersFilesOnly) {
     EXPECT_NE(bad.output.find("[  FAILED  ] TestHomeChild.DISABLED_WritesTheUsersLog"),
               std::string::npos)
         << bad.output;
+}
+
+TEST(OtherWriters, AreProgramsOfOtherBuildsWithTheSamePlaces) {
+    TestHome h;
+    const EnvRoots roots{h.path("r/tmp"), h.path("r/config"), h.path("r/data"), h.path("r/home")};
+    const std::string other = h.path("test_other");  // a test program of another build
+    std::filesystem::copy_file("/bin/sleep", other);
+    std::filesystem::permissions(other, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    std::vector<std::string> env = {"TMPDIR=" + roots.tmpdir, "XDG_CONFIG_HOME=" + roots.configHome,
+                                    "XDG_DATA_HOME=" + roots.dataHome, "HOME=" + roots.home};
+    std::string seconds = "30";
+    std::string program = other;
+    char* argv[] = {program.data(),
+                    seconds.data(), nullptr};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, other.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{pid};
+    const std::string listed = std::to_string(pid) + " " + other;
+    auto has = [&](const std::vector<std::string>& v) {
+        return std::find(v.begin(), v.end(), listed) != v.end();
+    };
+    // its environment is read once it runs the program
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = has(OtherWriters(PlaceWatch(roots), "/nonexistent-build"));
+        if (!seen) ::usleep(10000);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(has(OtherWriters(PlaceWatch(roots), h.root())));  // of this build
+    EXPECT_FALSE(has(OtherWriters(PlaceWatch(EnvRoots{h.path("x"), "", "", h.path("y")}),
+                                  "/nonexistent-build")));  // other places
 }

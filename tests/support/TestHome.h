@@ -69,6 +69,11 @@ private:
     std::map<std::string, Entry> marked_;
 };
 
+// Other programs of this user that may write those places meanwhile: harvox,
+// test programs and ctest runs from outside the build directory `build`
+// whose environment gives them the same places as `watch`. "<pid> <path>" each.
+std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build);
+
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to a file (truncating); false on failure.
