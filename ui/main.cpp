@@ -4,14 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "_H/ProgramId.h"
 #include "agent/AgentHandOvers.h"
@@ -24,6 +27,54 @@
 #include "ui/uHarvoxLog.h"
 
 namespace {
+
+// Qt ends the process when its window system does not start (no display, an
+// X server that does not answer). While the application object is built,
+// Qt's messages are held back; if it ends there, one line says why and the
+// program exits with 1 instead of Qt's abort. Held messages of a start that
+// succeeds are printed when the guard ends.
+class WindowSystemStart {
+public:
+    WindowSystemStart() { previous_ = qInstallMessageHandler(&Hold); }
+    ~WindowSystemStart() {
+        qInstallMessageHandler(previous_);
+        for (const std::string& m : held_) std::fprintf(stderr, "%s\n", m.c_str());
+        held_.clear();
+    }
+    WindowSystemStart(const WindowSystemStart&) = delete;
+    WindowSystemStart& operator=(const WindowSystemStart&) = delete;
+
+private:
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const std::string line = qFormatLogMessage(type, context, text).toStdString();
+        if (type != QtFatalMsg) {
+            held_.push_back(line);
+            return;
+        }
+        if (NoDisplay()) {
+            std::fputs("harvox: no display: start it in a graphical session, or under Xvfb for tests\n",
+                       stderr);
+        } else {
+            for (const std::string& m : held_) std::fprintf(stderr, "%s\n", m.c_str());
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    // No display named, or the named one does not answer.
+    static bool NoDisplay() {
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!x || !*x) && (!wayland || !*wayland)) return true;
+        for (const std::string& m : held_)
+            if (m.find("could not connect to display") != std::string::npos) return true;
+        return false;
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<std::string> held_;
+};
 
 // The directories the program cannot do without; false and the reason when
 // one is refused.
@@ -88,7 +139,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
+        std::optional<WindowSystemStart> starting(std::in_place);
         HarvoxApplication app(argc, argv);
+        starting.reset();
         Q_INIT_RESOURCE(help);
         QApplication::setApplicationName("The Harvox");
         QtWindowServices services;

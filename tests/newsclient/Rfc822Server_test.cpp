@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "newsclient/Rfc822Server.h"
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/TestResolver.h"
 
 TEST(RfcStatusCode, ParseTakesCodeAndTextWithItsLineEnd) {
@@ -162,6 +164,7 @@ TEST(Rfc822Server, AFailedConnectLogsItsCause) {
 }
 
 TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
+    TestHome home;  // the socket trace also goes to StdLog.Log in the temporary directory
     FakeNntpServer server;
     server.AddConnection(FakeNntpServer::Script().Send("200 hi\r\n").StaySilent(2000));
     ASSERT_TRUE(server.Start()) << server.Error();
@@ -186,6 +189,9 @@ TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
     EXPECT_EQ(t.client.socket.HasLogger(), 0);
     ASSERT_FALSE(t.lines.empty());
     EXPECT_EQ(t.lines.back().text, "SOCKET: StdSocket::Receive(RESULT) 200 hi  ");
+    const std::string log =
+        ReadFileBytes(home.tmp() + "/harvox-" + std::to_string(::geteuid()) + "/StdLog.Log");
+    EXPECT_NE(log.find("StdSocket::Receive(RESULT) 200 hi"), std::string::npos) << log;
 }
 
 TEST(Rfc822Server, ReceiveChunkWaitsLessAfterAFurtherPartRequest) {

@@ -9,22 +9,38 @@
 # feeding peer (IHAVE / streaming TAKETHIS, used by the tests to seed articles fast).
 # A second nnrpd in daemon mode, on its own port, requires AUTHINFO USER/PASS.
 # Nothing under /etc/news or /var/spool/news is read or written: every INN tool is
-# pointed at the instance by INNCONF. Runs as root (innd and nnrpd drop to "news").
+# pointed at the instance by INNCONF.
+#
+# innd runs only as the user "news", so what touches the instance (building it,
+# starting and stopping innd and nnrpd, removing it) runs as news: through
+# runuser for root, through `sudo -n -u news` for anyone else. The state
+# directory stays the caller's. For a caller other than root the instance is in
+# /tmp/harvox-inn.* (news cannot write into the caller's directories) and
+# STATE_DIR/ctlinnd runs INN's ctlinnd as news.
 set -euo pipefail
 
 BIN=/usr/lib/news/bin
 NEWS_USER=news
 MARK=.harvox-inn-instance
+SELF=$(readlink -f "$0")
 
 die() { echo "inn-fixture: $*" >&2; exit 1; }
 
 usage() { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
 
-[ $# -eq 2 ] || usage
-CMD=$1
-STATE_DIR=$2
-case "$STATE_DIR" in /*) ;; *) STATE_DIR="$PWD/$STATE_DIR" ;; esac
-STATE_DIR=${STATE_DIR%/}
+# CMD... as the news user
+as_news() {
+  if [ "$(id -u)" = 0 ]; then runuser -u "$NEWS_USER" -- "$@"
+  else sudo -n -u "$NEWS_USER" -- "$@"; fi
+}
+
+# this script's own SUBCOMMAND ARGS... as the news user, from / (news need not
+# be able to read the script's folder or the current one)
+script_as_news() {
+  local text
+  text=$(cat "$SELF")
+  (cd / && as_news bash -c "$text" inn-fixture "$@")
+}
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
@@ -36,6 +52,14 @@ env_value() {
     if [ "${line%%=*}" = "$key" ]; then printf '%s' "${line#*=}"; return 0; fi
   done <"$file"
 }
+
+# an instance directory this script made: absolute, no "..", with its mark
+instance_dir() {
+  case "$1" in */../* | */.. | *[[:space:]]*) return 1 ;; /*) ;; *) return 1 ;; esac
+  [ -f "$1/$MARK" ] && [ ! -L "$1" ]
+}
+
+# ---- run as news -------------------------------------------------------------
 
 # true when PID is a live innd/nnrpd of the instance whose config is CONF
 ours() {
@@ -77,23 +101,6 @@ stop_instance() {
     sleep 0.05
   done
   kill -KILL "${alive[@]}" 2>/dev/null || true
-}
-
-# stop what a state directory describes and remove it
-stop_state() {
-  local env=$STATE_DIR/env inn_dir
-  inn_dir=$(env_value "$env" inn_dir)
-  [ -n "$inn_dir" ] || inn_dir=$(head -c 4096 "$STATE_DIR/instance" 2>/dev/null || true)
-  [ -n "$inn_dir" ] || inn_dir=$STATE_DIR/inn
-  if [ -f "$inn_dir/$MARK" ]; then
-    stop_instance "$inn_dir"
-    rm -rf "$inn_dir"
-  fi
-  # an instance of the state dir itself (when an earlier run placed it elsewhere)
-  if [ -f "$STATE_DIR/inn/$MARK" ]; then stop_instance "$STATE_DIR/inn"; fi
-  # only what start wrote, then the directory itself when that leaves it empty
-  rm -rf "$STATE_DIR/inn" "$STATE_DIR/env" "$STATE_DIR/instance" "$STATE_DIR/env.tmp" "$STATE_DIR/innd.out" "$STATE_DIR/nnrpd.out"
-  rmdir "$STATE_DIR" 2>/dev/null || true
 }
 
 # a port in 20000..32767 (below the ephemeral range) that nobody listens on
@@ -164,6 +171,7 @@ EOF
 
 build_instance() {  # INN_DIR USER PASS
   local d=$1 user=$2 pass=$3
+  umask 022
   mkdir -p "$d"/{etc,db,log,run,http,filter,spool/{articles,overview,archive,outgoing,incoming/tmp,innfeed}}
   : >"$d/$MARK"
   chmod 755 "$d"
@@ -218,49 +226,27 @@ EOF
   : >"$d/db/newsgroups"
   : >"$d/db/history"
   write_config "$d" 119
-  chown -R "$NEWS_USER:$NEWS_USER" "$d"
   chmod 640 "$d/etc/passwd.nntp"
   (cd "$d/db" && INNCONF="$d/etc/inn.conf" "$BIN/makedbz" -i -o -s 10000)
 }
 
-# INN's control socket path must fit a sockaddr_un, and the news user must reach it
-usable_inside() {
-  local d=$1
-  [ ${#d} -le 80 ] || return 1
-  runuser -u "$NEWS_USER" -- test -x "$(dirname "$d")" 2>/dev/null
-}
-
-start() {
-  [ -x "$BIN/innd" ] || die "INN2 is not installed ($BIN/innd missing); run scripts/install-deps.sh"
-  command -v openssl >/dev/null || die "openssl is missing"
-  [ "$(id -u)" = 0 ] || die "must run as root (innd and nnrpd drop to user $NEWS_USER)"
-
-  stop_state
-  mkdir -p "$STATE_DIR"
-  chmod 755 "$STATE_DIR"
-
-  local inn_dir=$STATE_DIR/inn
-  if ! usable_inside "$inn_dir"; then
-    inn_dir=$(mktemp -d /tmp/harvox-inn.XXXXXX)
-    rmdir "$inn_dir"
-  fi
-  # where the instance lives, for a stop after an interrupted start
-  printf '%s' "$inn_dir" >"$STATE_DIR/instance"
-
-  local user=harvoxtest pass
-  pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+# Builds the instance in INN_DIR (the password on standard input), starts innd
+# and the authenticating nnrpd, and prints their ports and pids as key=value
+# lines. Their own output goes to standard error.
+serve() {  # INN_DIR USER
+  local inn_dir=$1 user=$2 pass
+  IFS= read -r pass
   build_instance "$inn_dir" "$user" "$pass"
   export INNCONF=$inn_dir/etc/inn.conf
 
-  local port auth_port="" attempt ok="" pid
+  local port auth_port="" attempt ok="" pid i
   for attempt in 1 2 3 4 5; do
     port=$(pick_port)
     write_config "$inn_dir" "$port"
-    chown "$NEWS_USER:$NEWS_USER" "$INNCONF"
     rm -f "$inn_dir/run/innd.pid"
     # in the foreground of its own session: a port taken meanwhile ends it at once
     # (-N: no Perl/Python filters)
-    setsid "$BIN/innd" -d -N -P "$port" </dev/null >>"$STATE_DIR/innd.out" 2>&1 &
+    setsid "$BIN/innd" -d -N -P "$port" </dev/null >&2 2>&1 &
     pid=$!
     for i in $(seq 1 200); do
       ours "$pid" "$INNCONF" || break
@@ -271,7 +257,7 @@ start() {
     kill -KILL "$pid" 2>/dev/null || true
     stop_instance "$inn_dir"
   done
-  [ -n "$ok" ] || { cat "$STATE_DIR/innd.out" >&2 2>/dev/null; die "innd did not come up"; }
+  [ -n "$ok" ] || die "innd did not come up"
   [ -f "$inn_dir/run/innd.pid" ] || echo "$pid" >"$inn_dir/run/innd.pid"
 
   ok=""
@@ -279,7 +265,7 @@ start() {
     auth_port=$(pick_port)
     [ "$auth_port" != "$port" ] || continue
     "$BIN/nnrpd" -D -b 127.0.0.1 -p "$auth_port" -c "$inn_dir/etc/readers-auth.conf" \
-      >>"$STATE_DIR/nnrpd.out" 2>&1 || continue
+      </dev/null >&2 2>&1 || continue
     for i in $(seq 1 100); do
       if listening "$auth_port" && [ -f "$inn_dir/run/nnrpd-$auth_port.pid" ]; then ok=1; break; fi
       sleep 0.05
@@ -288,6 +274,99 @@ start() {
   done
   if [ -z "$ok" ]; then stop_instance "$inn_dir"; die "the authenticating nnrpd did not come up"; fi
   listening "$port" || { stop_instance "$inn_dir"; die "innd does not answer on port $port"; }
+
+  echo "port=$port"
+  echo "auth_port=$auth_port"
+  echo "innd_pid=$(cat "$inn_dir/run/innd.pid")"
+  echo "nnrpd_pid=$(cat "$inn_dir/run/nnrpd-$auth_port.pid")"
+}
+
+# Stops the instance and removes what it can of it.
+unserve() {  # INN_DIR
+  instance_dir "$1" || return 0
+  stop_instance "$1"
+  rm -rf "$1" 2>/dev/null || true
+}
+
+# ---- run as the caller ----------------------------------------------------------
+
+# stop an instance (as news) and remove it
+stop_dir() {
+  local d=$1
+  instance_dir "$d" || return 0
+  script_as_news _unserve "$d" || true
+  rm -rf "$d" 2>/dev/null || true
+  [ ! -e "$d" ] || echo "inn-fixture: could not remove $d" >&2
+}
+
+# stop what a state directory describes and remove it
+stop_state() {
+  local env=$STATE_DIR/env inn_dir
+  inn_dir=$(env_value "$env" inn_dir)
+  [ -n "$inn_dir" ] || inn_dir=$(head -c 4096 "$STATE_DIR/instance" 2>/dev/null || true)
+  [ -n "$inn_dir" ] || inn_dir=$STATE_DIR/inn
+  stop_dir "$inn_dir"
+  # an instance of the state dir itself (when an earlier run placed it elsewhere)
+  stop_dir "$STATE_DIR/inn"
+  # only what start wrote, then the directory itself when that leaves it empty
+  rm -rf "$STATE_DIR/inn" "$STATE_DIR/env" "$STATE_DIR/instance" "$STATE_DIR/env.tmp" \
+    "$STATE_DIR/innd.out" "$STATE_DIR/nnrpd.out" "$STATE_DIR/ctlinnd" 2>/dev/null || true
+  rmdir "$STATE_DIR" 2>/dev/null || true
+}
+
+# INN's control socket path must fit a sockaddr_un, and the news user must reach it
+usable_inside() {
+  local d=$1
+  [ ${#d} -le 80 ] || return 1
+  runuser -u "$NEWS_USER" -- test -x "$(dirname "$d")" 2>/dev/null
+}
+
+start() {
+  [ -x "$BIN/innd" ] || die "INN2 is not installed ($BIN/innd missing); run scripts/install-deps.sh --tests"
+  command -v openssl >/dev/null || die "openssl is missing"
+  local root=""
+  [ "$(id -u)" = 0 ] && root=1
+  if [ -z "$root" ]; then
+    command -v sudo >/dev/null ||
+      die "innd runs only as user $NEWS_USER: run as root, or install sudo"
+    sudo -n -u "$NEWS_USER" -- true 2>/dev/null ||
+      die "innd runs only as user $NEWS_USER, and \`sudo -n -u $NEWS_USER\` is refused (run \`sudo -v\` first, or run as root)"
+  fi
+
+  stop_state
+  mkdir -p "$STATE_DIR"
+
+  local inn_dir=$STATE_DIR/inn
+  if [ -n "$root" ] && usable_inside "$inn_dir"; then
+    chmod 755 "$STATE_DIR"
+    mkdir "$inn_dir"
+    chown "$NEWS_USER:$NEWS_USER" "$inn_dir"
+  else
+    inn_dir=$(cd / && as_news mktemp -d /tmp/harvox-inn.XXXXXX) || die "cannot make an instance directory as $NEWS_USER"
+  fi
+  # where the instance lives, for a stop after an interrupted start
+  printf '%s' "$inn_dir" >"$STATE_DIR/instance"
+
+  local user=harvoxtest pass out
+  pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  if ! out=$(printf '%s\n' "$pass" | script_as_news _serve "$inn_dir" "$user" 2>>"$STATE_DIR/innd.out"); then
+    cat "$STATE_DIR/innd.out" >&2 2>/dev/null || true
+    stop_dir "$inn_dir"
+    die "INN2 did not start"
+  fi
+  local port auth_port innd_pid nnrpd_pid
+  port=$(sed -n 's/^port=//p' <<<"$out")
+  auth_port=$(sed -n 's/^auth_port=//p' <<<"$out")
+  innd_pid=$(sed -n 's/^innd_pid=//p' <<<"$out")
+  nnrpd_pid=$(sed -n 's/^nnrpd_pid=//p' <<<"$out")
+  local innconf=$inn_dir/etc/inn.conf ctlinnd=$BIN/ctlinnd
+  if [ -z "$root" ]; then
+    # innd's control socket answers only news
+    ctlinnd=$STATE_DIR/ctlinnd
+    printf '#!/bin/sh\n# ctlinnd of this instance, as %s\nexec sudo -n -u %s -- env INNCONF=%s %s "$@"\n' \
+      "$NEWS_USER" "$NEWS_USER" "$innconf" "$BIN/ctlinnd" >"$ctlinnd"
+    chmod 700 "$ctlinnd"
+  fi
 
   local tmp=$STATE_DIR/env.tmp
   {
@@ -298,16 +377,28 @@ start() {
     echo "password=$pass"
     echo "peer_host=127.0.0.2"
     echo "inn_dir=$inn_dir"
-    echo "innconf=$INNCONF"
-    echo "ctlinnd=$BIN/ctlinnd"
+    echo "innconf=$innconf"
+    echo "ctlinnd=$ctlinnd"
     echo "rnews=$BIN/rnews"
-    echo "innd_pid=$(cat "$inn_dir/run/innd.pid")"
-    echo "nnrpd_pid=$(cat "$inn_dir/run/nnrpd-$auth_port.pid")"
+    echo "innd_pid=$innd_pid"
+    echo "nnrpd_pid=$nnrpd_pid"
   } >"$tmp"
   chmod 600 "$tmp"
   mv "$tmp" "$STATE_DIR/env"
   echo "inn-fixture: innd 127.0.0.1:$port, authenticating nnrpd 127.0.0.1:$auth_port, state $STATE_DIR"
 }
+
+[ $# -ge 2 ] || usage
+case "$1" in
+  _serve) [ $# -eq 3 ] || usage; serve "$2" "$3"; exit ;;
+  _unserve) [ $# -eq 2 ] || usage; unserve "$2"; exit ;;
+esac
+
+[ $# -eq 2 ] || usage
+CMD=$1
+STATE_DIR=$2
+case "$STATE_DIR" in /*) ;; *) STATE_DIR="$PWD/$STATE_DIR" ;; esac
+STATE_DIR=${STATE_DIR%/}
 
 case "$CMD" in
   start) start ;;

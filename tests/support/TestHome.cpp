@@ -1,12 +1,15 @@
 #include "tests/support/TestHome.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,153 @@ TestHome::~TestHome() {
                                          std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(root_, ec);
+}
+
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+EnvRoots EnvRoots::FromEnvironment() {
+    return {AbsoluteEnv("TMPDIR"), AbsoluteEnv("XDG_CONFIG_HOME"), AbsoluteEnv("XDG_DATA_HOME"),
+            AbsoluteEnv("HOME")};
+}
+
+const EnvRoots& UserRoots() {
+    static const EnvRoots roots = EnvRoots::FromEnvironment();
+    return roots;
+}
+
+PlaceWatch::PlaceWatch(const EnvRoots& roots) {
+    std::string home = WithoutTrailingSlashes(roots.home);
+    if (home.empty()) {
+        // as the program finds the home without HOME
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            home = WithoutTrailingSlashes(pw->pw_dir);
+        else
+            home = "/";
+    }
+    auto under = [](const std::string& dir, const std::string& name) {
+        return dir == "/" ? "/" + name : dir + "/" + name;
+    };
+    const std::string tmp = roots.tmpdir.empty() ? "/tmp" : WithoutTrailingSlashes(roots.tmpdir);
+    places_ = {under(tmp, "harvox-" + std::to_string(::geteuid())),
+               under(roots.configHome.empty() ? under(home, ".config")
+                                              : WithoutTrailingSlashes(roots.configHome),
+                     "harvox"),
+               under(roots.dataHome.empty() ? under(home, ".local/share")
+                                            : WithoutTrailingSlashes(roots.dataHome),
+                     "harvox")};
+}
+
+void PlaceWatch::Mark() { marked_ = Scan(); }
+
+std::map<std::string, PlaceWatch::Entry> PlaceWatch::Scan() const {
+    std::map<std::string, Entry> out;
+    auto add = [&out](const std::string& path) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return false;
+        out[path] = Entry{static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size),
+                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                              st.st_mtim.tv_nsec};
+        return S_ISDIR(st.st_mode);
+    };
+    for (const std::string& place : places_) {
+        if (!add(place)) continue;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 place, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            add(it->path().string());
+    }
+    return out;
+}
+
+std::vector<std::string> PlaceWatch::Changes() const {
+    const std::map<std::string, Entry> now = Scan();
+    std::vector<std::pair<std::string, std::string>> changes;  // path, what
+    for (const auto& [path, entry] : now) {
+        auto was = marked_.find(path);
+        if (was == marked_.end())
+            changes.emplace_back(path, "created");
+        else if (!(was->second == entry))
+            changes.emplace_back(path, "changed");
+    }
+    for (const auto& [path, entry] : marked_)
+        if (!now.count(path)) changes.emplace_back(path, "removed");
+    std::sort(changes.begin(), changes.end());
+    std::vector<std::string> out;
+    for (const auto& [path, what] : changes) out.push_back(what + " " + path);
+    return out;
+}
+
+namespace {
+
+std::string Link(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string() : p.string();
+}
+
+// The roots of a process's environment as it started.
+EnvRoots RootsOf(const std::string& procDir) {
+    const std::string env = ReadFileBytes(procDir + "/environ");
+    EnvRoots r;
+    for (size_t i = 0; i < env.size();) {
+        size_t end = env.find('\0', i);
+        if (end == std::string::npos) end = env.size();
+        const std::string var = env.substr(i, end - i);
+        const size_t eq = var.find('=');
+        if (eq != std::string::npos && eq + 1 < var.size() && var[eq + 1] == '/') {
+            const std::string name = var.substr(0, eq), value = var.substr(eq + 1);
+            if (name == "TMPDIR") r.tmpdir = value;
+            else if (name == "XDG_CONFIG_HOME") r.configHome = value;
+            else if (name == "XDG_DATA_HOME") r.dataHome = value;
+            else if (name == "HOME") r.home = value;
+        }
+        i = end + 1;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build) {
+    std::vector<std::string> out;
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+            continue;
+        struct stat st;
+        if (::stat(it->path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+        const std::string exe = Link(it->path().string() + "/exe");
+        const std::string name = exe.substr(exe.rfind('/') + 1);
+        if (name != "harvox" && name != "ctest" && name.compare(0, 5, "test_") != 0) continue;
+        // a ctest run is known by its folder
+        const std::string where = name == "ctest" ? Link(it->path().string() + "/cwd") : exe;
+        if (where.empty() || where == build || where.compare(0, build.size() + 1, build + "/") == 0)
+            continue;
+        const PlaceWatch theirs(RootsOf(it->path().string()));
+        bool same = false;
+        for (const std::string& p : theirs.Places())
+            same = same || std::find(watch.Places().begin(), watch.Places().end(), p) !=
+                               watch.Places().end();
+        if (same) out.push_back(pid + " " + exe);
+    }
+    return out;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -1,9 +1,14 @@
 // A private home for one test: fresh TMPDIR, XDG_CONFIG_HOME, XDG_DATA_HOME
-// and HOME under one temporary directory, removed again at the end.
+// and HOME under one temporary directory, removed again at the end. The main
+// of the test programs gives every test one (see TestMain.cpp) and fails a
+// test that writes where the program keeps the user's own files.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
+#include <vector>
 
 class TestHome {
 public:
@@ -25,6 +30,49 @@ private:
     std::string saved_[4];
     bool had_[4] = {};
 };
+
+// The values of TMPDIR, XDG_CONFIG_HOME, XDG_DATA_HOME and HOME ("" when unset
+// or not absolute, as the program takes them).
+struct EnvRoots {
+    std::string tmpdir, configHome, dataHome, home;
+    static EnvRoots FromEnvironment();
+};
+
+// The user's own roots: the environment as the test program found it at its
+// start, before any test had a home of its own.
+const EnvRoots& UserRoots();
+
+// The places where the program keeps its files under a set of roots:
+// ${TMPDIR:-/tmp}/harvox-<uid>, ${XDG_CONFIG_HOME:-$HOME/.config}/harvox and
+// ${XDG_DATA_HOME:-$HOME/.local/share}/harvox, with everything in them.
+class PlaceWatch {
+public:
+    explicit PlaceWatch(const EnvRoots& roots);
+
+    const std::vector<std::string>& Places() const { return places_; }
+    // Takes what is there now as the state to compare with.
+    void Mark();
+    // Every path created, changed or removed since Mark(), as
+    // "created <path>", "changed <path>" or "removed <path>", sorted by path.
+    std::vector<std::string> Changes() const;
+
+private:
+    struct Entry {
+        unsigned mode = 0;
+        std::uint64_t inode = 0, size = 0;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    std::map<std::string, Entry> Scan() const;
+
+    std::vector<std::string> places_;
+    std::map<std::string, Entry> marked_;
+};
+
+// Other programs of this user that may write those places meanwhile: harvox,
+// test programs and ctest runs from outside the build directory `build`
+// whose environment gives them the same places as `watch`. "<pid> <path>" each.
+std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build);
 
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
