@@ -5,7 +5,7 @@
 # start-up order), against a private INN2 server started here and stopped
 # again, and drives it as a user: each main-window picture is the page a
 # start of the program shows, or the page a click on its tab shows.
-# Usage: scripts/screenshot.sh [build-dir]   (as root: INN2 runs as "news")
+# Usage: scripts/screenshot.sh [build-dir]   (as root or a user with sudo: INN2 runs as "news")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"

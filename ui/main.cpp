@@ -1,9 +1,7 @@
 // The program: identity, settings, the application object, every window
 // once, the event loop; at exit the agent is given a few seconds to end
 // before the windows and the settings go.
-#include <QDir>
 #include <QFile>
-#include <QTimer>
 #include <QtGlobal>
 
 #include <chrono>
@@ -94,32 +92,6 @@ std::map<int, std::string> HelpTopics() {
     return topics;
 }
 
-// With HARVOX_SCREENSHOTS set to a directory, the program saves its four
-// notebook pages and the activity window there as PNG files and ends.
-void ScheduleScreenshots(HarvoxWindows& windows) {
-    const char* dir = std::getenv("HARVOX_SCREENSHOTS");
-    if (!dir || !*dir) return;
-    QString out = QString::fromUtf8(dir);
-    QTimer::singleShot(800, [&windows, out] {
-        QDir().mkpath(out);
-        const char* names[] = {"search-operations", "search-groups", "search-filter",
-                               "program-options"};
-        THXI01* w = windows.main.get();
-        int page = w->TabbedNotebook1->currentIndex();
-        for (int i = 0; i < 4; ++i) {
-            w->TabbedNotebook1->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            w->grab().save(out + "/main-" + names[i] + ".png");
-        }
-        w->TabbedNotebook1->setCurrentIndex(page);
-        windows.activity->show();
-        QTimer::singleShot(800, [&windows, out] {
-            windows.activity->grab().save(out + "/activity.png");
-            QCoreApplication::quit();
-        });
-    });
-}
-
 // The close query has already stopped a run; one that is still going gets a
 // few seconds, then it is abandoned.
 void LetTheAgentEnd() {
@@ -159,7 +131,6 @@ int main(int argc, char** argv) {
         try {
             windows.Create(*SetupInfo);
             windows.main->show();
-            ScheduleScreenshots(windows);
             app.exec();
         } catch (const std::exception& e) {
             HarvoxApplication::ShowException(e.what());
