@@ -52,16 +52,7 @@ protected:
             *id = a.messageId;
         return n;
     }
-    std::vector<std::string> Files()
-    {
-        std::vector<platform::FileEntry> entries;
-        platform::ListDirectory(dir, entries);
-        std::vector<std::string> names;
-        for (auto& e : entries)
-            if (e.name != "." && e.name != "..")
-                names.push_back(e.name);
-        return names;
-    }
+    std::vector<std::string> Files() { return FileNamesIn(dir); }
     int Run(const std::vector<std::string>& groups, int type,
             const std::vector<std::string>& lines = {kApple}, const std::string& max = "")
     {

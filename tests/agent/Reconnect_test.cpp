@@ -92,16 +92,7 @@ protected:
         ASSERT_TRUE(WaitForAgentEnd());
         EXPECT_TRUE(srv.WaitDone(5000));
     }
-    std::vector<std::string> Files()
-    {
-        std::vector<platform::FileEntry> entries;
-        platform::ListDirectory(dir, entries);
-        std::vector<std::string> names;
-        for (auto& e : entries)
-            if (e.name != "." && e.name != "..")
-                names.push_back(e.name);
-        return names;
-    }
+    std::vector<std::string> Files() { return FileNamesIn(dir); }
     NewsGroup State(const char* group)
     {
         Array<NewsGroup, unsigned int> groups;

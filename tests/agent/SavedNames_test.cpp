@@ -53,17 +53,7 @@ protected:
     {
         return SavedNames::StoredMessageId((dir + "/" + name).c_str());
     }
-    std::vector<std::string> Files()
-    {
-        std::vector<platform::FileEntry> entries;
-        platform::ListDirectory(dir, entries);
-        std::vector<std::string> names;
-        for (auto& e : entries)
-            if (e.name != "." && e.name != "..")
-                names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() { return FileNamesIn(dir); }
 
     TestHome home;
     std::string dir;

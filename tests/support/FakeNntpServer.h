@@ -79,7 +79,7 @@ public:
             std::vector<size_t> cuts;  // Send: piece ends
             int ms = -1;               // pause between pieces, silence, or time-out
             Handler handler;
-            std::function<size_t(const std::string&)> cutAt;  // Relay: host in bytes, port in ms
+            std::function<size_t(const std::string&)> cutAt{};  // Relay: host in bytes, port in ms
             bool reset = true;
         };
         std::vector<Step> steps_;
@@ -151,3 +151,6 @@ private:
     bool started_ = false;
     bool stopping_ = false;
 };
+
+// A loopback port that nothing listens on.
+int ClosedPort();

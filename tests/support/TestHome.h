@@ -76,6 +76,9 @@ std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string
 
 // Whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// The names in a directory ("." and ".." left out), sorted; empty when it
+// cannot be listed.
+std::vector<std::string> FileNamesIn(const std::string& directory);
 // Writes bytes to a file (truncating); false on failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Directory of the checked-in test fixtures (tests/data).
