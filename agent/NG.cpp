@@ -146,10 +146,8 @@ int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
 // Written beside the file, flushed, then renamed over it.
 int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
 {
-    const std::string directory = platform::DirectoryOf(path);
-    platform::RemoveLeftoverTemporaries(directory);
     std::string temporary;
-    const int fd = platform::CreateTemporaryIn(directory, temporary, 0600);
+    const int fd = platform::CreateTemporaryBeside(path, temporary, 0600);
     if (fd < 0)
         return 0;
     platform::FileStream os(fd);

@@ -25,27 +25,6 @@ std::string Join(const std::string& dir, const char* name) {
     return dir + "/" + name;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
@@ -109,12 +88,10 @@ int PasswordVault::LoadKey(unsigned char* key, int create) {
 int PasswordVault::CreateKey(unsigned char* key) {
     std::string path = KeyFilePath();
     std::string temp;
-    const std::string dir = DirectoryOf(path);
-    platform::RemoveLeftoverTemporaries(dir);
-    int fd = platform::CreateTemporaryIn(dir, temp, 0600);
+    int fd = platform::CreateTemporaryBeside(path, temp, 0600);
     if (fd < 0) return 0;
     randombytes_buf(key, kKeySize);
-    bool ok = WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
+    bool ok = platform::WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     // link() never replaces: when another process made the key first, use theirs.
     if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
@@ -194,17 +171,15 @@ int ReplaceFileSafely(const std::string& path, const std::string& bytes, unsigne
     if (path.empty()) return 0;
     if (sodium_init() < 0) return 0;
     std::string temp;
-    const std::string dir = DirectoryOf(path);
-    platform::RemoveLeftoverTemporaries(dir);
-    int fd = platform::CreateTemporaryIn(dir, temp, mode);
+    int fd = platform::CreateTemporaryBeside(path, temp, mode);
     if (fd < 0) return 0;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
         return 0;
     }
-    SyncDirectory(DirectoryOf(path));
+    SyncDirectory(platform::DirectoryOf(path));
     return 1;
 }

@@ -320,10 +320,8 @@ int EMailHeader::Save(const char* name) {
     // under the name. Flushed to the kernel, not synced: a sync per article
     // would cost a run more than its network time.
     const std::string target = file.Name().c_str();
-    const std::string directory = platform::DirectoryOf(target);
-    platform::RemoveLeftoverTemporaries(directory);
     std::string temporary;
-    const int fd = platform::CreateTemporaryIn(directory, temporary, 0644);
+    const int fd = platform::CreateTemporaryBeside(target, temporary, 0644);
     if (fd < 0) return 0;
     platform::FileStream stream(fd);
     bool ok = write(stream) && stream.flush().good();

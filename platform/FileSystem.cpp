@@ -295,28 +295,44 @@ bool FileStream::sync_to_disk() {
     return true;
 }
 
-int RemoveRegularFilesIn(const std::string& directory) {
-    if (directory.empty()) return 0;
+namespace {
+
+// Unlinks the regular files of the directory (never through a link) whose
+// names `wanted` takes, adding them to removed. False when the directory
+// cannot be read or a wanted file stays.
+template <typename Wanted>
+bool RemoveRegularFilesWhere(const std::string& directory, Wanted wanted, int& removed) {
+    if (directory.empty()) return false;
     int dfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return 0;
+    if (dfd < 0) return false;
     DIR* dir = ::fdopendir(dfd);
     if (!dir) {
         ::close(dfd);
-        return 0;
+        return false;
     }
-    int result = 1;
+    bool result = true;
     for (;;) {
-        errno = 0;
         struct dirent* e = ::readdir(dir);
         if (!e) break;
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (!wanted(e->d_name)) continue;
         struct stat st;
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
-        if (::unlinkat(dfd, e->d_name, 0) != 0 && errno != ENOENT) result = 0;
+        if (::unlinkat(dfd, e->d_name, 0) == 0)
+            ++removed;
+        else if (errno != ENOENT)
+            result = false;
     }
     ::closedir(dir);
     return result;
+}
+
+}  // namespace
+
+int RemoveRegularFilesIn(const std::string& directory) {
+    int removed = 0;
+    return RemoveRegularFilesWhere(directory, [](const char*) { return true; }, removed) ? 1 : 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -328,6 +344,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void CloseDescriptor(int fd) {
     if (fd >= 0) ::close(fd);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -389,21 +419,11 @@ std::string TemporaryName() {
 
 bool IsTemporaryName(const std::string& name) { return TemporaryOwner(name) != 0; }
 
-int CreateTemporaryIn(const std::string& directory, std::string& path, unsigned int mode) {
-    if (directory.empty()) return -1;
-    const std::string dir = directory.back() == '/' ? directory : directory + "/";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        path = dir + TemporaryName();
-        int fd = CreateExclusive(path, mode);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    path.clear();
-    return -1;
-}
+namespace {
 
-int RemoveLeftoverTemporaries(const std::string& directory) {
-    if (directory.empty()) return 0;
+// Removes the temporary files that processes which no longer run left in the
+// directory; only the first call per process and directory does the work.
+void RemoveLeftoverTemporaries(const std::string& directory) {
     {
         // Once per process: a fork starts with none done.
         static std::mutex lock;
@@ -414,28 +434,33 @@ int RemoveLeftoverTemporaries(const std::string& directory) {
             done.clear();
             owner = ::getpid();
         }
-        if (!done.insert(directory).second) return 0;
-    }
-    int dfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return 0;
-    DIR* dir = ::fdopendir(dfd);
-    if (!dir) {
-        ::close(dfd);
-        return 0;
+        if (!done.insert(directory).second) return;
     }
     int removed = 0;
-    for (;;) {
-        struct dirent* e = ::readdir(dir);
-        if (!e) break;
-        const long pid = TemporaryOwner(e->d_name);
-        if (pid == 0 || ProcessRuns(pid)) continue;
-        struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    RemoveRegularFilesWhere(
+        directory,
+        [](const char* name) {
+            const long pid = TemporaryOwner(name);
+            return pid != 0 && !ProcessRuns(pid);
+        },
+        removed);
+}
+
+}  // namespace
+
+int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned int mode) {
+    if (target.empty()) return -1;
+    const std::string directory = DirectoryOf(target);
+    RemoveLeftoverTemporaries(directory);
+    const std::string dir = directory.back() == '/' ? directory : directory + "/";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = dir + TemporaryName();
+        int fd = CreateExclusive(path, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
     }
-    ::closedir(dir);
-    return removed;
+    path.clear();
+    return -1;
 }
 
 namespace {
@@ -459,14 +484,10 @@ bool CopyNoReplace(const std::string& from, const std::string& to) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
-        if (n <= 0) break;
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) ok = false;
-            else done += w;
+        if (n <= 0 || !WriteAll(out, buf, static_cast<size_t>(n))) {
+            ok = ok && n == 0;
+            break;
         }
-        if (!ok) break;
     }
     ok = ok && ::fsync(out) == 0;
     ok = ::close(out) == 0 && ok;

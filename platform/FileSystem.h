@@ -91,6 +91,8 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // Closes a descriptor from CreateExclusive or OpenForReading.
 void CloseDescriptor(int fd);
+// Writes all of data, going on after interruptions; false on an error.
+bool WriteAll(int fd, const void* data, std::size_t size);
 
 // The directory part of a path (before its last '/'); "." without one, "/"
 // for an entry of the root.
@@ -99,13 +101,11 @@ std::string DirectoryOf(const std::string& path);
 // Temporary files of the program's own writes: ".harvox-<pid>-<12 hex>.tmp"
 // in the directory of the file being written. True for such a name.
 bool IsTemporaryName(const std::string& name);
-// Creates a new temporary file in the directory (O_EXCL, never through a
-// symlink); returns its descriptor and sets path, or -1.
-int CreateTemporaryIn(const std::string& directory, std::string& path, unsigned int mode);
-// Removes the temporary files that processes which no longer run left in
-// the directory; the first call per process and directory does the work,
-// later ones return at once. Returns the number removed.
-int RemoveLeftoverTemporaries(const std::string& directory);
+// Creates a new temporary file in the directory of `target` (O_EXCL, never
+// through a symlink); returns its descriptor and sets path, or -1. The first
+// call per process and directory also removes the temporary files that
+// processes which no longer run left there.
+int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned int mode);
 // Gives the file at `from` the name `to` without ever replacing anything
 // there (link, then unlink of `from`). False when `to` is taken (errno
 // EEXIST) or the system refuses; `from` is then left as it was.
