@@ -102,13 +102,14 @@ void zstring::set_buffer(unsigned int size, const char* src, unsigned int len)
     capacity_ = size;
 }
 
-void zstring::assign_bytes(const char* src, unsigned int n)
+void zstring::assign_bytes(const char* src, std::size_t n)
 {
     if (!fits(0, n)) {
         set_buffer(16, "", 0);
         return;
     }
-    set_buffer(n + growth_ + 4, src, n);
+    const unsigned int len = static_cast<unsigned int>(n);
+    set_buffer(len + growth_ + 4, src, len);
 }
 
 void zstring::reserve_for(unsigned int total)
@@ -121,12 +122,7 @@ void zstring::reserve_for(unsigned int total)
 zstring& zstring::assign(const char* text)
 {
     text = safe(text);
-    const std::size_t n = std::strlen(text);
-    if (!fits(0, n)) {
-        set_buffer(16, "", 0);
-        return *this;
-    }
-    assign_bytes(text, static_cast<unsigned int>(n));
+    assign_bytes(text, std::strlen(text));
     return *this;
 }
 

@@ -160,7 +160,7 @@ private:
     // Makes room for `total` text bytes, keeping the text (append's rule).
     void reserve_for(unsigned int total);
     // Replaces the text by `n` bytes of `src` (assign's growth rule); `src` may be the own text.
-    void assign_bytes(const char* src, unsigned int n);
+    void assign_bytes(const char* src, std::size_t n);
     std::istream& read_word(std::istream& is, unsigned int max_chars);
     unsigned int token_bounds(const char* pattern, unsigned int& begin) const;
 
