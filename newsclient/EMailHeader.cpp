@@ -36,6 +36,30 @@ void AppendTrimmed(std::string& field, std::string line) {
     field += line;
 }
 
+// The header names the reader knows, and the field each fills ("To:" lines
+// gather; any other name fills its field only while that is empty).
+const struct KnownName {
+    const char* name;
+    zstring EMailHeader::*field;
+} kKnownNames[] = {
+    {"To:", &EMailHeader::to},
+    {"Date:", &EMailHeader::date},
+    {"From:", &EMailHeader::from},
+    {"Subject:", &EMailHeader::subject},
+    {"Path:", &EMailHeader::path},
+    {"Newsgroups:", &EMailHeader::newsgroups},
+    {"Message-ID:", &EMailHeader::messageId},
+    {"Content-Type:", &EMailHeader::contentType},
+    {"MIME-Version:", &EMailHeader::mimeVersion},
+};
+
+// The known name of a header line's name part ("Name:"), or null.
+const KnownName* FindKnownName(const std::string& name) {
+    for (const auto& known : kKnownNames)
+        if (SameNameIgnoringCase(name, known.name)) return &known;
+    return nullptr;
+}
+
 // A line of otherHeaders that the reader would not put back there whole: an
 // empty line (it ends the header), a TAB line (it continues the field before
 // it), a "To:" line and a known name whose field is empty (they would fill
@@ -44,17 +68,8 @@ bool NeedsShelter(const std::string& line, const EMailHeader& h) {
     if (line.empty() || line[0] == '\t') return true;
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return false;
-    const struct { const char* name; const zstring* field; } kKnown[] = {
-        {"To:", nullptr},          {"Date:", &h.date},
-        {"From:", &h.from},        {"Subject:", &h.subject},
-        {"Path:", &h.path},        {"Newsgroups:", &h.newsgroups},
-        {"Message-ID:", &h.messageId}, {"Content-Type:", &h.contentType},
-        {"MIME-Version:", &h.mimeVersion},
-    };
-    const std::string name = line.substr(0, colon + 1);
-    for (const auto& known : kKnown)
-        if (SameNameIgnoringCase(name, known.name)) return !known.field || known.field->is_null();
-    return false;
+    const KnownName* known = FindKnownName(line.substr(0, colon + 1));
+    return known && (known->field == &EMailHeader::to || (h.*known->field).is_null());
 }
 
 // Writes a field's text: its first line after the label, every further line
@@ -174,21 +189,10 @@ int EMailHeader::read(std::istream& is) {
     EmptyHeader();
     if (!is.good()) return 0;
 
-    enum Field { kPath, kNewsgroups, kMessageId, kTo, kFrom, kSubject, kDate, kOther,
-                 kContentType, kMimeVersion, kFieldCount };
-    static const struct { const char* name; Field field; } kKnown[] = {
-        {"To:", kTo},
-        {"Date:", kDate},
-        {"From:", kFrom},
-        {"Subject:", kSubject},
-        {"Path:", kPath},
-        {"Newsgroups:", kNewsgroups},
-        {"Message-ID:", kMessageId},
-        {"Content-Type:", kContentType},
-        {"MIME-Version:", kMimeVersion},
-    };
-    std::string fields[kFieldCount];
-    Field current = kOther;
+    // One text per known name, in the order of kKnownNames, then the others.
+    constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
+    std::string fields[kOther + 1];
+    std::size_t current = kOther;
     bool found = false;
     std::string line;
 
@@ -209,34 +213,20 @@ int EMailHeader::read(std::istream& is) {
             AppendTrimmed(fields[kOther], line);
             continue;
         }
-        const std::string name = line.substr(0, colon + 1);
-        bool taken = false;
-        for (const auto& known : kKnown) {
-            if (!SameNameIgnoringCase(name, known.name)) continue;
-            if (known.field == kTo || fields[known.field].empty()) {
-                AppendTrimmed(fields[known.field], line.substr(colon + 1));
-                current = known.field;
-                found = true;
-                taken = true;
-            }
-            break;
-        }
-        if (!taken) {
+        const KnownName* known = FindKnownName(line.substr(0, colon + 1));
+        const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
+        if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
+            AppendTrimmed(fields[at], line.substr(colon + 1));
+            current = at;
+            found = true;
+        } else {
             AppendTrimmed(fields[kOther], line);
             current = kOther;
         }
     }
 
-    path = fields[kPath].c_str();
-    newsgroups = fields[kNewsgroups].c_str();
-    messageId = fields[kMessageId].c_str();
-    to = fields[kTo].c_str();
-    from = fields[kFrom].c_str();
-    subject = fields[kSubject].c_str();
-    date = fields[kDate].c_str();
+    for (std::size_t i = 0; i < kOther; ++i) this->*kKnownNames[i].field = fields[i].c_str();
     otherHeaders = fields[kOther].c_str();
-    contentType = fields[kContentType].c_str();
-    mimeVersion = fields[kMimeVersion].c_str();
     return found ? 1 : 0;
 }
 
