@@ -105,11 +105,9 @@ void QtWindowServices::ShowHelp(int context) {
         help_->resize(480, 360);
     }
     auto topic = topics_.find(context);
-    QString shipped;
-    if (topic == topics_.end()) shipped = ShippedHelpTopic(context);
     if (topic != topics_.end())
         helpText_->setPlainText(Q(topic->second));
-    else if (!shipped.isEmpty())
+    else if (const QString shipped = ShippedHelpTopic(context); !shipped.isEmpty())
         helpText_->setPlainText(shipped);
     else if (context == 0)
         helpText_->setPlainText("Help contents");

@@ -1,14 +1,12 @@
 // The program: identity, settings, the application object, every window
 // once, the event loop; at exit the agent is given a few seconds to end
 // before the windows and the settings go.
-#include <QFile>
 #include <QtGlobal>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -82,16 +80,6 @@ bool CheckDirectories(std::string& error) {
            platform::DataDirectory(path, &error);
 }
 
-std::map<int, std::string> HelpTopics() {
-    std::map<int, std::string> topics;
-    for (int context : {0, 101, 104, 115, 119, 120, 121, 124, 125}) {
-        QFile f(context == 0 ? QString(":/help/contents.txt")
-                             : QString(":/help/%1.txt").arg(context));
-        if (f.open(QIODevice::ReadOnly)) topics[context] = f.readAll().toStdString();
-    }
-    return topics;
-}
-
 // The close query has already stopped a run; one that is still going gets a
 // few seconds, then it is abandoned.
 void LetTheAgentEnd() {
@@ -118,7 +106,6 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName("The Harvox");
         QtWindowServices services;
         services.Install();
-        services.SetHelpTopics(HelpTopics());
 
         std::string error;
         if (!CheckDirectories(error)) {
