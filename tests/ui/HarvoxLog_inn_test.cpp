@@ -22,22 +22,12 @@
 #include "tests/support/InnServer.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/BoxRecordingServices.h"
 #include "tests/ui/FakeMainWindowLink.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uHarvoxLog.h"
 
 namespace {
-
-// The Qt services, with boxes recorded instead of shown (nobody would close them).
-class BoxRecordingServices : public QtWindowServices {
-public:
-    std::vector<std::string> boxes;
-    int MessageBox(const std::string& caption, const std::string& text, platform::MsgButtons,
-                   platform::MsgIcon, bool) override {
-        boxes.push_back(caption + ": " + text);
-        return platform::mrOk;
-    }
-};
 
 int FilesIn(const std::string& dir) {
     int n = 0;

@@ -26,6 +26,7 @@
 #include "tests/support/FakeNntpServer.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/BoxRecordingServices.h"
 #include "tests/ui/FakeMainWindowLink.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uHarvoxLog.h"
@@ -37,17 +38,6 @@ using Clock = std::chrono::steady_clock;
 long long MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
-
-// The Qt services, with boxes recorded instead of shown (nobody would close them).
-class BoxRecordingServices : public QtWindowServices {
-public:
-    std::vector<std::string> boxes;
-    int MessageBox(const std::string& caption, const std::string& text, platform::MsgButtons,
-                   platform::MsgIcon, bool) override {
-        boxes.push_back(caption + ": " + text);
-        return platform::mrOk;
-    }
-};
 
 // A 50 ms timer on the window's thread: how often it fired, and the longest
 // time between two firings.
