@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -139,6 +140,10 @@ int OpenForReading(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
     return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool MakeDirectory(const std::string& path, unsigned int mode) {
@@ -289,6 +294,14 @@ void FileStream::close() {
 
 bool FileStream::sync_to_disk() {
     if (!buf_.is_open() || fail() || buf_.pubsync() != 0 || ::fsync(buf_.fd()) != 0) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
+bool FileStream::write_direct(const void* data, std::size_t size) {
+    if (!buf_.is_open() || fail() || buf_.pubsync() != 0 || !WriteAll(buf_.fd(), data, size)) {
         setstate(std::ios_base::failbit);
         return false;
     }
@@ -515,6 +528,64 @@ bool PublishNoReplace(const std::string& from, const std::string& to) {
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS) return false;
     return CopyNoReplace(from, to);
+}
+
+namespace {
+
+// Puts the directory's entries on disk; a directory that cannot be opened
+// or synced is left as it is.
+void SyncDirectory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+SaveFile::SaveFile(std::string target, SaveOptions options)
+    : target_(std::move(target)),
+      options_(options),
+      stream_(CreateTemporaryBeside(target_, temporary_, options_.mode)) {}
+
+SaveFile::~SaveFile() {
+    if (temporary_.empty()) return;
+    stream_.close();
+    RemoveFile(temporary_);
+}
+
+bool SaveFile::Commit() {
+    if (temporary_.empty() || !stream_.is_open()) {
+        errno = EINVAL;
+        return false;
+    }
+    bool ok = !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk()
+                                                      : stream_.flush().good());
+    stream_.close();
+    ok = ok && !stream_.fail();
+    if (!ok && errno == EEXIST) errno = EIO;  // a name taken is only the publish's answer
+    if (ok) ok = options_.replace ? RenameFile(temporary_, target_)
+                                  : PublishNoReplace(temporary_, target_);
+    if (!ok) {
+        const int e = errno;
+        RemoveFile(temporary_);
+        errno = e;
+    }
+    temporary_.clear();
+    if (ok && options_.syncToDisk) SyncDirectory(DirectoryOf(target_));
+    return ok;
+}
+
+bool SaveWholeFile(const std::string& target, const void* data, std::size_t size,
+                   SaveOptions options) {
+    SaveFile file(target, options);
+    if (!file.is_open()) return false;
+    file.stream().write_direct(data, size);
+    return file.Commit();
+}
+
+bool SaveWholeFile(const std::string& target, const std::string& bytes, SaveOptions options) {
+    return SaveWholeFile(target, bytes.data(), bytes.size(), options);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Files and directories: listings, entry information in local calendar
-// fields, the current directory, exclusive creation, removal, and a stream
-// over an open file descriptor.
+// fields, the current directory, exclusive creation, removal, a stream over
+// an open file descriptor, and the one way a file is written whole (SaveFile).
 //
 // Paths are native ('/' separates). No function here limits a path's length
 // beyond what the system itself refuses.
@@ -70,6 +70,9 @@ int OpenForReading(const std::string& path);
 
 // Deletes a file (not a directory); true when it was deleted.
 bool RemoveFile(const std::string& path);
+// Gives the file at `from` the name `to`, replacing what is there; true when
+// it was renamed.
+bool RenameFile(const std::string& from, const std::string& to);
 // Creates one directory; true when it was created.
 bool MakeDirectory(const std::string& path, unsigned int mode = 0755);
 // True when the path names a regular file (symlinks followed).
@@ -161,9 +164,58 @@ public:
     // Writes what is buffered and has the system put it on disk; false (the
     // stream failed) when either did not work.
     bool sync_to_disk();
+    // Writes what is buffered, then `data` straight to the file, never
+    // through the buffer (for secrets); false (the stream failed) on an error.
+    bool write_direct(const void* data, std::size_t size);
 
 private:
     FileBuf buf_;
 };
+
+// How SaveFile publishes its file.
+struct SaveOptions {
+    unsigned int mode = 0644;  // of the new file, less the umask
+    // Replaces a file of the name; false: never replaces one (PublishNoReplace).
+    bool replace = true;
+    // Puts the file and then its directory entry on disk; false: flushed to
+    // the system only.
+    bool syncToDisk = true;
+};
+
+// Writes a file whole, so that an interrupted write never leaves a part of
+// it under its name: the bytes go to a new temporary file beside the target
+// (CreateTemporaryBeside), which Commit flushes, closes and gives the
+// target's name. Until then the target is untouched; an object destroyed
+// without a Commit that worked removes its temporary file.
+class SaveFile {
+public:
+    explicit SaveFile(std::string target, SaveOptions options = SaveOptions());
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // False when no temporary file could be made (the stream is failed).
+    bool is_open() const { return stream_.is_open(); }
+    // Where the bytes go, part by part.
+    FileStream& stream() { return stream_; }
+    // Publishes the file. False when anything written failed or the name could
+    // not be given; the temporary file is then gone and the target untouched,
+    // and errno is EEXIST only when (without replace) the name was taken.
+    // One call per object: a second one fails.
+    bool Commit();
+
+private:
+    std::string target_;
+    SaveOptions options_;
+    std::string temporary_;  // empty once committed
+    FileStream stream_;
+};
+
+// The file at `target` becomes `data` (a SaveFile written in one piece, the
+// bytes never buffered); true when it was published.
+bool SaveWholeFile(const std::string& target, const void* data, std::size_t size,
+                   SaveOptions options = SaveOptions());
+bool SaveWholeFile(const std::string& target, const std::string& bytes,
+                   SaveOptions options = SaveOptions());
 
 }  // namespace platform

@@ -363,3 +363,136 @@ TEST(FileSystem, FileStreamWritesWhereTheReaderStands) {
     EXPECT_TRUE(s.good());
     EXPECT_EQ(ReadFileBytes(h.path("rw")), "abXYef");
 }
+
+namespace {
+
+// The names of the program's temporary files in the directory.
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<platform::FileEntry> entries;
+    platform::ListDirectory(dir, entries);
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        if (platform::IsTemporaryName(e.name)) names.push_back(e.name);
+    return names;
+}
+
+}  // namespace
+
+// Written part by part or whole, a file is published under its name only when
+// everything worked; otherwise the target stays as it was and no temporary
+// file is left.
+TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
+    enum Before { None, File, Directory };
+    enum Fault { NoFault, WriteFails, NoSuchDirectory };
+    struct Case {
+        const char* what;
+        Before before;
+        bool whole;  // SaveWholeFile instead of the stream
+        platform::SaveOptions options;
+        Fault fault;
+        bool saved;
+        bool taken;  // failed with errno EEXIST
+    } cases[] = {
+        {"new file", None, false, {.mode = 0600}, NoFault, true, false},
+        {"replaced", File, false, {.mode = 0640}, NoFault, true, false},
+        {"replaced whole", File, true, {.mode = 0600}, NoFault, true, false},
+        {"replaced, not synced", File, false, {.mode = 0600, .syncToDisk = false}, NoFault, true,
+         false},
+        {"new, never replacing", None, true, {.mode = 0600, .replace = false}, NoFault, true,
+         false},
+        {"kept, never replacing", File, false, {.mode = 0600, .replace = false}, NoFault, false,
+         true},
+        {"kept whole, never replacing", File, true, {.replace = false, .syncToDisk = false},
+         NoFault, false, true},
+        {"write fails", File, false, {.mode = 0600}, WriteFails, false, false},
+        {"write fails, never replacing", None, false, {.mode = 0600, .replace = false},
+         WriteFails, false, false},
+        {"a directory is not replaced", Directory, false, {.mode = 0600}, NoFault, false, false},
+        {"no such directory", None, false, {.mode = 0600}, NoSuchDirectory, false, false},
+        {"no such directory, whole", None, true, {.mode = 0600}, NoSuchDirectory, false, false},
+    };
+    const std::string bytes("new\0bytes\r\n", 11);
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases) {
+        TestHome h;
+        const std::string dir = h.path("files");
+        if (c.fault != NoSuchDirectory) {
+            ASSERT_TRUE(platform::MakeDirectory(dir)) << c.what;
+        }
+        const std::string target = dir + "/target";
+        if (c.before == File) {
+            ASSERT_TRUE(WriteFileBytes(target, "old")) << c.what;
+        }
+        if (c.before == Directory) {
+            ASSERT_TRUE(platform::MakeDirectory(target)) << c.what;
+        }
+
+        bool saved;
+        int error;
+        if (c.whole) {
+            errno = 0;
+            saved = platform::SaveWholeFile(target, bytes, c.options);
+            error = errno;
+        } else {
+            platform::SaveFile file(target, c.options);
+            EXPECT_EQ(file.is_open(), c.fault != NoSuchDirectory) << c.what;
+            file.stream() << "new";
+            file.stream().write(bytes.data() + 3, 4);
+            file.stream().write(bytes.data() + 7, 4);
+            if (c.fault == WriteFails) file.stream().setstate(std::ios::badbit);
+            if (file.is_open()) {
+                // Beside the target while being written; the target is untouched.
+                EXPECT_EQ(Temporaries(dir).size(), 1u) << c.what;
+                if (c.before == File) {
+                    EXPECT_EQ(ReadFileBytes(target), "old") << c.what;
+                }
+            }
+            errno = 0;
+            saved = file.Commit();
+            error = errno;
+            EXPECT_FALSE(file.Commit()) << c.what << ": a second commit";
+        }
+
+        EXPECT_EQ(saved, c.saved) << c.what;
+        if (!saved) {
+            EXPECT_EQ(error == EEXIST, c.taken) << c.what << ": errno " << error;
+        }
+        EXPECT_TRUE(Temporaries(dir).empty()) << c.what;
+        platform::FileEntry e;
+        if (c.saved) {
+            EXPECT_EQ(ReadFileBytes(target), bytes) << c.what;
+            ASSERT_TRUE(platform::StatEntry(target, e)) << c.what;
+            EXPECT_EQ(e.mode & 07777, c.options.mode & ~022u) << c.what;
+        } else if (c.before == File) {
+            EXPECT_EQ(ReadFileBytes(target), "old") << c.what;
+        } else if (c.before == Directory) {
+            EXPECT_TRUE(platform::IsDirectory(target)) << c.what;
+        } else {
+            EXPECT_FALSE(platform::StatEntry(target, e)) << c.what;
+        }
+    }
+    ::umask(oldMask);
+}
+
+// A SaveFile that goes without a Commit takes its temporary file with it.
+TEST(FileSystem, SaveFileWithoutCommitLeavesNothing) {
+    for (bool existing : {false, true}) {
+        TestHome h;
+        const std::string target = h.path("list");
+        if (existing) {
+            ASSERT_TRUE(WriteFileBytes(target, "old"));
+        }
+        {
+            platform::SaveFile file(target, {.mode = 0600});
+            ASSERT_TRUE(file.is_open());
+            file.stream() << std::string(100000, 'x');  // more than one buffer
+            ASSERT_TRUE(file.stream().flush());
+            ASSERT_EQ(Temporaries(h.root()).size(), 1u);
+        }
+        EXPECT_TRUE(Temporaries(h.root()).empty()) << existing;
+        if (existing)
+            EXPECT_EQ(ReadFileBytes(target), "old");
+        else
+            EXPECT_FALSE(platform::IsRegularFile(target));
+    }
+}
