@@ -40,13 +40,6 @@ bool ReadAll(int fd, void* data, size_t size) {
     return true;
 }
 
-void SyncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The key file's directory must be a real directory of this user that no one
 // else can write into (else the key could be swapped).
 bool DirectoryIsPrivate(const std::string& dir) {
@@ -86,28 +79,13 @@ int PasswordVault::LoadKey(unsigned char* key, int create) {
 }
 
 int PasswordVault::CreateKey(unsigned char* key) {
-    std::string path = KeyFilePath();
-    std::string temp;
-    int fd = platform::CreateTemporaryBeside(path, temp, 0600);
-    if (fd < 0) return 0;
     randombytes_buf(key, kKeySize);
-    bool ok = platform::WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    // link() never replaces: when another process made the key first, use theirs.
-    if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        if (errno == EEXIST) {
-            ::unlink(temp.c_str());
-            return LoadKey(key, 0);
-        }
-    }
-    ::unlink(temp.c_str());
-    if (!ok) {
-        sodium_memzero(key, kKeySize);
-        return 0;
-    }
-    SyncDirectory(directory_);
-    return 1;
+    if (platform::SaveWholeFile(KeyFilePath(), key, kKeySize, {.mode = 0600, .replace = false}))
+        return 1;
+    const bool taken = errno == EEXIST;
+    sodium_memzero(key, kKeySize);
+    // Never replaced: when another process made the key first, use theirs.
+    return taken ? LoadKey(key, 0) : 0;
 }
 
 int PasswordVault::Protect(const std::string& plain, std::string& sealed) {
@@ -164,22 +142,5 @@ int PasswordVault::Reveal(const std::string& stored, std::string& plain) {
         plain.clear();
         return 0;
     }
-    return 1;
-}
-
-int ReplaceFileSafely(const std::string& path, const std::string& bytes, unsigned int mode) {
-    if (path.empty()) return 0;
-    if (sodium_init() < 0) return 0;
-    std::string temp;
-    int fd = platform::CreateTemporaryBeside(path, temp, mode);
-    if (fd < 0) return 0;
-    bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return 0;
-    }
-    SyncDirectory(platform::DirectoryOf(path));
     return 1;
 }

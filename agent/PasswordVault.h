@@ -1,6 +1,6 @@
 // Keeps the news-server password out of the settings file in the clear: it is
 // sealed with a random per-user key kept in a private key file beside the
-// settings. Also the safe whole-file replace used by the data files.
+// settings.
 #pragma once
 
 #include <string>
@@ -35,9 +35,3 @@ private:
 
     std::string directory_;
 };
-
-// Replaces the file at `path` with `bytes`: written to a new file beside it,
-// flushed to disk, then renamed over it, so an interrupted write never leaves
-// a damaged file. A new file gets `mode` (less the umask). 1 on success; on
-// failure the old file is untouched and no temporary file is left.
-int ReplaceFileSafely(const std::string& path, const std::string& bytes, unsigned int mode);

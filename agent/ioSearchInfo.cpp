@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "agent/PasswordVault.h"
 #include "agent/SearchTypes.h"
 #include "platform/FileSystem.h"
 
@@ -87,7 +86,7 @@ int ioSearchInfo::Save(const char* path) {
     header.write(os);
     if (!os) return 0;
     if (!write(os)) return 0;
-    return ReplaceFileSafely(path, os.str(), 0666);
+    return platform::SaveWholeFile(path, os.str(), {.mode = 0666}) ? 1 : 0;
 }
 
 int ioSearchInfo::Load(const char* path) {

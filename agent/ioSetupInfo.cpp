@@ -259,7 +259,7 @@ int ioSetupInfo::Save() {
     header.write(os);
     if (os) write(os);
     if (!os) return 0;
-    if (!ReplaceFileSafely(settingsPath.c_str(), os.str(), 0600)) return 0;
+    if (!platform::SaveWholeFile(settingsPath.c_str(), os.str(), {.mode = 0600})) return 0;
     return passwordStored_;
 }
 

@@ -14,7 +14,6 @@
 
 #include "agent/EMailFilter.h"
 #include "agent/NewsSearch.h"
-#include "agent/PasswordVault.h"
 #include "newsclient/EMail.h"
 #include "platform/FileSystem.h"
 #include "tests/newsclient/RecordingStatus.h"
@@ -255,7 +254,7 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
     const std::string other = home.path("searches");
     ASSERT_TRUE(platform::MakeDirectory(other, 0700));
     plant(other);
-    ASSERT_EQ(ReplaceFileSafely(other + "/a.sea", "bytes", 0600), 1);
+    ASSERT_TRUE(platform::SaveWholeFile(other + "/a.sea", "bytes", {.mode = 0600}));
     check(other);
     EXPECT_EQ(ReadFileBytes(other + "/a.sea"), "bytes");
 }

@@ -21,7 +21,6 @@
 
 #include "_H/array"
 #include "agent/NewsSearch.h"
-#include "agent/PasswordVault.h"
 #include "newsclient/EMail.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TestHome.h"
@@ -88,7 +87,8 @@ bool IsWholeVersion(const std::string& bytes)
         if (!m.Save(name.c_str()))
             _exit(2);
         tell("w");
-        if (!ReplaceFileSafely(dir + "/run.sea", Version(round * 1000L + i), 0600))
+        if (!platform::SaveWholeFile(dir + "/run.sea", Version(round * 1000L + i),
+                                     {.mode = 0600}))
             _exit(3);
         tell("w");
         groups[0].highestSeen = round * 1000 + i;
