@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -68,39 +67,29 @@ int NewsSearch::DownloadGroupList()
         return 0;
 
     // The list goes to a file beside the old one, which it replaces only once
-    // its end line has arrived.
+    // its end line has arrived; a download that ends early removes it.
     const std::string path = GroupListPath().c_str();
-    const std::string partial = path + ".part";
-    platform::RemoveFile(partial);
-    const int fd = platform::CreateExclusive(partial, 0600);
-    if (fd < 0) {
+    platform::SaveFile file(path, {.mode = 0600});
+    if (!file.is_open()) {
         status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4, LogKind::Error);
         return 0;
     }
-    platform::FileStream file(fd);
-
-    auto fail = [&]() {
-        file.close();
-        platform::RemoveFile(partial);
-        return 0;
-    };
+    std::ostream& out = file.stream();
 
     // The first part: the reply from the status line's LF on.
     const std::size_t lf = reply.find('\n');
     std::string part = (lf == std::string::npos || lf == 0) ? reply : reply.substr(lf);
     std::string tail;
     std::size_t end = FindEndLine(tail, part);
-    file.write(part.data(),
-               static_cast<std::streamsize>(end == std::string::npos ? part.size() : end));
+    out.write(part.data(),
+              static_cast<std::streamsize>(end == std::string::npos ? part.size() : end));
     KeepTail(tail, part);
 
     int package = 0;
     int failures = 0;
     for (;;) {
         if (end != std::string::npos) {
-            file.close();
-            if (file.fail() || std::rename(partial.c_str(), path.c_str()) != 0) {
-                platform::RemoveFile(partial);
+            if (!file.Commit()) {
                 status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4,
                             LogKind::Error);
                 return 0;
@@ -111,7 +100,7 @@ int NewsSearch::DownloadGroupList()
         }
         if (status->IsStopRequested()) {
             status->OnAborted();
-            return fail();
+            return 0;
         }
         ++package;
         status->OnListPackage(package, zstring(reply.c_str()));
@@ -120,12 +109,12 @@ int NewsSearch::DownloadGroupList()
         if (TransactPiece("\r\n", piece, timeout)) {
             reply = piece;
             end = FindEndLine(tail, piece);
-            file.write(piece.data(), static_cast<std::streamsize>(
-                                         end == std::string::npos ? piece.size() : end));
+            out.write(piece.data(), static_cast<std::streamsize>(
+                                        end == std::string::npos ? piece.size() : end));
             KeepTail(tail, piece);
         } else if (++failures == kMaxFailures) {
             status->OnListTimeout();
-            return fail();
+            return 0;
         }
     }
 }

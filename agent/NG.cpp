@@ -143,25 +143,17 @@ int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
     return -1;
 }
 
-// Written beside the file, flushed, then renamed over it.
 int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
 {
-    std::string temporary;
-    const int fd = platform::CreateTemporaryBeside(path, temporary, 0600);
-    if (fd < 0)
+    platform::SaveFile file(path, {.mode = 0600});
+    if (!file.is_open())
         return 0;
-    platform::FileStream os(fd);
+    std::ostream& os = file.stream();
     const std::string count = std::to_string(entries.Count()) + " ";
     os.write(count.data(), static_cast<std::streamsize>(count.size()));
     for (unsigned int i = 0; i < entries.Count(); ++i)
         entries[i].write(os);
-    os.sync_to_disk();
-    os.close();
-    if (os.fail() || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        platform::RemoveFile(temporary);
-        return 0;
-    }
-    return 1;
+    return file.Commit() ? 1 : 0;
 }
 
 }  // namespace
