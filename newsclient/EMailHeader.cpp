@@ -309,16 +309,10 @@ int EMailHeader::Save(const char* name) {
     // never replaces a file: a killed save leaves no part of an article
     // under the name. Flushed to the kernel, not synced: a sync per article
     // would cost a run more than its network time.
-    const std::string target = file.Name().c_str();
-    std::string temporary;
-    const int fd = platform::CreateTemporaryBeside(target, temporary, 0644);
-    if (fd < 0) return 0;
-    platform::FileStream stream(fd);
-    bool ok = write(stream) && stream.flush().good();
-    stream.close();
-    ok = ok && !stream.fail() && platform::PublishNoReplace(temporary, target);
-    if (!ok) platform::RemoveFile(temporary);
-    return ok ? 1 : 0;
+    platform::SaveFile saved(file.Name().c_str(),
+                             {.mode = 0644, .replace = false, .syncToDisk = false});
+    if (!saved.is_open()) return 0;
+    return write(saved.stream()) && saved.Commit() ? 1 : 0;
 }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
