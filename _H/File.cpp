@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,7 +97,7 @@ platform::FileStream* File::Open(std::ios_base::openmode mode) {
     if (mode & std::ios_base::out) fd = platform::CreateExclusive(name.c_str(), kArticleFileMode);
     else if (mode & std::ios_base::in) fd = platform::OpenForReading(name.c_str());
     stream.reset(new (std::nothrow) platform::FileStream(fd));
-    if (!stream && fd >= 0) ::close(fd);
+    if (!stream && fd >= 0) platform::CloseDescriptor(fd);
     return stream.get();
 }
 

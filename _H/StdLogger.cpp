@@ -1,13 +1,11 @@
 #include "_H/StdLogger.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/Directories.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -77,11 +75,7 @@ const char* StdLogger::Stamp(const char* text) {
 }
 
 int StdLogger::OpenFile() const {
-    int fd;
-    do {
-        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return platform::OpenForAppend(fileName.c_str(), 0600);
 }
 
 // The file is a text file: every line break is stored as CR LF.
@@ -92,19 +86,8 @@ bool StdLogger::WriteAndClose(int fd, const char* text, bool lineBreak) {
         out.push_back(*p);
     }
     if (lineBreak) out.append("\r\n");
-    bool ok = true;
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && errno != EINTR) ok = false;
-    return ok;
+    bool ok = platform::WriteAll(fd, out.data(), out.size());
+    return platform::CloseDescriptor(fd) && ok;
 }
 
 const char* StdLogger::Emit(std::ostream& os, const char* text, int toFile, bool lineBreak) {

@@ -4,10 +4,8 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include "_H/ProgramId.h"
 #include "_H/array"
@@ -127,7 +125,7 @@ ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries
 bool SetDamagedAside(const std::string& path, RfcObjectStatus* report)
 {
     const std::string aside = path + ".damaged";
-    if (std::rename(path.c_str(), aside.c_str()) != 0)
+    if (!platform::RenameFile(path, aside))
         return false;
     report->Log("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.",
                 0, LogKind::Plain);

@@ -4,10 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -25,31 +21,6 @@ std::string Join(const std::string& dir, const char* name) {
     return dir + "/" + name;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = ::read(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The key file's directory must be a real directory of this user that no one
-// else can write into (else the key could be swapped).
-bool DirectoryIsPrivate(const std::string& dir) {
-    struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid()) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace
 
 PasswordVault::PasswordVault(std::string directory) : directory_(std::move(directory)) {}
@@ -62,20 +33,19 @@ int PasswordVault::IsProtected(const std::string& stored) {
 
 int PasswordVault::LoadKey(unsigned char* key, int create) {
     if (sodium_init() < 0) return 0;
-    if (!DirectoryIsPrivate(directory_)) return 0;
-    std::string path = KeyFilePath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT && create) return CreateKey(key);
-        return 0;
+    // The key file's directory must be this user's alone, else the key could
+    // be swapped.
+    if (!platform::IsPrivateDirectory(directory_)) return 0;
+    switch (platform::ReadPrivateFile(KeyFilePath(), key, kKeySize)) {
+    case platform::PrivateRead::Read:
+        return 1;
+    case platform::PrivateRead::Missing:
+        return create ? CreateKey(key) : 0;
+    case platform::PrivateRead::Refused:
+        break;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
-              st.st_size == static_cast<off_t>(kKeySize) && ReadAll(fd, key, kKeySize);
-    ::close(fd);
-    if (!ok) sodium_memzero(key, kKeySize);
-    return ok ? 1 : 0;
+    sodium_memzero(key, kKeySize);
+    return 0;
 }
 
 int PasswordVault::CreateKey(unsigned char* key) {

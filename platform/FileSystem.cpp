@@ -138,6 +138,16 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+int OpenForAppend(const std::string& path, unsigned int mode) {
+    if (path.empty()) return -1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode & 07777));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool RemoveFile(const std::string& path) {
     return !path.empty() && ::unlink(path.c_str()) == 0;
 }
@@ -355,8 +365,9 @@ bool SameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void CloseDescriptor(int fd) {
-    if (fd >= 0) ::close(fd);
+bool CloseDescriptor(int fd) {
+    if (fd < 0) return false;
+    return ::close(fd) == 0 || errno == EINTR;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -371,6 +382,49 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool IsPrivateDirectory(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+namespace {
+
+// Reads exactly size bytes; false on an error or an early end.
+bool ReadExactly(int fd, void* data, std::size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = ::read(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+PrivateRead ReadPrivateFile(const std::string& path, void* data, std::size_t size) {
+    if (path.empty()) return PrivateRead::Refused;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ENOENT ? PrivateRead::Missing : PrivateRead::Refused;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+              st.st_size == static_cast<off_t>(size) && ReadExactly(fd, data, size);
+    ::close(fd);
+    return ok ? PrivateRead::Read : PrivateRead::Refused;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -68,6 +68,10 @@ int CreateExclusive(const std::string& path, unsigned int mode = 0644);
 // it refuses. Returns the descriptor, or -1.
 int OpenForReading(const std::string& path);
 
+// Opens a file for appending, creating it with `mode` (less the umask) when
+// it is missing; never through a symlink. Returns the descriptor, or -1.
+int OpenForAppend(const std::string& path, unsigned int mode = 0600);
+
 // Deletes a file (not a directory); true when it was deleted.
 bool RemoveFile(const std::string& path);
 // Gives the file at `from` the name `to`, replacing what is there; true when
@@ -92,8 +96,9 @@ int RemoveRegularFilesIn(const std::string& directory);
 // True when both paths name the same existing file or directory.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Closes a descriptor from CreateExclusive or OpenForReading.
-void CloseDescriptor(int fd);
+// Closes a descriptor from CreateExclusive, OpenForReading or OpenForAppend;
+// false when the system reported an error (the descriptor is gone anyway).
+bool CloseDescriptor(int fd);
 // Writes all of data, going on after interruptions; false on an error.
 bool WriteAll(int fd, const void* data, std::size_t size);
 
@@ -113,6 +118,18 @@ int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned
 // there (link, then unlink of `from`). False when `to` is taken (errno
 // EEXIST) or the system refuses; `from` is then left as it was.
 bool PublishNoReplace(const std::string& from, const std::string& to);
+
+// A directory of this user that no one else can write into: a real
+// directory (not a symlink), owned by the effective user, no group or other
+// write bit.
+bool IsPrivateDirectory(const std::string& path);
+
+enum class PrivateRead { Read, Missing, Refused };
+// Reads a file that only this user may see: a regular file (not a symlink),
+// owned by the effective user, no group or other bits, exactly `size` bytes.
+// Missing when there is no file of that name (`data` untouched); Refused
+// when it fails a check or cannot be read (`data` may hold part of it).
+PrivateRead ReadPrivateFile(const std::string& path, void* data, std::size_t size);
 
 // A buffered stream buffer over a file descriptor it owns.
 class FileBuf : public std::streambuf {

@@ -496,3 +496,85 @@ TEST(FileSystem, SaveFileWithoutCommitLeavesNothing) {
             EXPECT_FALSE(platform::IsRegularFile(target));
     }
 }
+
+// A file only this user may read: each refusal breaks one condition of an
+// otherwise good file (regular, not a link, owned by the effective user, no
+// group or other bits, the exact size).
+TEST(FileSystem, ReadPrivateFileTakesOnlyAnExactPrivateFileOfThisUser) {
+    enum Change { Good, Missing, Shorter, Longer, GroupBits, OtherBits, OtherOwner, Link, Dir };
+    struct Case {
+        const char* what;
+        Change change;
+        platform::PrivateRead result;
+    } cases[] = {
+        {"good", Good, platform::PrivateRead::Read},
+        {"missing", Missing, platform::PrivateRead::Missing},
+        {"a byte short", Shorter, platform::PrivateRead::Refused},
+        {"a byte long", Longer, platform::PrivateRead::Refused},
+        {"group may read", GroupBits, platform::PrivateRead::Refused},
+        {"others may read", OtherBits, platform::PrivateRead::Refused},
+        {"another owner", OtherOwner, platform::PrivateRead::Refused},
+        {"a link to a good file", Link, platform::PrivateRead::Refused},
+        {"a directory", Dir, platform::PrivateRead::Refused},
+    };
+    for (const Case& c : cases) {
+        if (c.change == OtherOwner && ::geteuid() != 0) continue;  // only root gives files away
+        TestHome h;
+        const std::string path = h.path("key");
+        const std::string good = h.path("good");
+        ASSERT_TRUE(WriteFileBytes(good, "12345678"));
+        ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
+        const char* bytes = c.change == Shorter ? "1234567" : "123456789";
+        unsigned int mode = c.change == GroupBits ? 0640 : c.change == OtherBits ? 0604 : 0600;
+        switch (c.change) {
+        case Missing:
+            break;
+        case Shorter:
+        case Longer:
+            ASSERT_TRUE(WriteFileBytes(path, bytes));
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            break;
+        case Link:
+            ASSERT_EQ(::symlink(good.c_str(), path.c_str()), 0);
+            break;
+        case Dir:
+            ASSERT_TRUE(platform::MakeDirectory(path, 0700));
+            break;
+        default:
+            ASSERT_EQ(::rename(good.c_str(), path.c_str()), 0);
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            if (c.change == OtherOwner) {
+                ASSERT_EQ(::chown(path.c_str(), 12345, static_cast<gid_t>(-1)), 0);
+            }
+        }
+        char data[8] = {};
+        EXPECT_EQ(platform::ReadPrivateFile(path, data, sizeof data), c.result) << c.what;
+        if (c.result == platform::PrivateRead::Read) {
+            EXPECT_EQ(std::string(data, sizeof data), "12345678");
+        }
+    }
+}
+
+// A private directory: a real directory of this user without group or other
+// write bits.
+TEST(FileSystem, IsPrivateDirectoryRefusesLinksFilesAndSharedDirectories) {
+    TestHome h;
+    struct Case {
+        const char* name;
+        unsigned int mode;  // 0: not made as a directory
+        bool isPrivate;
+    } cases[] = {
+        {"own", 0700, true},  {"readable", 0755, true}, {"group", 0770, false},
+        {"other", 0703, false}, {"file", 0, false},     {"link", 0, false},
+        {"missing", 0, false},
+    };
+    ASSERT_TRUE(WriteFileBytes(h.path("file"), "x"));
+    for (const Case& c : cases) {
+        if (!c.mode) continue;
+        ASSERT_TRUE(platform::MakeDirectory(h.path(c.name)));
+        ASSERT_EQ(::chmod(h.path(c.name).c_str(), c.mode), 0);
+    }
+    ASSERT_EQ(::symlink(h.path("own").c_str(), h.path("link").c_str()), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IsPrivateDirectory(h.path(c.name)), c.isPrivate) << c.name;
+}
