@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/EMailFilter.h"
+#include "newsclient/EMailFilter.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
 
 namespace {

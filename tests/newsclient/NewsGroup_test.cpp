@@ -6,7 +6,7 @@
 #include <string>
 
 #include "_H/array"
-#include "agent/EMailFilter.h"
+#include "newsclient/EMailFilter.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
 
 using namespace std::string_literals;
