@@ -7,8 +7,8 @@
 
 #include "_H/array"
 #include "_H/zstring.h"
-#include "agent/EMailFilter.h"
 #include "agent/SearchDataManager.h"
+#include "newsclient/EMailFilter.h"
 
 class HyperTextSearch01;
 

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "_H/File.h"
-#include "agent/EMailFilter.h"
 #include "agent/NewsSearch.h"
 #include "newsclient/EMail.h"
+#include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
 
 int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>& results,

@@ -23,10 +23,7 @@ int SearchTypeQualifies(int type) {
     return t == SearchNew || t == SearchAll || t == SearchRange || t == LocalSearch;
 }
 
-int SearchTypeResumes(int type) {
-    int t = ValidSearchType(type);
-    return t == SearchNew || t == DownloadNew;
-}
+int SearchTypeResumes(int type) { return type == SearchNew || type == DownloadNew; }
 
 int SearchTypeLimited(int type) {
     int t = ValidSearchType(type);

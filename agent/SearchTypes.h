@@ -28,7 +28,9 @@ int ValidSearchType(int type);
 
 // 1 when articles are qualified against the filter (0, 2, 4, 6).
 int SearchTypeQualifies(int type);
-// 1 when the walk continues from the group's resume point (0, 1).
+// 1 when the walk goes forward from the group's resume point (0, 1). Unlike
+// the others this test takes the type as given: a filter may hold a type
+// outside 0 to 6, and such a run walks backward.
 int SearchTypeResumes(int type);
 // 1 when the maximum number of articles per group applies (4, 5).
 int SearchTypeLimited(int type);

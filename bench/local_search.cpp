@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/EMailFilter.h"
 #include "agent/NewsSearch.h"
 #include "agent/uHarvThread.h"
+#include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
 
 namespace {

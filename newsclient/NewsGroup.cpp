@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/EMailFilter.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
 
 namespace {
@@ -165,8 +164,8 @@ int NewsGroup::ParseListLine(const char* line) {
 
 int NewsGroup::ParseListLine(const zstring& line) { return ParseListLine(line.c_str()); }
 
-void NewsGroup::ResumeFromLast(const EMailFilter& filter) {
-    if (filter.mode < 2) lowestSeen = highestSeen;
+void NewsGroup::ResumeFromLast(int resume) {
+    if (resume) lowestSeen = highestSeen;
 }
 
 void NewsGroup::Tally(const ArticleThunk& thunk) { Tally(static_cast<int32_t>(thunk.number)); }

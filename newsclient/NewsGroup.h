@@ -8,7 +8,6 @@
 
 #include "_H/zstring.h"
 
-class EMailFilter;
 class ArticleThunk;
 
 class NewsGroup {
@@ -41,7 +40,9 @@ public:
     int ParseListLine(const char* line);
     int ParseListLine(const zstring& line);
 
-    void ResumeFromLast(const EMailFilter& filter);
+    // With resume set, the next forward walk starts at the highest article
+    // examined so far (lowestSeen := highestSeen); else nothing changes.
+    void ResumeFromLast(int resume);
 
     void Tally(const ArticleThunk& thunk);
     // The same count for an article known by its number alone.

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "_H/StdLogger.h"
-#include "agent/EMailFilter.h"
 #include "newsclient/EMail.h"
+#include "newsclient/EMailFilter.h"
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc822Server.h"
 #include "newsclient/Rfc977NewsGroupServer.h"

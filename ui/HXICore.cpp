@@ -243,7 +243,7 @@ void HXICore::ApplySearchType() {
 void HXICore::cbSearchNamesChange(int index) {
     if (index < 0) return;
     searchChanged = 1;
-    SearchInfo.searchType = index >= SearchTypeCount ? 0 : index;
+    SearchInfo.searchType = index >= SearchTypeCount ? SearchNew : index;
     ApplySearchType();
 }
 

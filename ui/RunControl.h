@@ -18,11 +18,9 @@ extern HarvThread* TheHarvThread;
 // Polite stop requests made in the current run; 0 at every start.
 extern int StopPressCount;
 
-// Run modes.
-enum { RunSearch = 1, RunGroupList = 2, RunLocalSearch = 4 };
-
-// Starts a run with the installed run control's windows; 1 when the agent
-// runs, 0 when refused or failed (each with its box).
+// Starts a run (a RunMode of the agent thread) with the installed run
+// control's windows; 1 when the agent runs, 0 when refused or failed (each
+// with its box).
 int StartAgent(int mode);
 // Asks the running agent to stop; the fourth request of a run force-ends it.
 // 0 when no run is active, else the result of the request or of the end.

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "agent/EMailFilter.h"
 #include "agent/NewsSearch.h"
 #include "newsclient/EMail.h"
+#include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"

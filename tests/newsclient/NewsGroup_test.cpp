@@ -6,7 +6,6 @@
 #include <string>
 
 #include "_H/array"
-#include "agent/EMailFilter.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
 
 using namespace std::string_literals;
@@ -174,15 +173,13 @@ TEST(NewsGroup, GrownArrayKeepsEveryFieldButThePostingFlag) {
     EXPECT_STREQ(groups[5].name.c_str(), "alt.test");
 }
 
-TEST(NewsGroup, ResumeFromLastOnlyForTheNewTypes) {
-    for (unsigned char mode = 0; mode <= 6; ++mode) {
-        EMailFilter filter;
-        filter.SetMode(mode);
+TEST(NewsGroup, ResumeFromLastOnlyWhenAsked) {
+    for (int resume : {0, 1, 2, -1}) {
         NewsGroup g;
         g.highestSeen = 500;
         g.lowestSeen = 300;
-        g.ResumeFromLast(filter);
-        EXPECT_EQ(g.lowestSeen, mode < 2 ? 500 : 300) << int(mode);
+        g.ResumeFromLast(resume);
+        EXPECT_EQ(g.lowestSeen, resume ? 500 : 300) << resume;
         EXPECT_EQ(g.highestSeen, 500);
     }
 }

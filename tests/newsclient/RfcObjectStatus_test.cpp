@@ -6,8 +6,8 @@
 
 #include "_H/StdLogger.h"
 #include "_H/array"
-#include "agent/EMailFilter.h"
 #include "newsclient/EMail.h"
+#include "newsclient/EMailFilter.h"
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc822Server.h"
 #include "newsclient/Rfc977NewsGroupServer.h"

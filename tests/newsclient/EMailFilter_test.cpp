@@ -1,4 +1,4 @@
-#include "agent/EMailFilter.h"
+#include "newsclient/EMailFilter.h"
 
 #include <gtest/gtest.h>
 

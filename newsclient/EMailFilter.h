@@ -1,6 +1,8 @@
-// The filter a run applies to each article, and the accept-all filter.
-// It also carries the run's search type, the maximum number of articles
-// per group and the extension of saved-article files.
+// The filter a run applies to each article, and the accept-all filter. The
+// client hands it to the status reports; the agent builds it and implements
+// the word filter on it. It also carries the run's search type (read by the
+// agent only), the maximum number of articles per group and the extension
+// of saved-article files.
 #pragma once
 
 #include <cstdint>
