@@ -14,6 +14,9 @@ layers=(platform _H newsclient agent ui)
 # are not used and would open files past platform/FileSystem.
 os_header='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|netdb\.h|netinet/.*|arpa/.*|net/.*|linux/.*|poll\.h|signal\.h|csignal|spawn\.h|pwd\.h|grp\.h|termios\.h|dlfcn\.h|ifaddrs\.h|syslog\.h|fstream|filesystem)$'
 
+# Qt's headers (<QDialog>, <QtCore/QString>) and moc's output.
+qt_header='^(Q.*|moc_.*|.*\.moc)$'
+
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
 
 declare -A rank  # layer -> position, bottom up
@@ -26,33 +29,25 @@ below() {  # the layers a layer may include, for the message
 }
 
 check_file() {  # root, path below root
-  local root=$1 file=$2 layer=${2%%/*} own n=0 line kind name top
+  local root=$1 file=$2 layer=${2%%/*} own n=0 line kind name shown top
   own=${rank[$layer]}
   while IFS= read -r line || [ -n "$line" ]; do
     n=$((n + 1))
     [[ $line =~ $include_line ]] || continue
     kind=${BASH_REMATCH[1]}
     name=${BASH_REMATCH[2]}
-    if [ "$kind" = "<" ]; then
-      if [ "$layer" != ui ] && [[ $name =~ ^Q ]]; then
-        echo "$file:$n: <$name>: only ui/ uses Qt"
-      elif [ "$layer" != platform ] && [[ $name =~ $os_header ]]; then
-        echo "$file:$n: <$name>: files, sockets and processes only through platform/"
+    if [ "$kind" = "<" ]; then shown="<$name>"; else shown="\"$name\""; fi
+    if [ "$layer" != ui ] && [[ $name =~ $qt_header ]]; then
+      echo "$file:$n: $shown: only ui/ uses Qt"
+    elif [ "$layer" != platform ] && [ "$kind" = "<" ] && [[ $name =~ $os_header ]]; then
+      echo "$file:$n: $shown: files, sockets and processes only through platform/"
+    elif [[ $name == *..* ]]; then
+      echo "$file:$n: $shown: project includes are rooted at the top folder"
+    elif [[ $name == */* ]]; then
+      top=${rank[${name%%/*}]:-}
+      if [ -n "$top" ] && [ "$top" -gt "$own" ]; then
+        echo "$file:$n: $shown: $layer/ includes only $(below "$own")"
       fi
-      continue
-    fi
-    if [[ $name == *..* ]]; then
-      echo "$file:$n: \"$name\": project includes are rooted at the top folder"
-      continue
-    fi
-    if [ "$layer" != ui ] && [[ $name =~ (^moc_|\.moc$) ]]; then
-      echo "$file:$n: \"$name\": only ui/ uses Qt"
-      continue
-    fi
-    [[ $name == */* ]] || continue
-    top=${rank[${name%%/*}]:-}
-    if [ -n "$top" ] && [ "$top" -gt "$own" ]; then
-      echo "$file:$n: \"$name\": $layer/ includes only $(below "$own")"
     fi
   done < "$root/$file"
 }
@@ -60,7 +55,6 @@ check_file() {  # root, path below root
 report() {  # root
   local root=$1 layer file
   for layer in "${layers[@]}"; do
-    [ -d "$root/$layer" ] || continue
     # Sources: .cpp and .h, and the extension-less headers of _H/ ("array").
     (cd "$root" && find "$layer" -type f \( -name '*.cpp' -o -name '*.h' -o ! -name '*.*' \) \
        ! -name CMakeLists.txt | LC_ALL=C sort) |
@@ -71,6 +65,9 @@ report() {  # root
 }
 
 [ $# -ge 1 ] && [ -d "$1" ] || { echo "usage: $0 ROOT [EXPECTED]" >&2; exit 2; }
+for layer in "${layers[@]}"; do
+  [ -d "$1/$layer" ] || { echo "$0: no $layer/ in $1" >&2; exit 2; }
+done
 
 if [ $# -ge 2 ]; then
   found=$(bash "$0" "$1" 2>/dev/null)

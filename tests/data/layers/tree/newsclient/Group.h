@@ -6,3 +6,4 @@
 #include <netinet/in.h>
 #  include   <fstream>
 #include "../agent/Hidden.h"
+#include "QtWidgets/QLabel"
