@@ -268,6 +268,24 @@ TEST_F(GroupStateTest, ExaminedCountsSaturate)
     EXPECT_EQ(groups[0].highestSeen, 6);
 }
 
+// A file that holds one name twice: the first entry is the group's, for
+// reading and for the update; the second stays as it was.
+TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed)
+{
+    ASSERT_TRUE(WriteFileBytes(
+        StatePath(), StateFile({Entry("twice", 300, 250, 51), Entry("twice", 9, 2, 8)})));
+    auto groups = Groups({Group("twice")});
+    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    EXPECT_EQ(groups[0].highestSeen, 300);
+    EXPECT_EQ(groups[0].lowestSeen, 250);
+    EXPECT_EQ(groups[0].examinedTotal, 51);
+
+    auto after = Groups({Group("twice", 320, 300, 72)});
+    ASSERT_EQ(search.SaveGroupState(after), 1);
+    EXPECT_EQ(ReadFileBytes(StatePath()),
+              StateFile({Entry("twice", 320, 300, 72), Entry("twice", 9, 2, 8)}));
+}
+
 TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind)
 {
     auto groups = Groups({Group("a.b")});

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -506,6 +507,48 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
     EXPECT_EQ(log.Count(LogKind::Deactivated), 0);
     EXPECT_EQ(ReadFileBytes(NewsSearch::GroupStatePath().c_str()), "");
     EXPECT_EQ(services.posted.Pending(), 0u);
+}
+
+// A stop while a group is walked ends the walk with the group's end line; the
+// run says "Harvox Aborted." once, right after it, and selects no further
+// group. The server sets the stop flag, as the Stop button does, while it
+// answers the walk's second STAT.
+TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd)
+{
+    auto handler = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "GROUP t.a")
+            return std::string("211 3 1 3 t.a\r\n");
+        if (line.rfind("STAT ", 0) == 0) {
+            const std::string n = line.substr(5);
+            if (n == "2")
+                AgentStopFlag = 1;
+            return "223 " + n + " <t.a." + n + "@fake>\r\n";
+        }
+        if (line.rfind("ARTICLE ", 0) == 0) {
+            const std::string n = line.substr(8);
+            const std::string id = "<t.a." + n + "@fake>";
+            return "220 " + n + " " + id + " article\r\nFrom: a@b.invalid\r\nNewsgroups: t.a\r\n" +
+                   "Subject: t.a " + n + "\r\nMessage-ID: " + id + "\r\n\r\nbody\r\n.\r\n";
+        }
+        return std::string("500 what\r\n");
+    };
+    FakeNntpServer srv;
+    srv.AddConnection(Session().Serve(handler, 3000));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    RunSettings(srv.Host(), srv.Port(), home.path("news"));
+
+    ASSERT_EQ(RunToEnd(1, Inputs({"t.a", "t.b"}, {}, 3)), 1);
+    const std::vector<std::string> texts = log.Texts();
+    EXPECT_EQ(log.Count(LogKind::Aborted), 1) << log.Dump();
+    std::size_t end = 0;
+    while (end < texts.size() && texts[end] != "= Examined 1 articles from t.a")
+        ++end;
+    ASSERT_LT(end + 1, texts.size()) << log.Dump();
+    EXPECT_EQ(texts[end + 1], "Harvox Aborted.");
+    EXPECT_EQ(log.CountHolding("t.b"), 0);
+    srv.Stop();
+    EXPECT_EQ(srv.Lines(0), (std::vector<std::string>{"SLAVE", "GROUP t.a", "STAT 3", "ARTICLE 3",
+                                                      "STAT 2"}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Saving articles without duplicates, and creating the result directory.
+// Saving articles without duplicates, creating the result directory, and the
+// maximum of a group walk.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "newsclient/EMail.h"
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
+#include "tests/support/FakeNntpServer.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -168,6 +171,70 @@ TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)
     ASSERT_TRUE(WriteFileBytes(root + "/file", "x"));
     EXPECT_EQ(MakeDirectoryPath((root + "/file/X").c_str()), 0);
     EXPECT_EQ(MakeDirectoryPath(""), 0);
+}
+
+// A maximum counts the articles located, fetched or not: with a maximum of 3
+// and one of them gone from the server, the backward walk locates three,
+// fetches two, and asks for no fourth.
+TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched)
+{
+    TestHome home;
+    const std::string dir = home.path("news");
+    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+    auto handler = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "GROUP t.max")
+            return std::string("211 10 1 10 t.max\r\n");
+        if (line.rfind("STAT ", 0) == 0) {
+            const std::string n = line.substr(5);
+            return "223 " + n + " <" + n + "@fake>\r\n";
+        }
+        if (line == "ARTICLE 9")
+            return std::string("430 no such article\r\n");
+        if (line.rfind("ARTICLE ", 0) == 0) {
+            const std::string n = line.substr(8);
+            return "220 " + n + " <" + n + "@fake> article\r\nFrom: a@b.invalid\r\n" +
+                   "Newsgroups: t.max\r\nSubject: number " + n + "\r\nMessage-ID: <" + n +
+                   "@fake>\r\n\r\nbody\r\n.\r\n";
+        }
+        return std::string("500 what\r\n");
+    };
+    FakeNntpServer server;
+    server.AddConnection(FakeNntpServer::Script().Send("200 hello\r\n").Serve(handler, 3000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+
+    Array<NewsGroup, unsigned int> groups;
+    auto* status = new RecordingStatus;
+    {
+        NewsSearch search;
+        search.SetStatusObject(status);
+        search.socket.secondMs = 10;
+        HostName host;
+        host.host = server.Host().c_str();
+        host.port = static_cast<uint16_t>(server.Port());
+        ASSERT_EQ(search.Connect(host), 1);
+        groups[0].SetName("t.max");
+        EMailFilter filter;
+        filter.SetMode(5);  // download a range, newest first
+        filter.maxArticles = 3;
+        EXPECT_EQ(search.SearchGroups(dir.c_str(), groups, filter), 1);
+
+        int located = 0, examined = 0;
+        for (const auto& l : status->lines) {
+            located += l.rfind("Located Article #", 0) == 0;
+            examined += l == "= Examined 2 articles from t.max";
+        }
+        EXPECT_EQ(located, 3);
+        EXPECT_EQ(examined, 1);
+        EXPECT_EQ(groups[0].examinedNow, 2);
+    }
+    server.Stop();
+    std::vector<std::string> asked;
+    for (const auto& l : server.Lines(0))
+        if (l.rfind("STAT ", 0) == 0 || l.rfind("ARTICLE ", 0) == 0)
+            asked.push_back(l);
+    EXPECT_EQ(asked, (std::vector<std::string>{"STAT 10", "ARTICLE 10", "STAT 9", "ARTICLE 9",
+                                               "STAT 8", "ARTICLE 8"}));
+    EXPECT_EQ(FileNamesIn(dir), (std::vector<std::string>{"number 10.TXT", "number 8.TXT"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -761,6 +762,41 @@ TEST(Rfc977NewsGroupServer, StalledArticleFailsWithoutResending) {
     EXPECT_EQ(TextsOf(run.lines),
               (std::vector<std::string>{"! ERROR (TIMEOUT): t.walk ARTICLE 5"}));
     EXPECT_EQ(run.received, "ARTICLE 5\r\n\r\n");
+}
+
+// Each further read of an article's text waits 15 time-out seconds. A second
+// of 300 ms keeps 15 apart from 14 and 16: the stalled reply breaks off
+// after 4.5 s and before 4.8 s; the rest, sent at 6 s, comes too late.
+TEST(Rfc977NewsGroupServer, AStalledArticleWaitsFifteenSecondsForItsNextPart) {
+    constexpr int kSecondMs = 300;
+    FakeNntpServer server;
+    server.AddConnection(Script()
+                             .Send(kGreeting)
+                             .ExpectLine("ARTICLE 5")
+                             .Send(kReply.substr(0, 60))
+                             .StaySilent(20 * kSecondMs)
+                             .Send(kReply.substr(60)));
+    ASSERT_TRUE(server.Start());
+    {
+        TestClient t(server, kSecondMs);
+        ASSERT_EQ(t.Connect(), 1);
+        EXPECT_EQ(t.client.partTimeout, 15);
+        t.client.currentGroup.SetName("t.walk");
+        NewsGroup g;
+        g.SetName("t.walk");
+        ArticleThunk th;
+        th.number = 5;
+        std::ostringstream out;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.client.ReadArticle(g, th, out), 0);
+        const long long waited = ElapsedMs(t0);
+        EXPECT_GE(waited, 15 * kSecondMs);
+        EXPECT_LT(waited, 16 * kSecondMs);
+        EXPECT_EQ(TextsOf(t.lines),
+                  (std::vector<std::string>{"! ERROR (TIMEOUT): t.walk ARTICLE 5"}));
+    }
+    server.WaitDone(3000);
+    EXPECT_EQ(server.Received(0), "ARTICLE 5\r\n\r\n");
 }
 
 TEST(Rfc977NewsGroupServer, ClosedConnectionInsideAnArticle) {

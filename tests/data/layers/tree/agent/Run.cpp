@@ -1,0 +1,9 @@
+#include "agent/Run.h"
+#include "newsclient/Group.h"
+
+#include <cerrno>
+#include <sodium.h>
+#include <QtCore/QString>
+#include "ui/RunControl.h"
+#include <filesystem>
+#include "moc_Run.cpp"

@@ -1,0 +1,7 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "_H/zstring.h"
+#include <QString>

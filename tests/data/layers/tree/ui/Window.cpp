@@ -1,0 +1,5 @@
+#include "ui/Window.h"
+#include "agent/Run.h"
+
+#include <QDialog>
+#include <pwd.h>
