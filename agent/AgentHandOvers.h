@@ -9,6 +9,7 @@
 #include "_H/File.h"
 #include "_H/array"
 #include "_H/zstring.h"
+#include "agent/SearchTypes.h"
 #include "newsclient/RfcObjectStatus.h"
 
 // The activity window's message queue. QueueMessage is called directly from
@@ -27,7 +28,7 @@ public:
 struct RunWindowInputs {
     Array<zstring, unsigned int> groups;       // selected groups, in the window's order
     Array<zstring, unsigned int> filterLines;  // filter lines, in the window's order
-    int searchType = 0;                        // the current search type, 0-6
+    int searchType = SearchNew;                // the current search type, 0-6
     zstring maxArticles;                       // text of the maximum-articles field
 };
 

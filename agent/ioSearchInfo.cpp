@@ -12,7 +12,7 @@ const char* const ioSearchInfo::EditionLabel = "Quenbarrow Edition";
 const double ioSearchInfo::FileVersionNumber = 3.0;
 
 
-ioSearchInfo::ioSearchInfo() : reserved1(0), reserved2(0), searchType(0) {
+ioSearchInfo::ioSearchInfo() : reserved1(0), reserved2(0), searchType(SearchNew) {
     header.SetDate(EditionLabel);
     header.SetName(KindName);
     header.SetVersion(FileVersionNumber);

@@ -47,7 +47,7 @@ double Search(const std::string& dir, const char* word, unsigned int& found)
 {
     Array<zstring, unsigned int> lines;
     lines[0] = (std::string(" <must contain> ") + word).c_str();
-    std::unique_ptr<EMailFilter> filter = HarvThread::CreateSearchFilter(6, lines, "", ".TXT");
+    std::unique_ptr<EMailFilter> filter = HarvThread::CreateSearchFilter(LocalSearch, lines, "", ".TXT");
     NewsSearch search;
     search.SetStatusObject(new QuietStatus);
     Array<Node, unsigned int> results;

@@ -66,10 +66,10 @@ inline double SearchAll(const char* who, const char* group, const std::string& f
     RunWindowInputs inputs;
     inputs.groups[0] = group;
     inputs.filterLines[0] = filterLine.c_str();
-    inputs.searchType = 2;  // Search All
+    inputs.searchType = SearchType::SearchAll;
     const auto t0 = std::chrono::steady_clock::now();
     auto* thread = new HarvThread;
-    if (!thread->Start(1, inputs)) {
+    if (!thread->Start(RunSearch, inputs)) {
         delete thread;
         std::fprintf(stderr, "%s: the run did not start\n", who);
         return -1;

@@ -148,7 +148,7 @@ TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
     HarvThread::Log("kept", 0, 3);
     log.Clear();
     auto* refused = new HarvThread;
-    EXPECT_EQ(refused->Start(4, Inputs({}, {}, 6)), 0);
+    EXPECT_EQ(refused->Start(RunLocalSearch, Inputs({}, {}, 6)), 0);
     delete refused;  // the active run keeps its flag
     EXPECT_EQ(IsAgentRunning(), 1);
     EXPECT_EQ(AgentStopFlag.load(), 1);
@@ -164,7 +164,7 @@ TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox)
     RunSettings("127.0.0.1", ClosedPort(), home.path("news"));
     AgentStopFlag = 1;
     auto* thread = new HarvThread;
-    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
+    EXPECT_EQ(thread->Start(RunSearch, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
     EXPECT_EQ(AgentStopFlag.load(), 0);  // cleared before the connect
     ASSERT_TRUE(WaitForAgentEnd());
     EXPECT_TRUE(services.boxes.empty());  // not shown on the agent thread
@@ -197,7 +197,7 @@ TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
     s.logonUser = "bob\tx";
     s.logonPassword = "secret";
     auto* thread = new HarvThread;
-    EXPECT_EQ(thread->Start(1, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
+    EXPECT_EQ(thread->Start(RunSearch, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
     ASSERT_TRUE(WaitForAgentEnd());
     EXPECT_EQ(services.Drain(), 1);
     ASSERT_EQ(services.boxes.size(), 1u);
@@ -339,7 +339,7 @@ protected:
         auto* thread = new HarvThread;
         thread->server.socket.secondMs = secondMs;
         thread->server.timeout = timeout;
-        ASSERT_EQ(thread->Start(2, Inputs({}, {}, 0)), 1) << log.Dump();
+        ASSERT_EQ(thread->Start(RunGroupList, Inputs({}, {}, 0)), 1) << log.Dump();
         ASSERT_TRUE(WaitForAgentEnd());
     }
     std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv)

@@ -88,7 +88,7 @@ protected:
         log.Clear();
         auto* thread = new HarvThread;
         thread->server.socket.secondMs = 10;
-        ASSERT_EQ(thread->Start(1, Inputs({"t.a", "t.b"}, {}, 3)), 1);
+        ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
         ASSERT_TRUE(WaitForAgentEnd());
         EXPECT_TRUE(srv.WaitDone(5000));
     }
@@ -206,7 +206,7 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen)
     RunSettings(srv.Host(), srv.Port(), dir);
     auto* thread = new HarvThread;
     thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
-    ASSERT_EQ(thread->Start(1, Inputs({"t.a", "t.b"}, {}, 3)), 1);
+    ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
     for (int i = 0; i < 1000 && srv.Received(0).find("ARTICLE 2") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     {
