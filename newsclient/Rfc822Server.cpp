@@ -24,7 +24,9 @@ int RfcStatusCode::Parse(const zstring& line) {
 // Rfc822Server
 
 Rfc822Server::Rfc822Server()
-    : timeout(100), partTimeout(15), traceSocket(0), status(std::make_unique<RfcObjectStatus>()) {}
+    : timeout(100), partTimeout(15), traceSocket(0), status(std::make_unique<RfcObjectStatus>()) {
+    status->SetSecretSource(&socket);
+}
 
 Rfc822Server::~Rfc822Server() {
     status.reset();
@@ -78,6 +80,7 @@ int Rfc822Server::SetStatusObject(RfcObjectStatus* newStatus) {
     if (!newStatus) return 0;
     if (newStatus == status.get()) return 1;
     newStatus->verbose = status->verbose;
+    newStatus->SetSecretSource(&socket);
     status.reset(newStatus);
     return 1;
 }
@@ -199,8 +202,3 @@ int Rfc822Server::ReceiveReplyPart(zstring& part, char mark, int first, int& end
     }
 }
 
-void Rfc822Server::MaskSecret(zstring& text) const {
-    std::string s = text.c_str();
-    socket.MaskSecret(s);
-    text = s.c_str();
-}

@@ -88,9 +88,6 @@ public:
     // A failed wait breaks the connection.
     int ReceiveReplyPart(zstring& part, char mark, int first, int& end);
 
-    // The logon password is masked in this text before it is logged.
-    void MaskSecret(zstring& text) const;
-
 private:
     std::string partTail;  // the last bytes of the previous part, for the end test
     int partWaited = 0;    // a part of this reply was read or waited for
