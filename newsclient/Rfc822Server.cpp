@@ -1,6 +1,5 @@
 #include "newsclient/Rfc822Server.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
@@ -161,44 +160,3 @@ int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestPart
         }
     }
 }
-
-int Rfc822Server::ReceiveReplyPart(zstring& part, char mark, int first, int& end) {
-    end = 0;
-    if (first) {
-        partTail.assign(1, '\n');
-        partWaited = 0;
-    }
-    for (;;) {
-        const std::size_t avail = std::min<std::size_t>(socket.Pending(), 10240);
-        std::string seen = partTail;
-        seen.append(socket.PendingData(), avail);
-        std::size_t take = avail;
-        std::size_t at = seen.find("\n.\r\n");
-        if (at != std::string::npos) {
-            take = at + 4 - partTail.size();
-            seen.resize(at + 4);
-            seen[at + 1] = mark;
-            end = 1;
-        } else if (seen.size() >= 3 && seen.compare(seen.size() - 3, 3, "\n.\r") == 0) {
-            take -= std::min<std::size_t>(take, 2);  // the end line may be coming: keep its start
-        } else if (seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "\n.") == 0) {
-            take -= std::min<std::size_t>(take, 1);
-        }
-        if (take > 0 || end) {
-            std::string text = seen.substr(partTail.size(), take);
-            socket.Consume(take);
-            std::string joined = partTail + text;
-            partTail = joined.size() > 4 ? joined.substr(joined.size() - 4) : joined;
-            part = text.c_str();
-            partWaited = 1;
-            return 1;
-        }
-        if (partWaited && !socket.Send("\r\n", timeout)) return 0;
-        if (!socket.Fill(partWaited ? partTimeout : timeout)) {
-            socket.MarkBroken(socket.lastError);
-            return 0;
-        }
-        partWaited = 1;
-    }
-}
-
