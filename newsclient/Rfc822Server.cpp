@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
+
+#include "platform/Net.h"
 
 // RfcStatusCode
 
@@ -35,7 +36,7 @@ int Rfc822Server::Connect(HostName& host) { return Open(host, 1); }
 
 int Rfc822Server::Open(HostName& host, int report) {
     if (traceSocket) AttachSocketProbe();
-    if (!socket.Connect(host.host.c_str(), host.port, AF_INET)) {
+    if (!socket.Connect(host.host.c_str(), host.port, platform::kNetFamilyInet)) {
         host.error = socket.ErrorText();
         if (report) {
             status->OnConnectFailed(host);
