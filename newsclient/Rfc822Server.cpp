@@ -1,9 +1,9 @@
 #include "newsclient/Rfc822Server.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
+
+#include "platform/Net.h"
 
 // RfcStatusCode
 
@@ -24,7 +24,9 @@ int RfcStatusCode::Parse(const zstring& line) {
 // Rfc822Server
 
 Rfc822Server::Rfc822Server()
-    : timeout(100), partTimeout(15), traceSocket(0), status(std::make_unique<RfcObjectStatus>()) {}
+    : timeout(100), partTimeout(15), traceSocket(0), status(std::make_unique<RfcObjectStatus>()) {
+    status->SetSecretSource(&socket);
+}
 
 Rfc822Server::~Rfc822Server() {
     status.reset();
@@ -34,7 +36,7 @@ int Rfc822Server::Connect(HostName& host) { return Open(host, 1); }
 
 int Rfc822Server::Open(HostName& host, int report) {
     if (traceSocket) AttachSocketProbe();
-    if (!socket.Connect(host.host.c_str(), host.port, AF_INET)) {
+    if (!socket.Connect(host.host.c_str(), host.port, platform::kNetFamilyInet)) {
         host.error = socket.ErrorText();
         if (report) {
             status->OnConnectFailed(host);
@@ -78,6 +80,7 @@ int Rfc822Server::SetStatusObject(RfcObjectStatus* newStatus) {
     if (!newStatus) return 0;
     if (newStatus == status.get()) return 1;
     newStatus->verbose = status->verbose;
+    newStatus->SetSecretSource(&socket);
     status.reset(newStatus);
     return 1;
 }
@@ -157,50 +160,4 @@ int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestPart
             return 0;
         }
     }
-}
-
-int Rfc822Server::ReceiveReplyPart(zstring& part, char mark, int first, int& end) {
-    end = 0;
-    if (first) {
-        partTail.assign(1, '\n');
-        partWaited = 0;
-    }
-    for (;;) {
-        const std::size_t avail = std::min<std::size_t>(socket.Pending(), 10240);
-        std::string seen = partTail;
-        seen.append(socket.PendingData(), avail);
-        std::size_t take = avail;
-        std::size_t at = seen.find("\n.\r\n");
-        if (at != std::string::npos) {
-            take = at + 4 - partTail.size();
-            seen.resize(at + 4);
-            seen[at + 1] = mark;
-            end = 1;
-        } else if (seen.size() >= 3 && seen.compare(seen.size() - 3, 3, "\n.\r") == 0) {
-            take -= std::min<std::size_t>(take, 2);  // the end line may be coming: keep its start
-        } else if (seen.size() >= 2 && seen.compare(seen.size() - 2, 2, "\n.") == 0) {
-            take -= std::min<std::size_t>(take, 1);
-        }
-        if (take > 0 || end) {
-            std::string text = seen.substr(partTail.size(), take);
-            socket.Consume(take);
-            std::string joined = partTail + text;
-            partTail = joined.size() > 4 ? joined.substr(joined.size() - 4) : joined;
-            part = text.c_str();
-            partWaited = 1;
-            return 1;
-        }
-        if (partWaited && !socket.Send("\r\n", timeout)) return 0;
-        if (!socket.Fill(partWaited ? partTimeout : timeout)) {
-            socket.MarkBroken(socket.lastError);
-            return 0;
-        }
-        partWaited = 1;
-    }
-}
-
-void Rfc822Server::MaskSecret(zstring& text) const {
-    std::string s = text.c_str();
-    socket.MaskSecret(s);
-    text = s.c_str();
 }

@@ -78,20 +78,4 @@ public:
     // question is asked before each further read; a stop breaks off (result 0).
     int ReceiveMultiLine(std::string& text, char mark, int requestParts, int waitSeconds,
                          std::size_t limit, int& tooLarge, int stopCheck);
-
-    // One part of a multi-line reply, for a reader that handles it part by
-    // part (the group list): what has arrived, up to and including the end
-    // line, whose dot becomes mark (end set). Waits only when nothing is
-    // buffered: on the first call (first set, right after the status line)
-    // up to the time-out; on every later one up to partTimeout, after an
-    // empty line was sent as the further-part request.
-    // A failed wait breaks the connection.
-    int ReceiveReplyPart(zstring& part, char mark, int first, int& end);
-
-    // The logon password is masked in this text before it is logged.
-    void MaskSecret(zstring& text) const;
-
-private:
-    std::string partTail;  // the last bytes of the previous part, for the end test
-    int partWaited = 0;    // a part of this reply was read or waited for
 };

@@ -154,7 +154,6 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
         if (lastResult) status->OnLoggedOn(user);
     }
     if (refused) {
-        MaskSecret(refusal.text);
         status->OnLogonRefused(refusal);
     } else if (!lastResult) {
         status->OnLogonBroken(StdSocket::CauseText(socket.lastError));
@@ -241,9 +240,7 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
                 if (!IsAnnounced(group, thunk.number)) {
                     // A number the group cannot hold is a bad reply, not an article.
                     thunk.number = before;
-                    zstring shown = whole;
-                    MaskSecret(shown);
-                    status->OnBadBuffer(group, shown);
+                    status->OnBadBuffer(group, whole);
                     unparsable = 0;
                     if (++errors > 25) return 0;
                     break;
@@ -255,14 +252,12 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
             }
             case '4':
                 if (code.Code() != 423) {
-                    MaskSecret(code.text);
                     status->OnServerError(group, code);
                     return 0;
                 }
                 unparsable = 0;
                 break;
             case '5':
-                MaskSecret(code.text);
                 status->OnServerError(group, code);
                 unparsable = 0;
                 if (++errors > 25) return 0;
@@ -275,7 +270,6 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
             continue;
         }
         if (++unparsable <= 10) continue;
-        MaskSecret(reply);
         status->OnBadBuffer(group, reply);
         unparsable = 0;
         if (++errors > 25) return 0;
@@ -351,12 +345,10 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
         if (statusLine[0] != '2') {
             RfcStatusCode code;
             if (code.Parse(statusLine)) {
-                MaskSecret(code.text);
                 status->OnServerError(group, code);
                 return 0;
             }
             thunk.statusText = statusLine;
-            MaskSecret(statusLine);
             status->OnBadArticleBuffer(group, thunk, statusLine);
             return 0;
         }
@@ -371,7 +363,6 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
             note.append(" [article longer than ");
             note.append(std::to_string(maxArticle).c_str());
             note.append(" bytes, not read]");
-            MaskSecret(note);
             status->OnBadArticleBuffer(group, thunk, note);
             return 0;
         }

@@ -37,16 +37,17 @@ int RfcObjectStatus::Log(const char* text, int, LogKind) {
     return log.Append(text);
 }
 
-void RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {
-    BlankControls(text);
-    Log(text.c_str(), level, kind);
+void RfcObjectStatus::MaskSecret(std::string& text) const {
+    if (secretSource) secretSource->MaskSecret(text);
 }
 
-int RfcObjectStatus::LogText(zstring text, LogKind kind) {
-    std::string s = text.c_str();
-    BlankControls(s);
-    return Log(s.c_str(), 0, kind);
+int RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {
+    MaskSecret(text);
+    BlankControls(text);
+    return Log(text.c_str(), level, kind);
 }
+
+int RfcObjectStatus::LogText(zstring text, LogKind kind) { return Emit(text.c_str(), 0, kind); }
 
 void RfcObjectStatus::OnActivated() { Emit("Harvox Activated.", 0, LogKind::Activated); }
 
@@ -317,9 +318,15 @@ void RfcObjectStatus::OnConnectCause(const HostName& host, const char* cause) {
 }
 
 void RfcObjectStatus::OnLogonRefused(const RfcStatusCode& reply) {
+    // The line end is cut as it shows once masked: the secret may end in a blank.
     std::string text = reply.Text();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    std::string shown = text;
+    MaskSecret(shown);
+    while (!shown.empty() &&
+           (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) {
+        shown.pop_back();
         text.pop_back();
+    }
     if (reply.Code() == 483) {
         Emit("! ERROR: Logon refused: the server requires an encrypted connection, which this "
              "program does not speak (" + Num(reply.Code()) + " " + text + ").",

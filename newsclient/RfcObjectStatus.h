@@ -137,7 +137,17 @@ public:
     // Log(text, 0, kind).
     int LogText(zstring text, LogKind kind);
 
+    // The connection whose secret (the logon password) is masked in every
+    // text this object reports; the client that owns the object sets it.
+    void SetSecretSource(const StdSocket* socket) { secretSource = socket; }
+
 protected:
-    // Blanks the control characters of the text, then calls Log.
-    void Emit(std::string text, int level, LogKind kind);
+    // Masks the secret and blanks the control characters of the text, then
+    // calls Log: every text of the events leaves through here.
+    int Emit(std::string text, int level, LogKind kind);
+
+private:
+    void MaskSecret(std::string& text) const;
+
+    const StdSocket* secretSource = nullptr;
 };

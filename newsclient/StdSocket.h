@@ -74,7 +74,8 @@ public:
     int IsBroken() const { return broken; }
     // Text replaced by the mask in every trace (the logon password).
     void SetSecret(const zstring& text);
-    // Masks the secret in a text that is about to be logged.
+    // Masks the secret in a text that is about to be shown: each trace line,
+    // and each text of the status object of the client that owns the socket.
     void MaskSecret(std::string& text) const;
     // Any thread: ends a blocked connect or wait at once; the connection is
     // then broken, and every later Connect of this socket fails.

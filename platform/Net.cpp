@@ -144,6 +144,8 @@ void NetCancel::Unregister(int fd) {
     if (fd_ == fd) fd_ = -1;
 }
 
+const int kNetFamilyInet = AF_INET;
+
 int NetConnect(const char* host, int port, int family, int* error, NetCancel* cancel) {
     *error = 0;
     if (family != AF_INET) {

@@ -56,6 +56,9 @@ private:
     bool cancelled_ = false;
 };
 
+// AF_INET: the one address family NetConnect takes.
+extern const int kNetFamilyInet;
+
 // Resolves host (IPv4 only) and connects a blocking TCP stream socket to it,
 // with TCP_NODELAY set. Returns the descriptor, or -1 with *error set. With
 // cancel, the socket is registered there while it connects and stays so;

@@ -194,7 +194,6 @@ public:
 private:
     void UpdateFirstLast();
     void SetFilterControls(bool enable);
-    int IsEditingLocked() const { return editingLocked; }
 
     ioSetupInfo& settings;
     HXIWindowLinks& links;

@@ -257,11 +257,6 @@ void THarvoxLog::ShowChanges() {
         if (c.counters & (1u << i)) CounterLabel(i)->setText(Text(core.counterLabel[i]));
 }
 
-void THarvoxLog::SetSearchCaption(const zstring& caption) {
-    core.SetSearchCaption(caption);
-    ShowChanges();
-}
-
 void THarvoxLog::btnSearchNowClick() {
     runControl.btnSearchNowClick();
     ShowChanges();

@@ -24,12 +24,9 @@ public:
     ~THarvoxLog() override;
 
     HarvoxLogCore& Core() { return core; }
-    RunControl& Control() { return runControl; }
 
     // Shows the core's changes on the controls.
     void ShowChanges();
-    // The caption of btnSearchNow (the main window gives the search type's).
-    void SetSearchCaption(const zstring& caption);
 
     QTimer* HarvLogTimer;
     QListWidget* lbHarvoxMessages;

@@ -951,6 +951,86 @@ TEST(Rfc977NewsGroupServer, ServerTextEchoingThePasswordIsMasked) {
                                     "Located Article #2"}));
 }
 
+// Each reply the client reports, from the walk and from the article
+// exchange, shows a password the server echoes masked.
+TEST(Rfc977NewsGroupServer, EveryReportedReplyShowsThePasswordMasked) {
+    std::string big = "220 5 <Zq7!x@x>\r\n\r\n";
+    for (int i = 0; i < 60; ++i) big += std::string(40, 'x') + "\r\n";
+    big += ".\r\n";
+    const std::string located = "223 2 <2@x>\r\n";
+    struct Case {
+        const char* name;
+        std::function<Script(Script)> replies;
+        bool read;  // ReadArticle of number 5, else the walk from 1
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"a STAT number outside the group",
+         [&](Script s) {
+             return s.Reply("STAT 1", "223 9 <Zq7!x@x>\r\n").Reply("STAT 2", located);
+         },
+         false,
+         {"! ERROR: Bad-buffer result.", "223 9 <********@x>  ", "Located Article #2"}},
+        {"a STAT refusal",
+         [](Script s) { return s.Reply("STAT 1", "412 Zq7!x no group\r\n"); },
+         false,
+         {"! ERROR: Server reports ******** no group   (412)."}},
+        {"STAT replies that are no status line",
+         [&](Script s) {
+             for (int i = 0; i < 11; ++i) s.Reply("STAT 1", "Zq7!x?\r\n");
+             return s.Reply("STAT 2", located);
+         },
+         false,
+         {"! ERROR: Bad-buffer result.", "********?  ", "Located Article #2"}},
+        {"an ARTICLE refusal",
+         [](Script s) { return s.Reply("ARTICLE 5", "430 Zq7!x gone\r\n"); },
+         true,
+         {"! ERROR: Server reports ******** gone   (430)."}},
+        {"an ARTICLE reply that is no status line",
+         [](Script s) { return s.Reply("ARTICLE 5", "Zq7!x\r\n"); },
+         true,
+         {"! ERROR: Bad-buffer result (ARTICLE 5).", "********  "}},
+        {"an article too long to read",
+         [&](Script s) { return s.Reply("ARTICLE 5", big); },
+         true,
+         {"! ERROR: Bad-buffer result (ARTICLE 5).",
+          "220 5 <********@x> [article longer than 2000 bytes, not read]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNntpServer server;
+        server.AddConnection(c.replies(Script()
+                                           .Send(kGreeting)
+                                           .Reply("bob", "500 What?\r\n")
+                                           .Reply("AUTHINFO USER bob", "381 more\r\n")
+                                           .Reply("AUTHINFO PASS Zq7!x", "281 ok\r\n")
+                                           .Reply("SLAVE", "202 ok\r\n")));
+        ASSERT_TRUE(server.Start());
+        TestClient t(server);
+        ASSERT_EQ(t.Connect(), 1);
+        UserData u;
+        u.user = "bob";
+        u.password = "Zq7!x";
+        ASSERT_EQ(t.client.Logon(u), 1);
+        t.client.maxArticle = 2000;
+        NewsGroup g;
+        g.SetName("t.walk");
+        g.firstArticle = 1;
+        g.lastArticle = 2;
+        g.articleCount = 2;
+        t.client.currentGroup = g;
+        ArticleThunk th;
+        if (c.read) {
+            th.number = 5;
+            std::ostringstream out;
+            EXPECT_EQ(t.client.ReadArticle(g, th, out), 0);
+        } else {
+            th.position = 1;
+            t.client.LocateArticle(g, th, 1);
+        }
+        EXPECT_EQ(TextsOf(t.lines), c.logged);
+    }
+}
+
 TEST(Rfc977NewsGroupServer, PostSendsTheArticleDotStuffed) {
     FakeNntpServer server;
     server.AddConnection(Script()

@@ -245,6 +245,45 @@ TEST(RfcObjectStatus, ServerTextCannotForgeLinesOrKinds) {
     for (const auto& l : lines) EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos);
 }
 
+// The logon password of the client's connection is masked in every text
+// the client's status object reports, whichever event carries it.
+TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
+    Rfc822Server client;
+    std::vector<LoggedLine> lines;
+    client.SetStatusObject(new RecordingStatus(&lines));
+    RfcObjectStatus& status = *client.status;
+    status.verbose = 1;
+    Fixture f;
+    client.socket.SetSecret("Zq7!x");
+    RfcStatusCode code;
+    code.Parse("481 Zq7!x is wrong\r\n");
+    status.OnServerReport(0, code);
+    status.OnProcessTerminated(0, "Zq7!x");
+    status.OnVerbose("Zq7!x");
+    status.OnLogonRefused(code);
+    status.OnBadBuffer(f.group, "Zq7!x\r\n");
+    status.LogText("<Zq7!xZq7!x@x>", LogKind::Plain);
+    std::vector<std::string> texts;
+    for (const auto& l : lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "! ERROR: Server reports ******** is wrong   (481).",
+                         "! ERROR: Process reports ******** (service terminated)",
+                         "! VERBOSE: Process reports ********",
+                         "! ERROR: Logon refused by the server: 481 ******** is wrong",
+                         "! ERROR: Bad-buffer result.",
+                         "********  ",
+                         "<****************@x>",
+                     }));
+
+    // A password that ends in a blank is masked before the reply's line end is cut.
+    lines.clear();
+    client.socket.SetSecret("pw ");
+    code.Parse("481 pw \r\n");
+    status.OnLogonRefused(code);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "! ERROR: Logon refused by the server: 481 ********");
+}
+
 TEST(RfcObjectStatus, DefaultLogWritesStampedLinesToTheDayLog) {
     TestHome home;
     RfcObjectStatus status;

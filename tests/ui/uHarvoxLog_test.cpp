@@ -71,9 +71,6 @@ TEST_F(HarvoxLogWindowTest, ControlsAsTheFormDefinesThem) {
     EXPECT_EQ(w.stTimerCaption->text(), "Elapsed Time");
     EXPECT_EQ(w.ebpwGroup->text(), QString(39, ':'));
     EXPECT_TRUE(w.ebpwStatus->isReadOnly());
-
-    w.SetSearchCaption("Search All");  // the main window names the search type
-    EXPECT_EQ(w.btnSearchNow->text(), "Search All");
 }
 
 TEST_F(HarvoxLogWindowTest, TickShowsLinesCountersAndTexts) {
