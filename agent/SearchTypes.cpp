@@ -18,11 +18,6 @@ int ValidSearchType(int type) { return type >= 0 && type < SearchTypeCount ? typ
 
 const SearchTypeInfo& SearchTypeEntry(int type) { return kTypes[ValidSearchType(type)]; }
 
-int SearchTypeQualifies(int type) {
-    int t = ValidSearchType(type);
-    return t == SearchNew || t == SearchAll || t == SearchRange || t == LocalSearch;
-}
-
 int SearchTypeResumes(int type) { return type == SearchNew || type == DownloadNew; }
 
 int SearchTypeLimited(int type) {

@@ -26,8 +26,6 @@ const SearchTypeInfo& SearchTypeEntry(int type);
 // The type itself when it lies in 0 to 6, else 0 (Search New).
 int ValidSearchType(int type);
 
-// 1 when articles are qualified against the filter (0, 2, 4, 6).
-int SearchTypeQualifies(int type);
 // 1 when the walk goes forward from the group's resume point (0, 1). Unlike
 // the others this test takes the type as given: a filter may hold a type
 // outside 0 to 6, and such a run walks backward.

@@ -69,6 +69,4 @@ WindowServices& Services() {
 
 void SetServices(WindowServices* services) { installed.store(services); }
 
-int DrainPosted() { return Headless().queue.Drain(); }
-
 }  // namespace platform

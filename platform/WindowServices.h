@@ -45,7 +45,7 @@ public:
 
 // The installed services. Without an installed one, a headless set is used:
 // boxes go to standard error and answer OK, posted work waits in an in-order
-// queue for DrainPosted().
+// queue.
 WindowServices& Services();
 // Installs (or, with nullptr, removes) the services; not owned.
 void SetServices(WindowServices* services);
@@ -62,8 +62,5 @@ private:
     mutable std::mutex lock_;
     std::deque<std::function<void()>> work_;
 };
-
-// Runs the headless services' posted work.
-int DrainPosted();
 
 }  // namespace platform

@@ -123,7 +123,6 @@ TEST(SearchTypeWalk, ATypeOutsideTheTableDoesNotResume)
     for (int type : {-1, 7, 255, 1000}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(SearchTypeResumes(type), 0);
-        EXPECT_EQ(SearchTypeQualifies(type), 1);
         EXPECT_EQ(SearchTypeLimited(type), 0);
         EXPECT_EQ(SearchTypeDownloads(type), 0);
     }

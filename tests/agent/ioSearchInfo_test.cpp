@@ -58,16 +58,16 @@ TEST(SearchTypes, TableOfTheSevenTypes) {
         const char* shortName;
         const char* caption;
         const char* description;
-        int qualifies, resumes, limited, downloads;
+        int resumes, limited, downloads;
     };
     const Row rows[SearchTypeCount] = {
-        {"Search New", "Search new articles", "Qualify any new articles.", 1, 1, 0, 0},
-        {"Download New", "Get new articles", "Download ALL new articles.", 0, 1, 0, 1},
-        {"Search All", "Search all articles", "Qualify all articles.", 1, 0, 0, 0},
-        {"Download All", "Get all articles", "Download absolutely ALL articles.", 0, 0, 0, 1},
-        {"Search Range", "Search limited range", "Qualify no more than ...", 1, 0, 1, 0},
-        {"Download Range", "Get limited range", "Download no more than ...", 0, 0, 1, 1},
-        {"Local Search", "LOCAL SEARCH", "Search result directory (only).", 1, 0, 0, 0},
+        {"Search New", "Search new articles", "Qualify any new articles.", 1, 0, 0},
+        {"Download New", "Get new articles", "Download ALL new articles.", 1, 0, 1},
+        {"Search All", "Search all articles", "Qualify all articles.", 0, 0, 0},
+        {"Download All", "Get all articles", "Download absolutely ALL articles.", 0, 0, 1},
+        {"Search Range", "Search limited range", "Qualify no more than ...", 0, 1, 0},
+        {"Download Range", "Get limited range", "Download no more than ...", 0, 1, 1},
+        {"Local Search", "LOCAL SEARCH", "Search result directory (only).", 0, 0, 0},
     };
     ioSearchInfo s;
     for (int i = 0; i < SearchTypeCount; ++i) {
@@ -76,7 +76,6 @@ TEST(SearchTypes, TableOfTheSevenTypes) {
         EXPECT_STREQ(s.ModeName(5, i), rows[i].shortName);
         EXPECT_STREQ(s.ModeName(1, i), rows[i].caption);
         EXPECT_STREQ(s.ModeName(2, i), rows[i].description);
-        EXPECT_EQ(SearchTypeQualifies(i), rows[i].qualifies);
         EXPECT_EQ(SearchTypeResumes(i), rows[i].resumes);
         EXPECT_EQ(SearchTypeLimited(i), rows[i].limited);
         EXPECT_EQ(SearchTypeDownloads(i), rows[i].downloads);
