@@ -36,14 +36,14 @@ bool FullDirectory(const char* directory, std::string& out) {
 
 // File
 
-File::File() : name("default.file") { QualifyPath(name); }
+File::File() : name_("default.file") { QualifyPath(name_); }
 
 File::~File() { CloseStream(); }
 
 void File::CloseStream() {
-    if (stream) {
-        stream->close();
-        stream.reset();
+    if (stream_) {
+        stream_->close();
+        stream_.reset();
     }
 }
 
@@ -72,14 +72,14 @@ int File::SetName(const zstring& path) {
     int valid = QualifyPath(qualified);
     if (valid == 1) {
         CloseStream();
-        name = qualified;
+        name_ = qualified;
     }
     return valid;
 }
 
 int File::Exists() {
-    if (name.is_null()) return 0;
-    int fd = platform::OpenForReading(name.c_str());
+    if (name_.is_null()) return 0;
+    int fd = platform::OpenForReading(name_.c_str());
     if (fd < 0) return 0;
     platform::FileStream(fd).close();
     return 1;
@@ -87,18 +87,18 @@ int File::Exists() {
 
 int File::Remove() {
     CloseStream();
-    if (name.is_null()) return 0;
-    return platform::RemoveFile(name.c_str()) ? 1 : 0;
+    if (name_.is_null()) return 0;
+    return platform::RemoveFile(name_.c_str()) ? 1 : 0;
 }
 
 platform::FileStream* File::Open(std::ios_base::openmode mode) {
     CloseStream();
     int fd = -1;
-    if (mode & std::ios_base::out) fd = platform::CreateExclusive(name.c_str(), kArticleFileMode);
-    else if (mode & std::ios_base::in) fd = platform::OpenForReading(name.c_str());
-    stream.reset(new (std::nothrow) platform::FileStream(fd));
-    if (!stream && fd >= 0) platform::CloseDescriptor(fd);
-    return stream.get();
+    if (mode & std::ios_base::out) fd = platform::CreateExclusive(name_.c_str(), kArticleFileMode);
+    else if (mode & std::ios_base::in) fd = platform::OpenForReading(name_.c_str());
+    stream_.reset(new (std::nothrow) platform::FileStream(fd));
+    if (!stream_ && fd >= 0) platform::CloseDescriptor(fd);
+    return stream_.get();
 }
 
 // Node

@@ -40,15 +40,15 @@ public:
     // only when memory runs out).
     platform::FileStream* Open(std::ios_base::openmode mode);
     // The open stream, or null.
-    platform::FileStream* Stream() { return stream.get(); }
+    platform::FileStream* Stream() { return stream_.get(); }
 
-    const zstring& Name() const { return name; }
+    const zstring& Name() const { return name_; }
 
 private:
     void CloseStream();
 
-    std::unique_ptr<platform::FileStream> stream;
-    zstring name;
+    std::unique_ptr<platform::FileStream> stream_;
+    zstring name_;
 };
 
 class Node {

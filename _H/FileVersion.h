@@ -26,17 +26,17 @@ public:
     void SetDate(const char* text);
     void SetVersion(double v);
 
-    int IsValid() const { return valid; }
-    double Version() const { return version; }
-    const zstring& Label() const { return label; }
-    const zstring& Name() const { return name; }
+    int IsValid() const { return valid_; }
+    double Version() const { return version_; }
+    const zstring& Label() const { return label_; }
+    const zstring& Name() const { return name_; }
 
 private:
-    int valid;
-    double version;
-    zstring label;
-    zstring name;
-    unsigned char magic[6];
+    int valid_;
+    double version_;
+    zstring label_;
+    zstring name_;
+    unsigned char magic_[6];
 };
 
 // The local last-write date of a named file, "%02d-%02d-%04d" (month, day,
@@ -53,16 +53,16 @@ public:
     int SetFromFileTime(time_t fileTime);
     const char* DateString();
 
-    int Year() const { return year; }
-    int Month() const { return month; }
-    int Day() const { return day; }
-    int Hour() const { return hour; }
-    int Minute() const { return minute; }
-    int Second() const { return second; }
+    int Year() const { return year_; }
+    int Month() const { return month_; }
+    int Day() const { return day_; }
+    int Hour() const { return hour_; }
+    int Minute() const { return minute_; }
+    int Second() const { return second_; }
 
 private:
     void Clear();
 
-    char* text;
-    int year, day, month, second, minute, hour;
+    char* text_;
+    int year_, day_, month_, second_, minute_, hour_;
 };

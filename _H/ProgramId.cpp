@@ -51,19 +51,19 @@ int ProgramId::EnterHomeDirectory() const {
 ProductVersion::~ProductVersion() = default;
 
 const char* ProductVersion::VersionText() {
-    caption.assign("Professional 3.5");
-    return caption.c_str();
+    caption_.assign("Professional 3.5");
+    return caption_.c_str();
 }
 
 const char* ProductVersion::ProductName() {
-    caption.assign("Dov*Rane");
-    return caption.c_str();
+    caption_.assign("Dov*Rane");
+    return caption_.c_str();
 }
 
 const char* ProductVersion::HelpFileName() {
-    if (helpFilePath.is_null()) {
-        helpFilePath.assign("DOVRANE2.HLP");
-        HomeFile(helpFilePath);
+    if (helpFilePath_.is_null()) {
+        helpFilePath_.assign("DOVRANE2.HLP");
+        HomeFile(helpFilePath_);
     }
-    return helpFilePath.c_str();
+    return helpFilePath_.c_str();
 }

@@ -34,8 +34,8 @@ public:
     const char* HelpFileName();
 
 private:
-    zstring helpFilePath;
-    zstring caption;
+    zstring helpFilePath_;
+    zstring caption_;
 };
 
 // The one program identity of the run.

@@ -22,23 +22,23 @@ int* Field(struct tm& t, int i) {
 
 }  // namespace
 
-StdDateTime::StdDateTime() : valid(0) {
-    LocalNow(tmTime);
+StdDateTime::StdDateTime() : valid_(0) {
+    LocalNow(tmTime_);
 }
 
-StdDateTime::StdDateTime(time_t t) : valid(1) {
-    std::memset(&tmTime, 0, sizeof tmTime);
-    if (!localtime_r(&t, &tmTime)) {
-        LocalNow(tmTime);
-        valid = 0;
+StdDateTime::StdDateTime(time_t t) : valid_(1) {
+    std::memset(&tmTime_, 0, sizeof tmTime_);
+    if (!localtime_r(&t, &tmTime_)) {
+        LocalNow(tmTime_);
+        valid_ = 0;
     }
 }
 
 StdDateTime::~StdDateTime() = default;
 
 void StdDateTime::Assign(const StdDateTime& other) {
-    tmTime = other.tmTime;
-    valid = other.valid;
+    tmTime_ = other.tmTime_;
+    valid_ = other.valid_;
 }
 
 void StdDateTime::Set(time_t t) {
@@ -46,13 +46,13 @@ void StdDateTime::Set(time_t t) {
 }
 
 time_t StdDateTime::AsTime_t() {
-    return std::mktime(&tmTime);
+    return std::mktime(&tmTime_);
 }
 
 int StdDateTime::GetDate(unsigned int& year, unsigned int& month, unsigned int& day) const {
-    year = static_cast<unsigned int>(tmTime.tm_year + 1900);
-    month = static_cast<unsigned int>(tmTime.tm_mon + 1);
-    day = static_cast<unsigned int>(tmTime.tm_mday);
+    year = static_cast<unsigned int>(tmTime_.tm_year + 1900);
+    month = static_cast<unsigned int>(tmTime_.tm_mon + 1);
+    day = static_cast<unsigned int>(tmTime_.tm_mday);
     return 1;
 }
 
@@ -65,8 +65,8 @@ int StdDateTime::SetDate(unsigned int year, unsigned int month, unsigned int day
         error.assign("Year is less than 1970");
         return 0;
     }
-    tmTime.tm_year = static_cast<int>(year - 1900);
-    tmTime.tm_isdst = -1;
+    tmTime_.tm_year = static_cast<int>(year - 1900);
+    tmTime_.tm_isdst = -1;
     if (month == 0) {
         error.assign("Month is ZERO.");
         return 0;
@@ -75,7 +75,7 @@ int StdDateTime::SetDate(unsigned int year, unsigned int month, unsigned int day
         error.assign("Month is greater than 12");
         return 0;
     }
-    tmTime.tm_mon = static_cast<int>(month - 1);
+    tmTime_.tm_mon = static_cast<int>(month - 1);
     if (day == 0) {
         error.assign("Day is ZERO.");
         return 0;
@@ -84,25 +84,25 @@ int StdDateTime::SetDate(unsigned int year, unsigned int month, unsigned int day
         error.assign("Day of month is greater than 31");
         return 0;
     }
-    tmTime.tm_mday = static_cast<int>(day);
+    tmTime_.tm_mday = static_cast<int>(day);
     error.assign("");
-    valid = 1;
+    valid_ = 1;
     return 1;
 }
 
 int StdDateTime::SetTime(unsigned int hour, unsigned int minute, unsigned int second) {
-    tmTime.tm_hour = static_cast<int>(hour);
-    tmTime.tm_min = static_cast<int>(minute);
-    tmTime.tm_sec = static_cast<int>(second);
-    tmTime.tm_isdst = -1;
-    valid = 1;
+    tmTime_.tm_hour = static_cast<int>(hour);
+    tmTime_.tm_min = static_cast<int>(minute);
+    tmTime_.tm_sec = static_cast<int>(second);
+    tmTime_.tm_isdst = -1;
+    valid_ = 1;
     return 1;
 }
 
 int StdDateTime::GetTime(unsigned int& hour, unsigned int& minute, unsigned int& second) const {
-    hour = static_cast<unsigned int>(tmTime.tm_hour);
-    minute = static_cast<unsigned int>(tmTime.tm_min);
-    second = static_cast<unsigned int>(tmTime.tm_sec);
+    hour = static_cast<unsigned int>(tmTime_.tm_hour);
+    minute = static_cast<unsigned int>(tmTime_.tm_min);
+    second = static_cast<unsigned int>(tmTime_.tm_sec);
     return 1;
 }
 
@@ -110,9 +110,9 @@ std::ostream& StdDateTime::write(std::ostream& os) const {
     char rec[RecordSize];
     rec[0] = '+';
     rec[1] = '2';
-    struct tm t = tmTime;
+    struct tm t = tmTime_;
     for (int i = 0; i < 9; ++i) PutLE32(rec + 2 + 4 * i, static_cast<uint32_t>(*Field(t, i)));
-    PutLE32(rec + 38, static_cast<uint32_t>(valid));
+    PutLE32(rec + 38, static_cast<uint32_t>(valid_));
     os.write(rec, RecordSize);
     return os;
 }
@@ -124,14 +124,14 @@ std::istream& StdDateTime::read(std::istream& is) {
     is.read(body, 36);
     // Fields that arrived whole are taken even from a short record.
     const int got = static_cast<int>(is.gcount()) / 4;
-    for (int i = 0; i < got; ++i) *Field(tmTime, i) = static_cast<int>(GetLE32(body + 4 * i));
+    for (int i = 0; i < got; ++i) *Field(tmTime_, i) = static_cast<int>(GetLE32(body + 4 * i));
     if (!is) return is;
     // A '1' record is the older form without the flag.
     if (tag[1] == '1') {
-        valid = 0;
+        valid_ = 0;
         return is;
     }
     char flag[4];
-    if (is.read(flag, 4)) valid = static_cast<int>(GetLE32(flag));
+    if (is.read(flag, 4)) valid_ = static_cast<int>(GetLE32(flag));
     return is;
 }

@@ -31,12 +31,12 @@ public:
     std::ostream& write(std::ostream& os) const;
     std::istream& read(std::istream& is);
 
-    int IsValid() const { return valid; }
-    const struct tm& Tm() const { return tmTime; }
+    int IsValid() const { return valid_; }
+    const struct tm& Tm() const { return tmTime_; }
 
     static const int RecordSize = 42;
 
 private:
-    int valid;
-    struct tm tmTime;
+    int valid_;
+    struct tm tmTime_;
 };

@@ -48,15 +48,15 @@ StdLogger::StdLogger() {
 StdLogger::~StdLogger() = default;
 
 int StdLogger::SetFileName(const char* name) {
-    fileName.assign(name);
-    if (fileName.c_str()[0] == '/') return 1;
-    unsigned int slash = fileName.rfind('/');
-    if (slash != zstring::npos) fileName.remove_bytes(0, slash + 1);
+    fileName_.assign(name);
+    if (fileName_.c_str()[0] == '/') return 1;
+    unsigned int slash = fileName_.rfind('/');
+    if (slash != zstring::npos) fileName_.remove_bytes(0, slash + 1);
 
     std::string dir;
     if (!platform::TempDirectory(dir)) platform::ConfigDirectory(dir);
     if (dir.empty() || dir.back() != '/') dir.push_back('/');
-    fileName.prepend(dir.c_str());
+    fileName_.prepend(dir.c_str());
     return 1;
 }
 
@@ -70,12 +70,12 @@ const char* StdLogger::Stamp(const char* text) {
     // Built aside: the text may be the last line itself.
     zstring line(stamp);
     line.append(text);
-    lastLine.assign(line);
-    return lastLine.c_str();
+    lastLine_.assign(line);
+    return lastLine_.c_str();
 }
 
 int StdLogger::OpenFile() const {
-    return platform::OpenForAppend(fileName.c_str(), 0600);
+    return platform::OpenForAppend(fileName_.c_str(), 0600);
 }
 
 // The file is a text file: every line break is stored as CR LF.
@@ -93,16 +93,16 @@ bool StdLogger::WriteAndClose(int fd, const char* text, bool lineBreak) {
 const char* StdLogger::Emit(std::ostream& os, const char* text, int toFile, bool lineBreak) {
     if (!toFile) {
         Stamp(text);
-        StreamOut(os, nullptr, lastLine.c_str(), lineBreak);
-        return lastLine.c_str();
+        StreamOut(os, nullptr, lastLine_.c_str(), lineBreak);
+        return lastLine_.c_str();
     }
     int fd = OpenFile();
     Stamp(text);
-    if (fd >= 0 && WriteAndClose(fd, lastLine.c_str(), lineBreak)) {
-        StreamOut(os, nullptr, lastLine.c_str(), lineBreak);
-        return lastLine.c_str();
+    if (fd >= 0 && WriteAndClose(fd, lastLine_.c_str(), lineBreak)) {
+        StreamOut(os, nullptr, lastLine_.c_str(), lineBreak);
+        return lastLine_.c_str();
     }
-    StreamOut(os, kOpenError, lastLine.c_str(), lineBreak);
+    StreamOut(os, kOpenError, lastLine_.c_str(), lineBreak);
     return nullptr;
 }
 
@@ -125,7 +125,7 @@ int StdLog::Append(const char* text) {
     return WriteAndClose(fd, LastLine(), true) ? 1 : 0;
 }
 
-DayLog::DayLog(const char* base) : day(-1) {
+DayLog::DayLog(const char* base) : day_(-1) {
     DayLog::SetFileName(base);
 }
 
@@ -134,22 +134,22 @@ DayLog::~DayLog() = default;
 // An absolute base keeps its directory; otherwise only its last component is
 // used. The year and day go in front of the file's own name.
 int DayLog::SetFileName(const char* base) {
-    baseName.assign(base);
+    baseName_.assign(base);
     struct tm local;
-    day = LocalDay(Now(), local);
+    day_ = LocalDay(Now(), local);
 
     zstring dir;
-    zstring file(baseName);
-    unsigned int slash = baseName.rfind('/');
+    zstring file(baseName_);
+    unsigned int slash = baseName_.rfind('/');
     if (slash != zstring::npos) {
         file.remove_bytes(0, slash + 1);
-        if (baseName.c_str()[0] == '/') baseName.copy_bytes(dir, 0, slash + 1);
+        if (baseName_.c_str()[0] == '/') baseName_.copy_bytes(dir, 0, slash + 1);
     }
 
     zstring name;
     name.assign(local.tm_year + 1900);
     name.append('.');
-    if (day != -1) name.append(zstring(std::to_string(day).c_str()));
+    if (day_ != -1) name.append(zstring(std::to_string(day_).c_str()));
     if (file.c_str()[0] != '.') name.append('.');
     name.append(file);
     name.prepend(dir);
@@ -159,6 +159,6 @@ int DayLog::SetFileName(const char* base) {
 int DayLog::Append(const char* text) {
     struct tm local;
     int today = LocalDay(Now(), local);
-    if (today != -1 && today != day) SetFileName(baseName.c_str());
+    if (today != -1 && today != day_) SetFileName(baseName_.c_str());
     return StdLog::Append(text);
 }

@@ -27,8 +27,8 @@ public:
 
     // Builds "%m/%d/%y  %H:%M:%S    " and the text as the last line; writes nothing.
     const char* Stamp(const char* text);
-    const char* FileName() const { return fileName.c_str(); }
-    const char* LastLine() const { return lastLine.c_str(); }
+    const char* FileName() const { return fileName_.c_str(); }
+    const char* LastLine() const { return lastLine_.c_str(); }
 
 protected:
     static time_t Now();
@@ -40,8 +40,8 @@ protected:
 private:
     const char* Emit(std::ostream& os, const char* text, int toFile, bool lineBreak);
 
-    zstring fileName;
-    zstring lastLine;
+    zstring fileName_;
+    zstring lastLine_;
 };
 
 class StdLog : public StdLogger {
@@ -64,10 +64,10 @@ public:
     int SetFileName(const char* base) override;
     int Append(const char* text) override;
 
-    int Day() const { return day; }
-    const char* BaseName() const { return baseName.c_str(); }
+    int Day() const { return day_; }
+    const char* BaseName() const { return baseName_.c_str(); }
 
 private:
-    int day;
-    zstring baseName;
+    int day_;
+    zstring baseName_;
 };

@@ -94,7 +94,7 @@ int NewsSearch::DownloadGroupList()
                             LogKind::Error);
                 return 0;
             }
-            listFile.reset();
+            listFile_.reset();
             status->OnListRetrieved();
             return 1;
         }
@@ -123,17 +123,17 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
 {
     if (download == 1 && !DownloadGroupList())
         return 0;
-    if (!listFile || listFileAt != cursor.listPosition) {
-        listFile.reset();
+    if (!listFile_ || listFileAt_ != cursor.listPosition) {
+        listFile_.reset();
         const int fd = platform::OpenForReading(GroupListPath().c_str());
         if (fd < 0)
             return 0;
         auto file = std::make_unique<platform::FileStream>(fd);
         if (file->rdbuf()->pubseekpos(cursor.listPosition, std::ios::in) == std::streampos(-1))
             return 0;
-        listFile = std::move(file);
+        listFile_ = std::move(file);
     }
-    std::streambuf* in = listFile->rdbuf();
+    std::streambuf* in = listFile_->rdbuf();
 
     const std::string wanted = key.c_str();
     int found = 0;
@@ -171,10 +171,10 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
     }
     if (found) {
         cursor.listPosition = in->pubseekoff(0, std::ios::cur, std::ios::in);
-        listFileAt = cursor.listPosition;
+        listFileAt_ = cursor.listPosition;
     } else {
         cursor.listPosition = std::streampos(0);
-        listFile.reset();
+        listFile_.reset();
     }
     return found;
 }

@@ -6,15 +6,15 @@
 #include "agent/AgentHandOvers.h"
 
 LoadFileThread::LoadFileThread()
-    : key("jobs"), running(0), terminated(0), generation(RegisterListLoader())
+    : key("jobs"), running_(0), terminated_(0), generation_(RegisterListLoader())
 {
     cursor.Reset();
 }
 
 LoadFileThread::~LoadFileThread()
 {
-    UnregisterListLoader(generation);
-    terminated = 1;
+    UnregisterListLoader(generation_);
+    terminated_ = 1;
     WaitFor();
 }
 
@@ -29,34 +29,34 @@ void LoadFileThread::SetFilter(const char* text)
 
 void LoadFileThread::Resume()
 {
-    if (thread.joinable())
+    if (thread_.joinable())
         return;
     try {
-        thread = std::thread([this]() { Execute(); });
+        thread_ = std::thread([this]() { Execute(); });
     } catch (const std::system_error&) {
-        terminated = 1;
+        terminated_ = 1;
     }
 }
 
 void LoadFileThread::WaitFor()
 {
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-        thread.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 void LoadFileThread::Execute()
 {
-    running = 1;
-    PostClearGroupList(generation);
+    running_ = 1;
+    PostClearGroupList(generation_);
     int count = 0;
-    while (server.NextListedGroup(cursor, key, 0) == 1 && !terminated) {
-        PostAddGroupName(generation, cursor.name);
+    while (server.NextListedGroup(cursor, key, 0) == 1 && !terminated_) {
+        PostAddGroupName(generation_, cursor.name);
         ++count;
     }
     if (count > 0) {
         server.GetGroupListDate(listDate);
-        PostShowListDate(generation, listDate);
+        PostShowListDate(generation_, listDate);
     }
-    terminated = 1;
-    running = 0;
+    terminated_ = 1;
+    running_ = 0;
 }

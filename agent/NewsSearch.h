@@ -81,17 +81,17 @@ private:
     int LocateAgain(int found, NewsGroup& group, ArticleThunk& position, int forward);
     int FetchAgain(int fetched, NewsGroup& group, EMail& article, ArticleThunk& position);
 
-    HostName reopenHost;
-    UserData reopenUser;
-    int reopenLimit = 0;
-    int reopenings = 0;
-    int connectionGone = 0;
+    HostName reopenHost_;
+    UserData reopenUser_;
+    int reopenLimit_ = 0;
+    int reopenings_ = 0;
+    int connectionGone_ = 0;
 
     // The run's last line on the qualifying articles not written, when any.
     void ReportNotWritten();
 
     // Qualifying articles of this run that could not be written.
-    uint32_t notWritten = 0;
+    uint32_t notWritten_ = 0;
 
     // Sends the command, then waits until what has arrived holds a LF and
     // takes all of it. A wait that runs out keeps what arrived for the next
@@ -100,10 +100,10 @@ private:
 
     // The list file as the last NextListedGroup left it: the next call that
     // continues from listFileAt reads on without opening and seeking again.
-    std::unique_ptr<platform::FileStream> listFile;
-    std::streampos listFileAt;
+    std::unique_ptr<platform::FileStream> listFile_;
+    std::streampos listFileAt_;
     // The result directory's names as this run has seen and written them.
-    SavedNames savedNames;
+    SavedNames savedNames_;
 };
 
 // Creates every missing level of the directory path, mode 0700; 1 when the

@@ -16,19 +16,19 @@ public:
         setg(begin, begin, begin + text.size());
     }
     // Bytes of the text not read yet.
-    std::size_t Left() const { return atNul ? 0 : static_cast<std::size_t>(egptr() - gptr()); }
+    std::size_t Left() const { return atNul_ ? 0 : static_cast<std::size_t>(egptr() - gptr()); }
 
 protected:
     int_type underflow() override {
-        if (atNul) return traits_type::eof();
-        atNul = true;
-        setg(nul, nul, nul + 1);
+        if (atNul_) return traits_type::eof();
+        atNul_ = true;
+        setg(nul_, nul_, nul_ + 1);
         return traits_type::to_int_type(*gptr());
     }
 
 private:
-    char nul[1] = {'\0'};
-    bool atNul = false;
+    char nul_[1] = {'\0'};
+    bool atNul_ = false;
 };
 
 // The body lines from the stream, each preceded by CR LF, into text.
@@ -94,7 +94,7 @@ int EMail::ReadBody(std::istream& is) {
     body = "";
     if (is.fail()) return 0;
     std::string text;
-    ReadBodyText(is, text, readingSavedFile);
+    ReadBodyText(is, text, readingSavedFile_);
     body = text.c_str();
     return 1;
 }

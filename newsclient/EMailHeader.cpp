@@ -290,9 +290,9 @@ int EMailHeader::Load(const char* name) {
     if (file.SetName(given) != 1) return 0;
     if (!file.Exists()) return 0;
     platform::FileStream* stream = file.Open(std::ios::in);
-    readingSavedFile = true;
+    readingSavedFile_ = true;
     const int result = read(*stream);
-    readingSavedFile = false;
+    readingSavedFile_ = false;
     stream->close();
     fileName = given;
     return result;

@@ -53,7 +53,7 @@ protected:
 
     // Set while Load reads a saved-article file: its body runs to the end of
     // the file and begins with the empty line that Save put before it.
-    bool readingSavedFile = false;
+    bool readingSavedFile_ = false;
 };
 
 // The path under which the article is saved; also stored in its fileName.

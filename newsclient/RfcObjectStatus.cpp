@@ -38,7 +38,7 @@ int RfcObjectStatus::Log(const char* text, int, LogKind) {
 }
 
 void RfcObjectStatus::MaskSecret(std::string& text) const {
-    if (secretSource) secretSource->MaskSecret(text);
+    if (secretSource_) secretSource_->MaskSecret(text);
 }
 
 int RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {

@@ -139,7 +139,7 @@ public:
 
     // The connection whose secret (the logon password) is masked in every
     // text this object reports; the client that owns the object sets it.
-    void SetSecretSource(const StdSocket* socket) { secretSource = socket; }
+    void SetSecretSource(const StdSocket* socket) { secretSource_ = socket; }
 
 protected:
     // Masks the secret and blanks the control characters of the text, then
@@ -149,5 +149,5 @@ protected:
 private:
     void MaskSecret(std::string& text) const;
 
-    const StdSocket* secretSource = nullptr;
+    const StdSocket* secretSource_ = nullptr;
 };

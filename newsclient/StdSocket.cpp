@@ -33,7 +33,7 @@ const char* const kNames10035[] = {
 
 StdSocket::StdSocket()
     : defaultTimeout(100), connected(0), handle(-1), lastError(0), secondMs(1000),
-      maxLine(64 * 1024), inboxPos(0), broken(0), secretShown(0) {}
+      maxLine(64 * 1024), inboxPos_(0), broken_(0), secretShown_(0) {}
 
 StdSocket::~StdSocket() {
     FlushReceivedTrace();
@@ -48,11 +48,11 @@ long StdSocket::TimeoutMs(int timeout) const {
 
 int StdSocket::Connect(const char* host, int port, int family) {
     if (connected) Close();
-    inbox.clear();
-    inboxPos = 0;
-    broken = 0;
+    inbox_.clear();
+    inboxPos_ = 0;
+    broken_ = 0;
     int err = 0;
-    int fd = platform::NetConnect(host, port & 0xFFFF, family, &err, &cancel);
+    int fd = platform::NetConnect(host, port & 0xFFFF, family, &err, &cancel_);
     if (fd < 0) {
         lastError = err;
         return 0;
@@ -63,8 +63,8 @@ int StdSocket::Connect(const char* host, int port, int family) {
 }
 
 int StdSocket::Send(const zstring& text, int timeout, int traceCount) {
-    if (!connected || broken) {
-        if (!broken) lastError = platform::kNetNotConnected;
+    if (!connected || broken_) {
+        if (!broken_) lastError = platform::kNetNotConnected;
         Trace(std::string("StdSocket::Send(ERROR) ") + ErrorText());
         return 0;
     }
@@ -130,17 +130,17 @@ int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount)
 
 void StdSocket::Close() {
     FlushReceivedTrace();
-    secretShown = 0;
+    secretShown_ = 0;
     if (connected) {
-        cancel.Unregister(handle);
+        cancel_.Unregister(handle);
         platform::NetClose(handle);
         handle = -1;
         connected = 0;
     }
-    inbox.clear();
-    inboxPos = 0;
-    broken = 0;
-    secret.clear();
+    inbox_.clear();
+    inboxPos_ = 0;
+    broken_ = 0;
+    secret_.clear();
 }
 
 const char* StdSocket::ErrorName(int code) {
@@ -181,7 +181,7 @@ const char* StdSocket::ErrorText() const { return ErrorName(lastError); }
 
 StdLogger* StdSocket::SetLogger(StdLogger* newLogger) {
     FlushReceivedTrace();
-    secretShown = 0;
+    secretShown_ = 0;
     StdLogger* old = logger.release();
     logger.reset(newLogger);
     return old;
@@ -191,24 +191,24 @@ int StdSocket::HasLogger() { return logger ? 1 : 0; }
 
 void StdSocket::OpenLog(const char* name) {
     FlushReceivedTrace();
-    secretShown = 0;
+    secretShown_ = 0;
     logger = std::make_unique<StdLogger>();
     logger->SetFileName(name);
 }
 
 void StdSocket::Consume(std::size_t n) {
-    inboxPos += std::min(n, Pending());
-    if (inboxPos == inbox.size()) {
-        inbox.clear();
-        inboxPos = 0;
+    inboxPos_ += std::min(n, Pending());
+    if (inboxPos_ == inbox_.size()) {
+        inbox_.clear();
+        inboxPos_ = 0;
     }
 }
 
 int StdSocket::Fill(int timeout) { return FillMs(TimeoutMs(timeout)); }
 
 int StdSocket::FillMs(long waitMs) {
-    if (!connected || broken) {
-        if (!broken) lastError = platform::kNetNotConnected;
+    if (!connected || broken_) {
+        if (!broken_) lastError = platform::kNetNotConnected;
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
         return 0;
     }
@@ -225,12 +225,12 @@ int StdSocket::FillMs(long waitMs) {
         TraceSelect(0);
         return 0;
     }
-    if (inboxPos > 0 && inboxPos * 2 >= inbox.size()) {
-        inbox.erase(0, inboxPos);
-        inboxPos = 0;
+    if (inboxPos_ > 0 && inboxPos_ * 2 >= inbox_.size()) {
+        inbox_.erase(0, inboxPos_);
+        inboxPos_ = 0;
     }
-    if (readBuffer.size() < kReadSize) readBuffer.resize(kReadSize);
-    long k = platform::NetReceive(handle, readBuffer.data(), readBuffer.size(), &err);
+    if (readBuffer_.size() < kReadSize) readBuffer_.resize(kReadSize);
+    long k = platform::NetReceive(handle, readBuffer_.data(), readBuffer_.size(), &err);
     if (k <= 0) {
         lastError = k < 0 ? err : platform::kNetDisconnected;
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
@@ -238,9 +238,9 @@ int StdSocket::FillMs(long waitMs) {
         return 0;
     }
     // A NUL byte from the server would end every text built from it.
-    std::replace(readBuffer.begin(), readBuffer.begin() + k, '\0', ' ');
-    inbox.append(readBuffer.data(), static_cast<std::size_t>(k));
-    if (logger) TraceReceived(readBuffer.data(), static_cast<std::size_t>(k));
+    std::replace(readBuffer_.begin(), readBuffer_.begin() + k, '\0', ' ');
+    inbox_.append(readBuffer_.data(), static_cast<std::size_t>(k));
+    if (logger) TraceReceived(readBuffer_.data(), static_cast<std::size_t>(k));
     return 1;
 }
 
@@ -273,7 +273,7 @@ int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeou
             return 0;
         }
         if (!FillMs(static_cast<long>(std::max(0LL, left)))) {
-            if (quiet && lastError == platform::kNetTimedOut && !broken) {
+            if (quiet && lastError == platform::kNetTimedOut && !broken_) {
                 line = std::string(PendingData(), Pending()).c_str();
                 Consume(Pending());
                 return 1;
@@ -285,22 +285,22 @@ int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeou
 
 void StdSocket::MarkBroken(int error) {
     if (error) lastError = error;
-    if (connected && !broken) platform::NetShutdown(handle);
-    broken = 1;
-    inbox.clear();
-    inboxPos = 0;
+    if (connected && !broken_) platform::NetShutdown(handle);
+    broken_ = 1;
+    inbox_.clear();
+    inboxPos_ = 0;
 }
 
-void StdSocket::SetSecret(const zstring& text) { secret = text.c_str(); }
+void StdSocket::SetSecret(const zstring& text) { secret_ = text.c_str(); }
 
 void StdSocket::MaskSecret(std::string& text) const {
-    if (secret.empty()) return;
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + std::strlen(kMask)))
-        text.replace(at, secret.size(), kMask);
+    if (secret_.empty()) return;
+    for (std::size_t at = text.find(secret_); at != std::string::npos;
+         at = text.find(secret_, at + std::strlen(kMask)))
+        text.replace(at, secret_.size(), kMask);
 }
 
-void StdSocket::Shutdown() { cancel.Cancel(); }
+void StdSocket::Shutdown() { cancel_.Cancel(); }
 
 void StdSocket::Trace(const std::string& text) {
     if (!logger) return;
@@ -314,47 +314,47 @@ void StdSocket::Trace(const std::string& text) {
 // the server's text was split between reads. An unfinished line waits for
 // its end (or for the next trace, which shows it first).
 void StdSocket::TraceReceived(const char* data, std::size_t n) {
-    traceHeld.append(data, n);
-    std::size_t end = traceHeld.rfind('\n');
+    traceHeld_.append(data, n);
+    std::size_t end = traceHeld_.rfind('\n');
     if (end == std::string::npos) {
-        if (traceHeld.size() <= maxLine) return;
-        end = traceHeld.size() - 1;
+        if (traceHeld_.size() <= maxLine) return;
+        end = traceHeld_.size() - 1;
     }
-    std::string text = traceHeld.substr(0, end + 1);
-    traceHeld.erase(0, end + 1);
+    std::string text = traceHeld_.substr(0, end + 1);
+    traceHeld_.erase(0, end + 1);
     EmitReceived(text, text.back() != '\n');
 }
 
 void StdSocket::FlushReceivedTrace() {
-    if (traceHeld.empty()) return;
+    if (traceHeld_.empty()) return;
     std::string text;
-    text.swap(traceHeld);
+    text.swap(traceHeld_);
     EmitReceived(text, text.back() != '\n');
 }
 
 void StdSocket::EmitReceived(std::string text, bool unfinished) {
     if (!logger) return;
-    if (!secret.empty()) {
+    if (!secret_.empty()) {
         // The rest of a secret whose beginning ended the text traced before.
-        if (secretShown > 0) {
-            const std::string rest = secret.substr(secretShown);
+        if (secretShown_ > 0) {
+            const std::string rest = secret_.substr(secretShown_);
             if (text.compare(0, rest.size(), rest) == 0) {
                 text.replace(0, rest.size(), kMask);
-                secretShown = 0;
+                secretShown_ = 0;
             } else if (unfinished && rest.compare(0, text.size(), text) == 0) {
-                secretShown += text.size();
+                secretShown_ += text.size();
                 text = kMask;
             } else {
-                secretShown = 0;
+                secretShown_ = 0;
             }
         }
         MaskSecret(text);
         // An unfinished text that ends with the beginning of the secret.
-        if (unfinished && secretShown == 0) {
-            for (std::size_t k = std::min(secret.size() - 1, text.size()); k > 0; --k) {
-                if (text.compare(text.size() - k, k, secret, 0, k) == 0) {
+        if (unfinished && secretShown_ == 0) {
+            for (std::size_t k = std::min(secret_.size() - 1, text.size()); k > 0; --k) {
+                if (text.compare(text.size() - k, k, secret_, 0, k) == 0) {
                     text.replace(text.size() - k, k, kMask);
-                    secretShown = k;
+                    secretShown_ = k;
                     break;
                 }
             }

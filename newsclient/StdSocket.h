@@ -56,8 +56,8 @@ public:
 
     // The connection's receive buffer: bytes that arrived and are not yet
     // handed out stay here for the next read.
-    std::size_t Pending() const { return inbox.size() - inboxPos; }
-    const char* PendingData() const { return inbox.data() + inboxPos; }
+    std::size_t Pending() const { return inbox_.size() - inboxPos_; }
+    const char* PendingData() const { return inbox_.data() + inboxPos_; }
     void Consume(std::size_t n);
     // One wait of up to timeout seconds and one recv into the buffer.
     int Fill(int timeout);
@@ -71,7 +71,7 @@ public:
     // A connection whose exchange broke off mid-reply is not used again:
     // later sends and reads fail at once with the error that broke it.
     void MarkBroken(int error);
-    int IsBroken() const { return broken; }
+    int IsBroken() const { return broken_; }
     // Text replaced by the mask in every trace (the logon password).
     void SetSecret(const zstring& text);
     // Masks the secret in a text that is about to be shown: each trace line,
@@ -91,14 +91,14 @@ private:
     void EmitReceived(std::string text, bool unfinished);
 
     std::unique_ptr<StdLogger> logger;
-    std::string inbox;
-    std::size_t inboxPos;
-    std::vector<char> readBuffer;
-    int broken;
-    std::string secret;
-    platform::NetCancel cancel;
-    std::string traceHeld;    // received text of an unfinished line, not yet traced
-    std::size_t secretShown;  // secret bytes that ended the last unfinished trace
+    std::string inbox_;
+    std::size_t inboxPos_;
+    std::vector<char> readBuffer_;
+    int broken_;
+    std::string secret_;
+    platform::NetCancel cancel_;
+    std::string traceHeld_;    // received text of an unfinished line, not yet traced
+    std::size_t secretShown_;  // secret bytes that ended the last unfinished trace
 };
 
 class LowLevelSocketStatusProbe : public StdLogger {

@@ -171,19 +171,19 @@ bool HXIControls::IsVisible(const std::string& name) const {
 const char* const HXICore::SearchFileFilter = "Search files (*.sea)|*.sea";
 
 HXICore::HXICore(ioSetupInfo& settings_, HXIWindowLinks& links_)
-    : openFileName("Default.sea"), settings(settings_), links(links_) {}
+    : openFileName("Default.sea"), settings_(settings_), links_(links_) {}
 
 void HXICore::Create() {
-    settings.Load();
-    settings.schedule.Reset();
-    ShowProgramOptions(settings);
+    settings_.Load();
+    settings_.schedule.Reset();
+    ShowProgramOptions(settings_);
     Array<n_stream, unsigned int> names;
     SearchInfo.FillModeNames(names);
     CopyArrayToStrings(names, &c.searchNames.lines, 0);
     SearchInfo = ioSearchInfo();
     c.searchNames.selected = ValidSearchType(SearchInfo.searchType);
     openFileName = "Default.sea";
-    searchChanged = 0;
+    searchChanged_ = 0;
 }
 
 void HXICore::ShowProgramOptions(ioSetupInfo& s) {
@@ -203,15 +203,15 @@ void HXICore::ShowProgramOptions(ioSetupInfo& s) {
 }
 
 void HXICore::StoreProgramOptions() {
-    settings.resultDirectory = c.resultDirectory.c_str();
-    settings.resultExtension = c.extension.c_str();
-    settings.host = c.host.c_str();
-    settings.port = c.port.c_str();
-    settings.maxArticles = c.maxArticles.c_str();
-    settings.appendLogs = c.appendLogs ? 1 : 0;
-    settings.notebookPage = c.notebookPage;
-    if (c.levelChoice >= 1 && c.levelChoice <= 3) settings.messageLevel = c.levelChoice;
-    settings.Save();
+    settings_.resultDirectory = c.resultDirectory.c_str();
+    settings_.resultExtension = c.extension.c_str();
+    settings_.host = c.host.c_str();
+    settings_.port = c.port.c_str();
+    settings_.maxArticles = c.maxArticles.c_str();
+    settings_.appendLogs = c.appendLogs ? 1 : 0;
+    settings_.notebookPage = c.notebookPage;
+    if (c.levelChoice >= 1 && c.levelChoice <= 3) settings_.messageLevel = c.levelChoice;
+    settings_.Save();
 }
 
 void HXICore::SetLevelChoice(int choice) {
@@ -222,7 +222,7 @@ void HXICore::SetLevelChoice(int choice) {
 void HXICore::SetFilterControls(bool enable) {
     for (const char* const* n = FilterControlNames; *n; ++n) {
         // A locked editing control stays disabled until the run is over.
-        bool on = enable && !(editingLocked && IsEditingControl(*n));
+        bool on = enable && !(editingLocked_ && IsEditingControl(*n));
         c.enabled[*n] = on;
     }
 }
@@ -230,7 +230,7 @@ void HXICore::SetFilterControls(bool enable) {
 void HXICore::ApplySearchType() {
     int type = ValidSearchType(SearchInfo.searchType);
     c.searchNames.selected = type;
-    links.SetSearchButtonCaption(SearchInfo.ModeName(0, type));
+    links_.SetSearchButtonCaption(SearchInfo.ModeName(0, type));
     c.searchNamesHint = SearchInfo.ModeName(2, type);
     SearchTypeEffects e = SearchTypeEffect(type);
     c.visible["Label4"] = e.maximumShown;
@@ -242,7 +242,7 @@ void HXICore::ApplySearchType() {
 
 void HXICore::cbSearchNamesChange(int index) {
     if (index < 0) return;
-    searchChanged = 1;
+    searchChanged_ = 1;
     SearchInfo.searchType = index >= SearchTypeCount ? SearchNew : index;
     ApplySearchType();
 }
@@ -254,20 +254,20 @@ void HXICore::TrackBar1Change(int position) {
 }
 
 void HXICore::SetAgentState(int state) {
-    ScheduledExecutionInfo& schedule = settings.schedule;
+    ScheduledExecutionInfo& schedule = settings_.schedule;
     if (schedule.interval == 0) schedule.Reset();
     bool scheduleActive = schedule.interval != 0 && schedule.state != ScheduledExecutionInfo::Idle;
     if (scheduleActive && state == 2) return;
     bool enable = state == 2;
-    editingLocked = enable ? 0 : 1;
+    editingLocked_ = enable ? 0 : 1;
     bool filterOn = SearchTypeEffect(SearchInfo.searchType).filterEnabled;
     for (const char* const* n = EditingControlNames; *n; ++n)
         c.enabled[*n] = enable && (filterOn || !IsFilterControl(*n));
 }
 
 void HXICore::RestoreDefaultsClick() {
-    settings.SetDefaults();
-    ShowProgramOptions(settings);
+    settings_.SetDefaults();
+    ShowProgramOptions(settings_);
 }
 
 void HXICore::EditLogClick() {
@@ -277,7 +277,7 @@ void HXICore::EditLogClick() {
 void HXICore::Button1Click() {
     HarvThread::DeleteLogFile();
     HarvThread::Log("Log deleted.", 0, 3);
-    links.ShowActivityWindow();
+    links_.ShowActivityWindow();
 }
 
 void HXICore::BrowseResultDirectory() { OpenOnDesktop(c.resultDirectory, OpenKind::Folder); }
@@ -297,35 +297,35 @@ void HXICore::CleanupResultDirectory() {
 }
 
 void HXICore::btnSearchSchedulerClick() {
-    if (links.IsStopEnabled()) {
+    if (links_.IsStopEnabled()) {
         Box("Notice",
             "Unable to access scheduler while search operation is scheduled. Please stop present "
             "operation before re-scheduling.");
-        links.ShowActivityWindow();
+        links_.ShowActivityWindow();
         return;
     }
-    if (searchChanged && Box("Notice", "Do you want to save your search changes?",
+    if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
                              MsgButtons::YesNo) == platform::mrYes)
         SaveSearch1Click();
     StoreProgramOptions();
-    ScheduledExecutionInfo& schedule = settings.schedule;
-    if (links.RunSchedulerDialog(schedule) != 1) return;
+    ScheduledExecutionInfo& schedule = settings_.schedule;
+    if (links_.RunSchedulerDialog(schedule) != 1) return;
     if (schedule.searchFiles.Count() == 0) {
         Box("Notice", "Unable to run Scheduler: No search-files in search-file list.");
         return;
     }
-    settings.Save();
+    settings_.Save();
     if (schedule.interval != 0) {
-        ShowProgramOptions(settings);
+        ShowProgramOptions(settings_);
         SetAgentState(1);
-        links.ShowActivityWindow();
+        links_.ShowActivityWindow();
     } else {
         Box("Notice", "Scheduler settings saved.");
     }
 }
 
 void HXICore::btnRespondersClick() {
-    if (links.RunRespondersDialog() == 1) settings.Save();
+    if (links_.RunRespondersDialog() == 1) settings_.Save();
 }
 
 void HXICore::ShowHelp(int context) { Services().ShowHelp(context); }
@@ -333,16 +333,16 @@ void HXICore::ShowHelp(int context) { Services().ShowHelp(context); }
 void HXICore::WebsiteClick() { Services().ShowHelp(0); }
 
 bool HXICore::FormCloseQuery() {
-    if (links.IsStopEnabled() &&
+    if (links_.IsStopEnabled() &&
         Box("Warning", "A search operation is running. Are you sure that you want to quit?",
             MsgButtons::YesNo, MsgIcon::None, true) != platform::mrYes)
         return false;
-    links.KillAgent();
-    if (settings.schedule.state != ScheduledExecutionInfo::Idle) settings.schedule.Reset();
+    links_.KillAgent();
+    if (settings_.schedule.state != ScheduledExecutionInfo::Idle) settings_.schedule.Reset();
     // Nothing runs or is scheduled any more: the save below must not be refused.
-    links.SetStopEnabled(false);
+    links_.SetStopEnabled(false);
     StoreProgramOptions();
-    if (searchChanged && Box("Notice", "Do you want to save your search changes?",
+    if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
                              MsgButtons::YesNo) == platform::mrYes)
         SaveSearch1Click();
     return true;
@@ -369,7 +369,7 @@ void HXICore::UpdateFirstLast() {
 
 void HXICore::btnNGAddClick() {
     if (IsNewsgroupListReadable()) {
-        links.ShowNewsgroupPicker();
+        links_.ShowNewsgroupPicker();
         return;
     }
     Box("Notice", NoGroupListText, MsgButtons::Ok, MsgIcon::Information, true);
@@ -378,13 +378,13 @@ void HXICore::btnNGAddClick() {
 void HXICore::btnNGRemoveClick() {
     if (c.groups.selected < 0 || c.groups.selected >= static_cast<int>(c.groups.lines.size()))
         return;
-    searchChanged = 1;
+    searchChanged_ = 1;
     DeleteSelectedListItem(c.groups);
     UpdateFirstLast();
 }
 
 void HXICore::btnNGEmptyClick() {
-    searchChanged = 1;
+    searchChanged_ = 1;
     c.groups.lines.clear();
     c.groups.selected = -1;
     UpdateFirstLast();
@@ -399,7 +399,7 @@ void HXICore::btnMoveUpClick() {
         g.lines.insert(g.lines.begin(), line);
         g.selected = 0;
     }
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 void HXICore::btnMoveDownClick() {
@@ -410,7 +410,7 @@ void HXICore::btnMoveDownClick() {
         DeleteSelectedListItem(g);
         g.lines.push_back(line);
     }
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 void HXICore::lbNewsGroupsSelectedClick() { UpdateFirstLast(); }
@@ -418,7 +418,7 @@ void HXICore::lbNewsGroupsSelectedClick() { UpdateFirstLast(); }
 void HXICore::InsertPickedGroup(const std::string& group) {
     c.groups.lines.insert(c.groups.lines.begin(), group);
     if (c.groups.selected >= 0) ++c.groups.selected;
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 // ---------------------------------------------------------------- filter
@@ -436,13 +436,13 @@ void HXICore::rbMustNotContainClick() {
 void HXICore::SetQualifier(const std::string& text) {
     if (c.qualifier == text) return;
     c.qualifier = text;
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 void HXICore::SetWords(const std::string& text) {
     if (c.words == text) return;
     c.words = text;
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 void HXICore::edContains3KeyPress(char key) {
@@ -462,11 +462,11 @@ void HXICore::btnAddClick() {
     c.filter.lines.push_back(" <" + c.qualifier + "> " + c.words);
     SetWords("");
     c.enabled["edContains3"] = true;
-    searchChanged = 1;
+    searchChanged_ = 1;
 }
 
 void HXICore::btnEditClick() {
-    searchChanged = 1;
+    searchChanged_ = 1;
     HXIList& f = c.filter;
     if (f.lines.empty() || f.selected < 0 || f.selected >= static_cast<int>(f.lines.size()))
         return;
@@ -495,19 +495,19 @@ void HXICore::btnEditClick() {
 }
 
 void HXICore::btnDeleteClick() {
-    searchChanged = 1;
+    searchChanged_ = 1;
     DeleteSelectedListItem(c.filter);
 }
 
 void HXICore::btnEmptyClick() {
-    searchChanged = 1;
+    searchChanged_ = 1;
     c.filter.lines.clear();
     c.filter.selected = -1;
 }
 
 void HXICore::btnMoreWordsClick() {
     std::string part;
-    if (links.RunEnhancedSearchDialog(c.words, part) == 1) {
+    if (links_.RunEnhancedSearchDialog(c.words, part) == 1) {
         SetWords(part);
         c.enabled["edContains3"] = c.words.find('\t') == std::string::npos;
         return;
@@ -521,7 +521,7 @@ void HXICore::btnMoreWordsClick() {
 // ---------------------------------------------------------------- search files
 
 void HXICore::LoadSearch1Click() {
-    if (links.IsStopEnabled()) {
+    if (links_.IsStopEnabled()) {
         Box("Notice", "Unable to load search file while search operation is scheduled.");
         return;
     }
@@ -533,7 +533,7 @@ void HXICore::LoadSearch1Click() {
 }
 
 void HXICore::SaveSearch1Click() {
-    if (links.IsStopEnabled()) {
+    if (links_.IsStopEnabled()) {
         Box("Notice", "Unable to save search file while search operation is scheduled.");
         return;
     }
@@ -546,7 +546,7 @@ void HXICore::SaveSearch1Click() {
 }
 
 void HXICore::DeleteSearch1Click() {
-    if (links.IsStopEnabled()) {
+    if (links_.IsStopEnabled()) {
         Box("Notice", "Unable to delete search file while search operation is scheduled.");
         return;
     }
@@ -567,7 +567,7 @@ int HXICore::LoadSearchFile(const char* path) {
     ApplySearchType();
     c.filter.lines.clear();
     c.filter.selected = -1;
-    searchChanged = 0;
+    searchChanged_ = 0;
     CopyArrayToStrings(SearchInfo.filterLines, &c.filter.lines, 0);
     c.groups.lines.clear();
     c.groups.selected = -1;
@@ -579,7 +579,7 @@ void HXICore::SaveSearchFile(const char* path) {
     CopyStringsToArray(SearchInfo.filterLines, &c.filter.lines, 0);
     CopyStringsToArray(SearchInfo.groups, &c.groups.lines, 0);
     if (path && SearchInfo.Save(path))
-        searchChanged = 0;
+        searchChanged_ = 0;
     else
         Box("Unable to save file.", path ? path : "");
 }

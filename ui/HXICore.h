@@ -129,8 +129,8 @@ public:
 
     HXICore(ioSetupInfo& settings, HXIWindowLinks& links);
 
-    int SearchChanged() const { return searchChanged; }
-    void SetSearchChanged(int value) { searchChanged = value; }
+    int SearchChanged() const { return searchChanged_; }
+    void SetSearchChanged(int value) { searchChanged_ = value; }
 
     // Creation: loads the settings, resets the schedule, shows the options,
     // fills the search-type box.
@@ -195,8 +195,8 @@ private:
     void UpdateFirstLast();
     void SetFilterControls(bool enable);
 
-    ioSetupInfo& settings;
-    HXIWindowLinks& links;
-    int searchChanged = 0;
-    int editingLocked = 0;
+    ioSetupInfo& settings_;
+    HXIWindowLinks& links_;
+    int searchChanged_ = 0;
+    int editingLocked_ = 0;
 };

@@ -61,8 +61,8 @@ HarvoxLogCore::HarvoxLogCore(HarvoxLogActions* actions)
       searchEnabled(true),
       getNewListEnabled(true),
       searchCaption("Search"),
-      actions(actions),
-      inTick(false) {
+      actions_(actions),
+      inTick_(false) {
     for (int c = 0; c < CounterCount; ++c) {
         counts[c] = 0;
         shown[c] = 0;
@@ -84,8 +84,8 @@ std::size_t HarvoxLogCore::QueuedCount() const {
 }
 
 void HarvoxLogCore::Tick() {
-    if (inTick) return;
-    inTick = true;
+    if (inTick_) return;
+    inTick_ = true;
     ScheduledExecutionInfo& schedule = TheSchedule();
 
     // Agent watch.
@@ -94,7 +94,7 @@ void HarvoxLogCore::Tick() {
             SetRunButtons(true, true, false);
             SetSearchCaption("Search Now");
         } else {
-            if (stopEnabled && actions) actions->SetAgentState(2);
+            if (stopEnabled && actions_) actions_->SetAgentState(2);
             SetRunButtons(false, true, true);
         }
     }
@@ -102,7 +102,7 @@ void HarvoxLogCore::Tick() {
     // Scheduled start.
     if (schedule.state == ScheduledExecutionInfo::Armed &&
         platform::Services().Now() >= schedule.nextRun) {
-        if (actions) actions->btnSearchNowClick();
+        if (actions_) actions_->btnSearchNowClick();
         if (schedule.interval == 0) {
             schedule.Reset();
         } else if (schedule.state != ScheduledExecutionInfo::Idle) {
@@ -117,21 +117,21 @@ void HarvoxLogCore::Tick() {
     // Queue: taken under the lock, applied after it.
     {
         std::lock_guard<std::mutex> hold(queueLock);
-        taking.swap(messageQueue);
+        taking_.swap(messageQueue);
     }
-    for (const QueuedLine& q : taking) ApplyMessage(q.line, q.kind);
-    taking.clear();
+    for (const QueuedLine& q : taking_) ApplyMessage(q.line, q.kind);
+    taking_.clear();
 
     // Texts.
     if (!groupText.is_null()) {
         groupShown = groupText;
         groupText = "";
-        changes.group = true;
+        changes_.group = true;
     }
     if (!statusText.is_null()) {
         statusShown = statusText;
         statusText = "";
-        changes.status = true;
+        changes_.status = true;
     }
 
     // Counters.
@@ -139,10 +139,10 @@ void HarvoxLogCore::Tick() {
         if (counts[c] != shown[c]) {
             shown[c] = counts[c];
             counterLabel[c] = FormatCounter(counts[c]);
-            changes.counters |= 1u << c;
+            changes_.counters |= 1u << c;
         }
     }
-    inTick = false;
+    inTick_ = false;
 }
 
 void HarvoxLogCore::ShowClock() {
@@ -165,7 +165,7 @@ void HarvoxLogCore::ShowClock() {
         timerCaption = caption;
         elapsedColour = colour;
         elapsedText = text;
-        changes.clock = true;
+        changes_.clock = true;
     }
 }
 
@@ -208,18 +208,18 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
     case LogKind::Aborted:
         statusText = "   >> ABORTED <<";
         groupText = Colons;
-        if (actions) actions->StepScheduleAfterRun();
+        if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Terminated:
         statusText = "   >> HALTED <<";
         groupText = Colons;
-        if (actions) actions->StepScheduleAfterRun();
+        if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Deactivated:
         counts[GroupsRemaining] = 0;
         statusText = "   [ DONE ]";
         groupText = Colons;
-        if (actions) actions->StepScheduleAfterRun();
+        if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Activated:
         counts[GroupsSearched] = counts[GroupsTotal] = counts[GroupsRemaining] = 0;
@@ -258,14 +258,14 @@ void HarvoxLogCore::AddCount(Counter c, std::uint32_t n) {
 void HarvoxLogCore::ListLine(const zstring& line) {
     lines.push_front(line);
     while (lines.size() > MaxLines) lines.pop_back();
-    if (changes.newLines < MaxLines) ++changes.newLines;
+    if (changes_.newLines < MaxLines) ++changes_.newLines;
 }
 
 void HarvoxLogCore::btnResetTimerClick() {
     const std::time_t now = platform::Services().Now();
     runStart = now;
     elapsedText = "00:00:00";
-    changes.clock = true;
+    changes_.clock = true;
     statusText = Colons;
     groupText = Colons;
     ScheduledExecutionInfo& schedule = TheSchedule();
@@ -282,7 +282,7 @@ void HarvoxLogCore::btnResetCountersClick() {
     counts[GroupsSearched] = 0;
     shown[GroupsSearched] = 0;
     counterLabel[GroupsSearched] = "000000";
-    changes.counters |= 1u << GroupsSearched;
+    changes_.counters |= 1u << GroupsSearched;
 }
 
 void HarvoxLogCore::btnResetResultsClick() {
@@ -290,7 +290,7 @@ void HarvoxLogCore::btnResetResultsClick() {
         counts[c] = 0;
         shown[c] = 0;
         counterLabel[c] = "000000";
-        changes.counters |= 1u << c;
+        changes_.counters |= 1u << c;
     }
 }
 
@@ -302,18 +302,18 @@ void HarvoxLogCore::SetRunButtons(bool stop, bool search, bool getNewList) {
     stopEnabled = stop;
     searchEnabled = search;
     getNewListEnabled = getNewList;
-    changes.buttons = true;
+    changes_.buttons = true;
 }
 
 void HarvoxLogCore::SetSearchCaption(const zstring& caption) {
     if (caption == searchCaption) return;
     searchCaption = caption;
-    changes.buttons = true;
+    changes_.buttons = true;
 }
 
 HarvoxLogCore::Changes HarvoxLogCore::TakeChanges() {
-    Changes c = changes;
-    changes = Changes();
+    Changes c = changes_;
+    changes_ = Changes();
     return c;
 }
 

@@ -60,7 +60,7 @@ public:
     HarvoxLogCore& operator=(const HarvoxLogCore&) = delete;
     ~HarvoxLogCore() override;
 
-    void SetActions(HarvoxLogActions* a) { actions = a; }
+    void SetActions(HarvoxLogActions* a) { actions_ = a; }
 
     // Any thread: appends a copy of the line to the queue; 1.
     int QueueMessage(const zstring& line, LogKind kind) override;
@@ -124,12 +124,12 @@ private:
     void ListLine(const zstring& line);
     void ShowClock();
 
-    HarvoxLogActions* actions;
+    HarvoxLogActions* actions_;
     mutable std::mutex queueLock;
     std::vector<QueuedLine> messageQueue;
-    std::vector<QueuedLine> taking;  // the tick's batch, kept for its storage
-    Changes changes;
-    bool inTick;
+    std::vector<QueuedLine> taking_;  // the tick's batch, kept for its storage
+    Changes changes_;
+    bool inTick_;
 };
 
 // The schedule of the settings (creating the settings object when missing).

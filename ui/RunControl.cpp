@@ -134,7 +134,7 @@ int RunControl::Start(int mode) {
 
     if (run->Start(mode, main.GetRunInputs())) {
         // The object is its thread's now: it frees itself when the run ends.
-        startGeneration = run->Generation();
+        startGeneration_ = run->Generation();
         main.SetAgentState(1);
         return 1;
     }
@@ -171,9 +171,9 @@ void RunControl::btnSearchNowClick() {
         main.ShowLocalResultsWindow();
         mode = RunLocalSearch;
     }
-    startScheduled = scheduled;
+    startScheduled_ = scheduled;
     const int started = Start(mode);
-    startScheduled = started && scheduled;
+    startScheduled_ = started && scheduled;
     if (started) {
         log.SetRunButtons(true, false, false);
     } else if (scheduled) {
@@ -196,7 +196,7 @@ void RunControl::btnStopClick() {
 }
 
 void RunControl::btnGetNewListClick() {
-    startScheduled = false;
+    startScheduled_ = false;
     if (Start(RunGroupList)) log.SetRunButtons(true, false, false);
 }
 
@@ -207,8 +207,8 @@ void RunControl::OnStartFailed(std::uint64_t generation, const zstring& text) {
                                     "Harvox not started. Are you connected to your service "
                                     "provider?",
                                     platform::MsgButtons::Ok, platform::MsgIcon::Error, true);
-    if (generation == startGeneration && startScheduled) {
-        startScheduled = false;
+    if (generation == startGeneration_ && startScheduled_) {
+        startScheduled_ = false;
         StepScheduleAfterRun();
         SaveSettings();
     } else {

@@ -60,8 +60,8 @@ public:
 
 private:
     // The run being started is a scheduled one.
-    bool startScheduled = false;
-    std::uint64_t startGeneration = 0;
+    bool startScheduled_ = false;
+    std::uint64_t startGeneration_ = 0;
 };
 
 // 1 when the text is a port number from 1 to 65535 (blanks around it allowed).

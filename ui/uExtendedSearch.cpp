@@ -163,8 +163,8 @@ void TuEnhancedSearch::btnHelpClick() {
 
 void TuEnhancedSearch::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred) return;
-    centred = true;
+    if (centred_) return;
+    centred_ = true;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

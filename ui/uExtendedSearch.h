@@ -52,7 +52,7 @@ protected:
 private:
     EnhancedSearchState ReadState() const;
     void ShowState(const EnhancedSearchState& state);
-    bool centred = false;
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

@@ -151,7 +151,7 @@ void DeleteSelectedListItem(QListWidget* list) {
 // ---------------------------------------------------------------- the form
 
 THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
-    : QMainWindow(parent), core(settings, *this) {
+    : QMainWindow(parent), core_(settings, *this) {
     setObjectName("HXI01");
     setWindowTitle("Harvox Interface");
 
@@ -171,17 +171,17 @@ THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
     BuildMenus();
 
     for (QObject* o : findChildren<QObject*>())
-        if (!o->objectName().isEmpty()) named[S(o->objectName())] = o;
+        if (!o->objectName().isEmpty()) named_[S(o->objectName())] = o;
 
     // Creation: title and version, then the settings, the options and the
     // search-type box.
     stProgramTitle->setText(Q(TheProductVersion.ProductName()));
     stVersionId->setText(Q(TheProductVersion.VersionText()));
-    core.Create();
+    core_.Create();
     Refresh();
 
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
-            [this](int index) { core.c.notebookPage = index; });
+            [this](int index) { core_.c.notebookPage = index; });
 
     setFixedSize(sizeHint());
     if (QScreen* screen = QApplication::primaryScreen())
@@ -230,7 +230,7 @@ void THXI01::BuildSearchOperations(QWidget* p) {
     connect(btnCleanup, &QPushButton::clicked, this, &THXI01::CleanupResultDirectory);
     connect(btnLocalSearchResults, &QPushButton::clicked, this,
             &THXI01::btnLocalSearchResultsClick);
-    connect(btnSOHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(121); });
+    connect(btnSOHelp, &QPushButton::clicked, this, [this] { core_.ShowHelp(121); });
     connect(btnResponders, &QPushButton::clicked, this, &THXI01::btnRespondersClick);
 }
 
@@ -252,7 +252,7 @@ void THXI01::BuildSearchGroups(QWidget* p) {
     row->addLayout(buttons);
 
     connect(lbNewsGroupsSelected, &QListWidget::currentRowChanged, this, [this](int r) {
-        core.c.groups.selected = r;
+        core_.c.groups.selected = r;
     });
     connect(lbNewsGroupsSelected, &QListWidget::itemClicked, this,
             &THXI01::lbNewsGroupsSelectedClick);
@@ -266,7 +266,7 @@ void THXI01::BuildSearchGroups(QWidget* p) {
     connect(btnNGEmpty, &QPushButton::clicked, this, &THXI01::btnNGEmptyClick);
     connect(btnMoveUp, &QPushButton::clicked, this, &THXI01::btnMoveUpClick);
     connect(btnMoveDown, &QPushButton::clicked, this, &THXI01::btnMoveDownClick);
-    connect(btnSGHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(120); });
+    connect(btnSGHelp, &QPushButton::clicked, this, [this] { core_.ShowHelp(120); });
 }
 
 void THXI01::BuildSearchFilter(QWidget* p) {
@@ -336,13 +336,13 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(cbSearchNames, &QComboBox::activated, this, &THXI01::cbSearchNamesChange);
     connect(TrackBar1, &QSlider::valueChanged, this, &THXI01::TrackBar1Change);
     connect(lbSearchFilter, &QListWidget::currentRowChanged, this,
-            [this](int r) { core.c.filter.selected = r; });
+            [this](int r) { core_.c.filter.selected = r; });
     // A double click anywhere on the list, on a line or off one, acts as "Edit".
     lbSearchFilter->viewport()->installEventFilter(this);
     connect(rbMustContain, &QRadioButton::clicked, this, &THXI01::rbMustContainClick);
     connect(rbMustNotContain, &QRadioButton::clicked, this, &THXI01::rbMustNotContainClick);
     connect(edContains3, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Run([&] { core.SetWords(S(t)); }); });
+            [this](const QString& t) { Run([&] { core_.SetWords(S(t)); }); });
     edContains3->installEventFilter(this);
     cbAndOrNotSelection->installEventFilter(this);
     connect(btnAdd, &QPushButton::clicked, this, &THXI01::btnAddClick);
@@ -350,7 +350,7 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(btnDelete, &QPushButton::clicked, this, &THXI01::btnDeleteClick);
     connect(btnEmpty, &QPushButton::clicked, this, &THXI01::btnEmptyClick);
     connect(btnMoreWords, &QPushButton::clicked, this, &THXI01::btnMoreWordsClick);
-    connect(btnSFHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(119); });
+    connect(btnSFHelp, &QPushButton::clicked, this, [this] { core_.ShowHelp(119); });
 }
 
 void THXI01::BuildProgramOptions(QWidget* p) {
@@ -395,25 +395,25 @@ void THXI01::BuildProgramOptions(QWidget* p) {
     grid->setRowStretch(6, 1);
     ebPort->setMaximumWidth(70);
 
-    connect(ebHost, &QLineEdit::textEdited, this, [this](const QString& t) { core.c.host = S(t); });
-    connect(ebPort, &QLineEdit::textEdited, this, [this](const QString& t) { core.c.port = S(t); });
+    connect(ebHost, &QLineEdit::textEdited, this, [this](const QString& t) { core_.c.host = S(t); });
+    connect(ebPort, &QLineEdit::textEdited, this, [this](const QString& t) { core_.c.port = S(t); });
     connect(ebOutputDirectory, &QLineEdit::textEdited, this,
-            [this](const QString& t) { core.c.resultDirectory = S(t); });
+            [this](const QString& t) { core_.c.resultDirectory = S(t); });
     connect(cbExtension, &QComboBox::editTextChanged, this,
-            [this](const QString& t) { core.c.extension = S(t); });
+            [this](const QString& t) { core_.c.extension = S(t); });
     int level = 1;
     for (QRadioButton* r : {ckNormal, ckLevel1, ckLevel2}) {
         connect(r, &QRadioButton::toggled, this, [this, level](bool on) {
-            if (on) core.SetLevelChoice(level);
+            if (on) core_.SetLevelChoice(level);
         });
         ++level;
     }
-    connect(ckLogAppend, &QCheckBox::toggled, this, [this](bool on) { core.c.appendLogs = on; });
+    connect(ckLogAppend, &QCheckBox::toggled, this, [this](bool on) { core_.c.appendLogs = on; });
     connect(RestoreDefaults, &QPushButton::clicked, this, &THXI01::RestoreDefaultsClick);
     connect(EditLog, &QPushButton::clicked, this, &THXI01::EditLogClick);
     connect(Button1, &QPushButton::clicked, this, &THXI01::Button1Click);
     connect(btnShowLogonForm, &QPushButton::clicked, this, &THXI01::btnShowLogonFormClick);
-    connect(btnPOHelp, &QPushButton::clicked, this, [this] { core.ShowHelp(101); });
+    connect(btnPOHelp, &QPushButton::clicked, this, [this] { core_.ShowHelp(101); });
 }
 
 void THXI01::BuildMenus() {
@@ -457,10 +457,10 @@ void THXI01::BuildMenus() {
     connect(Matches1, &QAction::triggered, this, &THXI01::BrowseResultDirectory);
     connect(Cleanup1, &QAction::triggered, this, &THXI01::CleanupResultDirectory);
     connect(LocalSearchResults1, &QAction::triggered, this, &THXI01::btnLocalSearchResultsClick);
-    connect(Help1, &QAction::triggered, this, [this] { core.ShowHelp(0); });
+    connect(Help1, &QAction::triggered, this, [this] { core_.ShowHelp(0); });
     connect(About1, &QAction::triggered, this, &THXI01::About1Click);
     connect(Website1, &QAction::triggered, this, &THXI01::Website1Click);
-    connect(RelatedProducts1, &QAction::triggered, this, [this] { core.ShowHelp(124); });
+    connect(RelatedProducts1, &QAction::triggered, this, [this] { core_.ShowHelp(124); });
 }
 
 template <class F>
@@ -470,7 +470,7 @@ void THXI01::Run(F&& operation) {
 }
 
 void THXI01::Refresh() {
-    const HXIControls& c = core.c;
+    const HXIControls& c = core_.c;
     // Only the widgets are silenced: their item models must still tell the
     // views about the rows, or the lists would draw nothing.
     // The notebook's own tab bar must still tell the notebook to turn its page.
@@ -479,7 +479,7 @@ void THXI01::Refresh() {
     blockers.reserve(all.size());
     for (QWidget* w : all)
         if (w != TabbedNotebook1->tabBar()) blockers.emplace_back(w);
-    refreshing = true;
+    refreshing_ = true;
 
     ShowLines(lbNewsGroupsSelected, c.groups);
     ShowLines(lbSearchFilter, c.filter, FilterLineDisplay);
@@ -513,23 +513,23 @@ void THXI01::Refresh() {
     TabbedNotebook1->setCurrentIndex(c.notebookPage);
 
     for (const auto& [name, on] : c.enabled) {
-        auto it = named.find(name);
-        if (it == named.end()) continue;
+        auto it = named_.find(name);
+        if (it == named_.end()) continue;
         if (auto* w = qobject_cast<QWidget*>(it->second)) w->setEnabled(on);
         else if (auto* a = qobject_cast<QAction*>(it->second)) a->setEnabled(on);
     }
     for (const auto& [name, on] : c.visible) {
-        auto it = named.find(name);
-        if (it == named.end()) continue;
+        auto it = named_.find(name);
+        if (it == named_.end()) continue;
         if (auto* w = qobject_cast<QWidget*>(it->second)) w->setVisible(on);
         else if (auto* a = qobject_cast<QAction*>(it->second)) a->setVisible(on);
     }
-    refreshing = false;
+    refreshing_ = false;
 }
 
 void THXI01::TakeGroupList() {
-    if (refreshing) return;  // the list is being filled from the core
-    HXIList& g = core.c.groups;
+    if (refreshing_) return;  // the list is being filled from the core
+    HXIList& g = core_.c.groups;
     g.lines.clear();
     for (int i = 0; i < lbNewsGroupsSelected->count(); ++i)
         g.lines.push_back(Bytes(lbNewsGroupsSelected->item(i)));
@@ -537,7 +537,7 @@ void THXI01::TakeGroupList() {
 }
 
 void THXI01::InsertPickedGroup(const std::string& group) {
-    Run([&] { core.InsertPickedGroup(group); });
+    Run([&] { core_.InsertPickedGroup(group); });
 }
 
 bool THXI01::eventFilter(QObject* watched, QEvent* event) {
@@ -549,23 +549,23 @@ bool THXI01::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::KeyPress) {
         QString text = static_cast<QKeyEvent*>(event)->text();
         if (text.size() == 1 && text[0].unicode() < 128)
-            core.edContains3KeyPress(static_cast<char>(text[0].unicode()));
+            core_.edContains3KeyPress(static_cast<char>(text[0].unicode()));
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void THXI01::closeEvent(QCloseEvent* event) {
-    if (closing) {
+    if (closing_) {
         event->accept();
         return;
     }
-    bool close = core.FormCloseQuery();
+    bool close = core_.FormCloseQuery();
     Refresh();
     if (!close) {
         event->ignore();
         return;
     }
-    closing = true;
+    closing_ = true;
     event->accept();
     // The main window's close ends the program, whatever else is open.
     if (QCoreApplication::instance()) QCoreApplication::quit();
@@ -574,55 +574,55 @@ void THXI01::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- slots
 
 void THXI01::btnSearchNowClick() { ShowActivityWindow(); }
-void THXI01::btnSearchSchedulerClick() { Run([&] { core.btnSearchSchedulerClick(); }); }
+void THXI01::btnSearchSchedulerClick() { Run([&] { core_.btnSearchSchedulerClick(); }); }
 void THXI01::btnExitClick() { close(); }
-void THXI01::BrowseResultDirectory() { Run([&] { core.BrowseResultDirectory(); }); }
-void THXI01::CleanupResultDirectory() { Run([&] { core.CleanupResultDirectory(); }); }
+void THXI01::BrowseResultDirectory() { Run([&] { core_.BrowseResultDirectory(); }); }
+void THXI01::CleanupResultDirectory() { Run([&] { core_.CleanupResultDirectory(); }); }
 void THXI01::btnLocalSearchResultsClick() { ToggleLocalResultsWindow(); }
-void THXI01::btnRespondersClick() { Run([&] { core.btnRespondersClick(); }); }
-void THXI01::cbSearchNamesChange(int index) { Run([&] { core.cbSearchNamesChange(index); }); }
-void THXI01::TrackBar1Change(int position) { Run([&] { core.TrackBar1Change(position); }); }
-void THXI01::RestoreDefaultsClick() { Run([&] { core.RestoreDefaultsClick(); }); }
-void THXI01::EditLogClick() { Run([&] { core.EditLogClick(); }); }
-void THXI01::Button1Click() { Run([&] { core.Button1Click(); }); }
+void THXI01::btnRespondersClick() { Run([&] { core_.btnRespondersClick(); }); }
+void THXI01::cbSearchNamesChange(int index) { Run([&] { core_.cbSearchNamesChange(index); }); }
+void THXI01::TrackBar1Change(int position) { Run([&] { core_.TrackBar1Change(position); }); }
+void THXI01::RestoreDefaultsClick() { Run([&] { core_.RestoreDefaultsClick(); }); }
+void THXI01::EditLogClick() { Run([&] { core_.EditLogClick(); }); }
+void THXI01::Button1Click() { Run([&] { core_.Button1Click(); }); }
 void THXI01::btnShowLogonFormClick() { ShowLogonDialog(); }
-void THXI01::lbNewsGroupsSelectedClick() { Run([&] { core.lbNewsGroupsSelectedClick(); }); }
-void THXI01::btnNGAddClick() { Run([&] { core.btnNGAddClick(); }); }
-void THXI01::btnNGRemoveClick() { Run([&] { core.btnNGRemoveClick(); }); }
-void THXI01::btnNGEmptyClick() { Run([&] { core.btnNGEmptyClick(); }); }
-void THXI01::btnMoveUpClick() { Run([&] { core.btnMoveUpClick(); }); }
-void THXI01::btnMoveDownClick() { Run([&] { core.btnMoveDownClick(); }); }
-void THXI01::rbMustContainClick() { Run([&] { core.rbMustContainClick(); }); }
-void THXI01::rbMustNotContainClick() { Run([&] { core.rbMustNotContainClick(); }); }
-void THXI01::btnAddClick() { Run([&] { core.btnAddClick(); }); }
-void THXI01::btnEditClick() { Run([&] { core.btnEditClick(); }); }
-void THXI01::btnDeleteClick() { Run([&] { core.btnDeleteClick(); }); }
-void THXI01::btnEmptyClick() { Run([&] { core.btnEmptyClick(); }); }
-void THXI01::btnMoreWordsClick() { Run([&] { core.btnMoreWordsClick(); }); }
-void THXI01::LoadSearch1Click() { Run([&] { core.LoadSearch1Click(); }); }
-void THXI01::SaveSearch1Click() { Run([&] { core.SaveSearch1Click(); }); }
-void THXI01::DeleteSearch1Click() { Run([&] { core.DeleteSearch1Click(); }); }
+void THXI01::lbNewsGroupsSelectedClick() { Run([&] { core_.lbNewsGroupsSelectedClick(); }); }
+void THXI01::btnNGAddClick() { Run([&] { core_.btnNGAddClick(); }); }
+void THXI01::btnNGRemoveClick() { Run([&] { core_.btnNGRemoveClick(); }); }
+void THXI01::btnNGEmptyClick() { Run([&] { core_.btnNGEmptyClick(); }); }
+void THXI01::btnMoveUpClick() { Run([&] { core_.btnMoveUpClick(); }); }
+void THXI01::btnMoveDownClick() { Run([&] { core_.btnMoveDownClick(); }); }
+void THXI01::rbMustContainClick() { Run([&] { core_.rbMustContainClick(); }); }
+void THXI01::rbMustNotContainClick() { Run([&] { core_.rbMustNotContainClick(); }); }
+void THXI01::btnAddClick() { Run([&] { core_.btnAddClick(); }); }
+void THXI01::btnEditClick() { Run([&] { core_.btnEditClick(); }); }
+void THXI01::btnDeleteClick() { Run([&] { core_.btnDeleteClick(); }); }
+void THXI01::btnEmptyClick() { Run([&] { core_.btnEmptyClick(); }); }
+void THXI01::btnMoreWordsClick() { Run([&] { core_.btnMoreWordsClick(); }); }
+void THXI01::LoadSearch1Click() { Run([&] { core_.LoadSearch1Click(); }); }
+void THXI01::SaveSearch1Click() { Run([&] { core_.SaveSearch1Click(); }); }
+void THXI01::DeleteSearch1Click() { Run([&] { core_.DeleteSearch1Click(); }); }
 void THXI01::About1Click() { ShowAboutBox(); }
-void THXI01::Website1Click() { core.WebsiteClick(); }
+void THXI01::Website1Click() { core_.WebsiteClick(); }
 
 // ---------------------------------------------------------------- MainWindowLink
 
-zstring THXI01::HostText() { return core.c.host.c_str(); }
-zstring THXI01::PortText() { return core.c.port.c_str(); }
+zstring THXI01::HostText() { return core_.c.host.c_str(); }
+zstring THXI01::PortText() { return core_.c.port.c_str(); }
 unsigned int THXI01::SelectedGroupCount() {
-    return static_cast<unsigned int>(core.c.groups.lines.size());
+    return static_cast<unsigned int>(core_.c.groups.lines.size());
 }
 unsigned int THXI01::FilterLineCount() {
-    return static_cast<unsigned int>(core.c.filter.lines.size());
+    return static_cast<unsigned int>(core_.c.filter.lines.size());
 }
-int THXI01::CurrentSearchType() { return ValidSearchType(core.SearchInfo.searchType); }
-RunWindowInputs THXI01::GetRunInputs() { return core.GetRunInputs(); }
-void THXI01::StoreProgramOptions() { core.StoreProgramOptions(); }
-void THXI01::SetAgentState(int state) { Run([&] { core.SetAgentState(state); }); }
+int THXI01::CurrentSearchType() { return ValidSearchType(core_.SearchInfo.searchType); }
+RunWindowInputs THXI01::GetRunInputs() { return core_.GetRunInputs(); }
+void THXI01::StoreProgramOptions() { core_.StoreProgramOptions(); }
+void THXI01::SetAgentState(int state) { Run([&] { core_.SetAgentState(state); }); }
 
 int THXI01::LoadSearchFile(const zstring& path) {
     int loaded = 0;
-    Run([&] { loaded = core.LoadSearchFile(path.c_str()); });
+    Run([&] { loaded = core_.LoadSearchFile(path.c_str()); });
     return loaded;
 }
 
@@ -638,21 +638,21 @@ void THXI01::ShowLocalSearchResults(Array<Node, unsigned int>& results) {
 
 // ---------------------------------------------------------------- other windows
 
-bool THXI01::IsStopEnabled() { return activity && activity->Core().stopEnabled; }
+bool THXI01::IsStopEnabled() { return activity_ && activity_->Core().stopEnabled; }
 
 void THXI01::SetStopEnabled(bool enabled) {
-    if (!activity) return;
-    HarvoxLogCore& log = activity->Core();
+    if (!activity_) return;
+    HarvoxLogCore& log = activity_->Core();
     log.SetRunButtons(enabled, log.searchEnabled, log.getNewListEnabled);
-    activity->ShowChanges();
+    activity_->ShowChanges();
 }
 
-void THXI01::ShowActivityWindow() { ShowTopWindow(activity); }
+void THXI01::ShowActivityWindow() { ShowTopWindow(activity_); }
 
 void THXI01::SetSearchButtonCaption(const std::string& caption) {
-    if (!activity) return;
-    activity->Core().SetSearchCaption(caption.c_str());
-    activity->ShowChanges();
+    if (!activity_) return;
+    activity_->Core().SetSearchCaption(caption.c_str());
+    activity_->ShowChanges();
 }
 
 void THXI01::KillAgent() { ::KillAgent(); }

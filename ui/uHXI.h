@@ -100,9 +100,9 @@ public:
     QAction* Website1;
     QAction* RelatedProducts1;
 
-    HXICore& Core() { return core; }
-    int SearchChanged() const { return core.SearchChanged(); }
-    void SetSearchChanged(int value) { core.SetSearchChanged(value); }
+    HXICore& Core() { return core_; }
+    int SearchChanged() const { return core_.SearchChanged(); }
+    void SetSearchChanged(int value) { core_.SetSearchChanged(value); }
     // A group picked in the newsgroup picker goes to the top of the list.
     // The group's bytes as the list file holds them.
     void InsertPickedGroup(const std::string& group);
@@ -111,7 +111,7 @@ public:
     // Takes the group list as the widget holds it into the core.
     void TakeGroupList();
     // The activity window, created after this one.
-    void SetActivityWindow(THarvoxLog* window) { activity = window; }
+    void SetActivityWindow(THarvoxLog* window) { activity_ = window; }
 
     // MainWindowLink
     zstring HostText() override;
@@ -186,11 +186,11 @@ private:
     // Runs one core operation and shows the result.
     template <class F> void Run(F&& operation);
 
-    HXICore core;
-    THarvoxLog* activity = nullptr;
-    bool refreshing = false;
-    bool closing = false;
-    std::map<std::string, QObject*> named;
+    HXICore core_;
+    THarvoxLog* activity_ = nullptr;
+    bool refreshing_ = false;
+    bool closing_ = false;
+    std::map<std::string, QObject*> named_;
 };
 
 // The display form of search-file paths for the other windows' lists.

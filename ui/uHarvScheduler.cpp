@@ -193,7 +193,7 @@ SchedulerDialogState THarvSchedulerForm::ReadControls() const {
         state.searches.lines.push_back(S(lbSearches->item(i)->text()));
     QListWidgetItem* current = lbSearches->currentItem();
     state.searches.selected = current && current->isSelected() ? lbSearches->currentRow() : -1;
-    state.okay = okay;
+    state.okay = okay_;
     return state;
 }
 
@@ -204,7 +204,7 @@ void THarvSchedulerForm::ShowControls(const SchedulerDialogState& state) {
     (state.pm ? ckPM : ckAM)->setChecked(true);
     ebIntervalInMinutes->setText(Q(state.interval));
     ShowSearches(state.searches);
-    okay = state.okay;
+    okay_ = state.okay;
 }
 
 void THarvSchedulerForm::ShowSearches(const HXIList& searches) {
@@ -233,14 +233,14 @@ void THarvSchedulerForm::FormCreate() {
 void THarvSchedulerForm::btnOkayClick() {
     SchedulerDialogState state = ReadControls();
     const int result = SchedulerCore::OkayClick(state);
-    okay = state.okay;
+    okay_ = state.okay;
     done(result);
 }
 
 void THarvSchedulerForm::btnCancelClick() {
     SchedulerDialogState state = ReadControls();
     const int result = SchedulerCore::CancelClick(state);
-    okay = state.okay;
+    okay_ = state.okay;
     done(result);
 }
 

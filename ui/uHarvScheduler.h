@@ -26,7 +26,7 @@ public:
     void GetSchedule(ScheduledExecutionInfo& schedule);
 
     // 1 when the dialog was closed with Okay, else 0.
-    int Okay() const { return okay; }
+    int Okay() const { return okay_; }
 
     QDateEdit* dtStartDate;
     QLineEdit* ebHour;
@@ -59,7 +59,7 @@ private:
     void ShowControls(const SchedulerDialogState& state);
     void ShowSearches(const HXIList& searches);
 
-    int okay = 0;
+    int okay_ = 0;
 };
 
 // The one instance, created at start-up.

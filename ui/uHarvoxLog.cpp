@@ -66,7 +66,7 @@ QPushButton* Button(const char* name, const char* caption, const char* hint, QWi
 }  // namespace
 
 THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
-    : QDialog(parent), core(), runControl(core, main) {
+    : QDialog(parent), core_(), runControl_(core_, main) {
     setObjectName("HarvoxLog");
     setWindowTitle("Harvox Activity Log");
 
@@ -173,7 +173,7 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
 THarvoxLog::~THarvoxLog() { HarvLogTimer->stop(); }
 
 void THarvoxLog::HarvLogTimerTimer() {
-    core.Tick();
+    core_.Tick();
     ShowChanges();
 }
 
@@ -183,18 +183,18 @@ void THarvoxLog::paintEvent(QPaintEvent* event) {
 }
 
 void THarvoxLog::FormPaint() {
-    if (tickPosted) return;
-    tickPosted = true;
+    if (tickPosted_) return;
+    tickPosted_ = true;
     QTimer::singleShot(0, this, [this] {
-        tickPosted = false;
+        tickPosted_ = false;
         HarvLogTimerTimer();
     });
 }
 
 void THarvoxLog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred) return;
-    centred = true;
+    if (centred_) return;
+    centred_ = true;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
@@ -214,18 +214,18 @@ QLabel* THarvoxLog::CounterLabel(int counter) const {
 }
 
 void THarvoxLog::ShowClockColour() {
-    stElapsedTime->setStyleSheet(core.elapsedColour == HarvoxLogCore::Aqua ? AquaClock
+    stElapsedTime->setStyleSheet(core_.elapsedColour == HarvoxLogCore::Aqua ? AquaClock
                                                                            : YellowClock);
 }
 
 void THarvoxLog::ShowChanges() {
-    HarvoxLogCore::Changes c = core.TakeChanges();
+    HarvoxLogCore::Changes c = core_.TakeChanges();
     if (c.newLines) {
         const int fresh = static_cast<int>(c.newLines);
         QStringList top;
         top.reserve(fresh);
-        for (int i = 0; i < fresh && i < static_cast<int>(core.lines.size()); ++i)
-            top << Text(core.lines[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < fresh && i < static_cast<int>(core_.lines.size()); ++i)
+            top << Text(core_.lines[static_cast<std::size_t>(i)]);
         lbHarvoxMessages->setUpdatesEnabled(false);
         if (fresh >= HarvoxLogCore::MaxLines) {
             lbHarvoxMessages->clear();
@@ -240,53 +240,53 @@ void THarvoxLog::ShowChanges() {
             lbHarvoxMessages->item(i)->setToolTip(lbHarvoxMessages->item(i)->text());
         lbHarvoxMessages->setUpdatesEnabled(true);
     }
-    if (c.group) ebpwGroup->setText(Text(core.groupShown));
-    if (c.status) ebpwStatus->setText(Text(core.statusShown));
+    if (c.group) ebpwGroup->setText(Text(core_.groupShown));
+    if (c.status) ebpwStatus->setText(Text(core_.statusShown));
     if (c.clock) {
-        stTimerCaption->setText(Text(core.timerCaption));
-        stElapsedTime->setText(Text(core.elapsedText));
+        stTimerCaption->setText(Text(core_.timerCaption));
+        stElapsedTime->setText(Text(core_.elapsedText));
         ShowClockColour();
     }
     if (c.buttons) {
-        btnStop->setEnabled(core.stopEnabled);
-        btnSearchNow->setEnabled(core.searchEnabled);
-        btnGetNewList->setEnabled(core.getNewListEnabled);
-        btnSearchNow->setText(Text(core.searchCaption));
+        btnStop->setEnabled(core_.stopEnabled);
+        btnSearchNow->setEnabled(core_.searchEnabled);
+        btnGetNewList->setEnabled(core_.getNewListEnabled);
+        btnSearchNow->setText(Text(core_.searchCaption));
     }
     for (int i = 0; i < HarvoxLogCore::CounterCount; ++i)
-        if (c.counters & (1u << i)) CounterLabel(i)->setText(Text(core.counterLabel[i]));
+        if (c.counters & (1u << i)) CounterLabel(i)->setText(Text(core_.counterLabel[i]));
 }
 
 void THarvoxLog::btnSearchNowClick() {
-    runControl.btnSearchNowClick();
+    runControl_.btnSearchNowClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnStopClick() {
-    runControl.btnStopClick();
+    runControl_.btnStopClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnGetNewListClick() {
-    runControl.btnGetNewListClick();
+    runControl_.btnGetNewListClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnResetTimerClick() {
-    core.btnResetTimerClick();
+    core_.btnResetTimerClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnResetCountersClick() {
-    core.btnResetCountersClick();
+    core_.btnResetCountersClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnResetResultsClick() {
-    core.btnResetResultsClick();
+    core_.btnResetResultsClick();
     ShowChanges();
 }
 
 void THarvoxLog::btnHideHarvoxClick() { hide(); }
 
-void THarvoxLog::btnHelpClick() { core.btnHelpClick(); }
+void THarvoxLog::btnHelpClick() { core_.btnHelpClick(); }

@@ -23,7 +23,7 @@ public:
     explicit THarvoxLog(MainWindowLink& main, QWidget* parent = nullptr);
     ~THarvoxLog() override;
 
-    HarvoxLogCore& Core() { return core; }
+    HarvoxLogCore& Core() { return core_; }
 
     // Shows the core's changes on the controls.
     void ShowChanges();
@@ -72,8 +72,8 @@ private:
     QLabel* CounterLabel(int counter) const;
     void ShowClockColour();
 
-    HarvoxLogCore core;
-    RunControl runControl;
-    bool tickPosted = false;
-    bool centred = false;
+    HarvoxLogCore core_;
+    RunControl runControl_;
+    bool tickPosted_ = false;
+    bool centred_ = false;
 };

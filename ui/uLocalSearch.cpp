@@ -71,7 +71,7 @@ TLocalSearchResults::TLocalSearchResults(QWidget* parent) : QDialog(parent) {
 
 void TLocalSearchResults::ShowResults(Array<Node, unsigned int>& results) {
     const std::string directory = SetupInfo ? SetupInfo->resultDirectory.c_str() : "";
-    const std::vector<std::string> lines = core.ShowResults(results, directory);
+    const std::vector<std::string> lines = core_.ShowResults(results, directory);
     {
         const QSignalBlocker quiet(lbLocalFiles);
         lbLocalFiles->clear();
@@ -95,7 +95,7 @@ void TLocalSearchResults::lbLocalFilesClick() {
     std::string path;
     if (!SelectedPath(path)) return;
     LocalResultFields fields;
-    if (!core.Click(path, fields)) return;
+    if (!core_.Click(path, fields)) return;
     ebFrom->setText(Text(fields.from));
     ebDate->setText(Text(fields.date));
     ebSubject->setText(Text(fields.subject));
@@ -103,7 +103,7 @@ void TLocalSearchResults::lbLocalFilesClick() {
 
 void TLocalSearchResults::lbLocalFilesDblClick() {
     std::string path;
-    if (SelectedPath(path)) core.DoubleClick(path);
+    if (SelectedPath(path)) core_.DoubleClick(path);
 }
 
 void TLocalSearchResults::FormShow() { hasBeenShown = 1; }
@@ -111,8 +111,8 @@ void TLocalSearchResults::FormShow() { hasBeenShown = 1; }
 void TLocalSearchResults::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
-    if (centred) return;
-    centred = true;
+    if (centred_) return;
+    centred_ = true;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -40,8 +40,8 @@ private:
     // The selected line's path; false without a selection.
     bool SelectedPath(std::string& path) const;
 
-    LocalSearchCore core;
-    bool centred = false;
+    LocalSearchCore core_;
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

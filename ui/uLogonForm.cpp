@@ -182,8 +182,8 @@ void TLogonForm::btnLogonHelpClick() { platform::Services().ShowHelp(LogonCore::
 
 void TLogonForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred) return;
-    centred = true;
+    if (centred_) return;
+    centred_ = true;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -50,7 +50,7 @@ private:
     LogonState ReadState() const;
     // Shows the state; the boxes change without running their handlers.
     void ShowState(const LogonState& state);
-    bool centred = false;
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

@@ -49,7 +49,7 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
 
 }  // namespace
 
-TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core(*this) {
+TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
     setObjectName("NGSelect");
     setWindowTitle("News group list");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -106,8 +106,8 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core(*this) {
 TNGSelect::~TNGSelect() = default;
 
 bool TNGSelect::event(QEvent* event) {
-    if (event->type() == QEvent::Show && !centred) {
-        centred = true;
+    if (event->type() == QEvent::Show && !centred_) {
+        centred_ = true;
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -125,9 +125,9 @@ bool TNGSelect::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TNGSelect::FormActivate() { core.FormActivate(); }
+void TNGSelect::FormActivate() { core_.FormActivate(); }
 
-void TNGSelect::btnLookupKeyNowClick() { core.LookupNow(S(ebMatch->text())); }
+void TNGSelect::btnLookupKeyNowClick() { core_.LookupNow(S(ebMatch->text())); }
 
 void TNGSelect::btnSelectClick() {
     if (!HXI01) return;

@@ -29,7 +29,7 @@ public:
     QLineEdit* ebMatch;
     QPushButton* btnLookupKeyNow;
 
-    NGSelectCore& Core() { return core; }
+    NGSelectCore& Core() { return core_; }
 
 public slots:
     void FormActivate();
@@ -51,8 +51,8 @@ private:
     void AddGroupName(const std::string& name) override;
     void SetListDate(const std::string& date) override;
 
-    NGSelectCore core;
-    bool centred = false;
+    NGSelectCore core_;
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

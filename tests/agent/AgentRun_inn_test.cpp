@@ -28,35 +28,35 @@ class AgentRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(inn.Ok()) << inn.Error();
+        ASSERT_TRUE(inn_.Ok()) << inn_.Error();
         MessageLevel = 1;
         AgentStopFlag = 0;
-        dir = home.path("news");
-        RunSettings(inn.Host(), inn.Port(), dir);
+        dir_ = home_.path("news");
+        RunSettings(inn_.Host(), inn_.Port(), dir_);
     }
     void TearDown() override { EXPECT_TRUE(WaitForAgentEnd()); }
 
     std::string NewGroup(const std::string& hint)
     {
         std::string g = InnServer::UniqueGroupName(hint);
-        EXPECT_TRUE(inn.CreateGroup(g)) << inn.Error();
+        EXPECT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
         return g;
     }
     long Post(const std::string& group, const std::string& subject, const std::string& body,
               std::string* id = nullptr)
     {
         InnArticle a{.subject = subject, .body = body + "\n"};
-        long n = inn.Post(group, a);
-        EXPECT_GT(n, 0) << inn.Error();
+        long n = inn_.Post(group, a);
+        EXPECT_GT(n, 0) << inn_.Error();
         if (id)
             *id = a.messageId;
         return n;
     }
-    std::vector<std::string> Files() { return FileNamesIn(dir); }
+    std::vector<std::string> Files() { return FileNamesIn(dir_); }
     int Run(const std::vector<std::string>& groups, int type,
             const std::vector<std::string>& lines = {kApple}, const std::string& max = "")
     {
-        log.Clear();
+        log_.Clear();
         return RunToEnd(1, Inputs(groups, lines, type, max));
     }
     // The group's entry of "LRU_NG.BIN".
@@ -68,11 +68,11 @@ protected:
         return groups[0];
     }
 
-    InnServer inn;
-    TestHome home;
-    std::string dir;
-    FakeWindowServices services;
-    RecordingLogSink log;
+    InnServer inn_;
+    TestHome home_;
+    std::string dir_;
+    FakeWindowServices services_;
+    RecordingLogSink log_;
 };
 
 TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
@@ -83,10 +83,10 @@ TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
     const long third = Post(g, "apple three", "third");
 
     ASSERT_EQ(Run({g}, 0), 1);
-    EXPECT_EQ(log.Count(LogKind::Matched), 2) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Rejected), 1);
-    EXPECT_EQ(log.Count(LogKind::GroupStart), 1);
-    EXPECT_EQ(log.Count(LogKind::SearchStart), 1);
+    EXPECT_EQ(log_.Count(LogKind::Matched), 2) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Rejected), 1);
+    EXPECT_EQ(log_.Count(LogKind::GroupStart), 1);
+    EXPECT_EQ(log_.Count(LogKind::SearchStart), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"apple one.TXT", "apple three.TXT"}));
     EXPECT_EQ(State(g).highestSeen, third);
     EXPECT_EQ(State(g).examinedTotal, 3);
@@ -95,10 +95,10 @@ TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
     Post(g, "plum five", "fifth");
     ASSERT_EQ(Run({g}, 0), 1);
     // The third article is examined again (and found saved), then only the newer ones.
-    EXPECT_EQ(log.Count(LogKind::Matched), 2) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Skipped), 1);
-    EXPECT_EQ(log.Count(LogKind::Rejected), 1);
-    EXPECT_EQ(log.CountHolding("= Examined 3 articles from " + g), 1);
+    EXPECT_EQ(log_.Count(LogKind::Matched), 2) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Skipped), 1);
+    EXPECT_EQ(log_.Count(LogKind::Rejected), 1);
+    EXPECT_EQ(log_.CountHolding("= Examined 3 articles from " + g), 1);
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"apple four.TXT", "apple one.TXT", "apple three.TXT"}));
     EXPECT_EQ(State(g).highestSeen, third + 2);
@@ -106,8 +106,8 @@ TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
 
     // Nothing newer: the group is selected but no article walked.
     ASSERT_EQ(Run({g}, 0), 1);
-    EXPECT_EQ(log.Count(LogKind::Matched), 0) << log.Dump();
-    EXPECT_EQ(log.CountHolding("= Examined 0 articles from " + g), 1);
+    EXPECT_EQ(log_.Count(LogKind::Matched), 0) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("= Examined 0 articles from " + g), 1);
 }
 
 // Runs that differ only in their articles, type, filter and maximum.
@@ -146,28 +146,28 @@ TEST_F(AgentRunTest, SearchScenarios)
         SCOPED_TRACE(s.name);
         // A reader connection does not see groups created after it opened, so
         // each scenario posts through a fresh one.
-        inn = InnServer();
+        inn_ = InnServer();
         const std::string g = NewGroup("scenario");
-        dir = home.path(std::string("news-") + std::to_string(&s - scenarios));
-        RunSettings(inn.Host(), inn.Port(), dir);
+        dir_ = home_.path(std::string("news-") + std::to_string(&s - scenarios));
+        RunSettings(inn_.Host(), inn_.Port(), dir_);
         for (auto& [subject, body] : s.articles)
             Post(g, subject, body);
         for (int r = 0; r < s.runs; ++r)
             ASSERT_EQ(Run({g}, s.type, s.lines, s.max), 1);
-        EXPECT_EQ(log.Count(LogKind::Matched), s.matched) << log.Dump();
-        EXPECT_EQ(log.Count(LogKind::Rejected), s.rejected);
-        EXPECT_EQ(log.Count(LogKind::Skipped), s.skipped);
-        EXPECT_EQ(log.Count(LogKind::Error), 0);
+        EXPECT_EQ(log_.Count(LogKind::Matched), s.matched) << log_.Dump();
+        EXPECT_EQ(log_.Count(LogKind::Rejected), s.rejected);
+        EXPECT_EQ(log_.Count(LogKind::Skipped), s.skipped);
+        EXPECT_EQ(log_.Count(LogKind::Error), 0);
         if (s.examined >= 0) {
-            EXPECT_EQ(log.CountHolding("= Examined " + std::to_string(s.examined) +
+            EXPECT_EQ(log_.CountHolding("= Examined " + std::to_string(s.examined) +
                                        " articles from " + g),
                       1);
         } else {
-            EXPECT_EQ(log.Count(LogKind::GroupStart), 0);  // a maximum of 0 skips the group
+            EXPECT_EQ(log_.Count(LogKind::GroupStart), 0);  // a maximum of 0 skips the group
         }
         EXPECT_EQ(Files(), s.files);
         EXPECT_STREQ(State(g).name.c_str(), g.c_str());  // stored, also when skipped
-        EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(AgentRunTest, SearchAllWalksBackwardFromTheNewest)
     Post(g, "c", "apple", &id3);
     ASSERT_EQ(Run({g}, 2), 1);
     std::vector<std::string> matched;
-    for (auto& l : log.Lines())
+    for (auto& l : log_.Lines())
         if (l.kind == LogKind::Matched)
             matched.push_back(l.text.substr(l.text.find('<')));
     EXPECT_EQ(matched, (std::vector<std::string>{id3, id2, id1}));
@@ -190,12 +190,12 @@ TEST_F(AgentRunTest, ABlankSubjectIsSavedUnderTheMessageId)
 {
     const std::string g = NewGroup("blank");
     InnArticle a{.subject = " ", .body = "apple\n"};
-    ASSERT_GT(inn.Post(g, a), 0) << inn.Error();
+    ASSERT_GT(inn_.Post(g, a), 0) << inn_.Error();
     ASSERT_EQ(Run({g}, 3), 1);
     std::string name = a.messageId;
     name.front() = '_';
     name.back() = '_';
-    EXPECT_EQ(Files(), std::vector<std::string>{name + ".TXT"}) << log.Dump();
+    EXPECT_EQ(Files(), std::vector<std::string>{name + ".TXT"}) << log_.Dump();
 }
 
 // The skipped line of an article named after a marker text counts as skipped
@@ -206,9 +206,9 @@ TEST_F(AgentRunTest, AMarkerInASubjectChangesNoCount)
     Post(g, "x Deactivated.", "apple");
     ASSERT_EQ(Run({g}, 3), 1);
     ASSERT_EQ(Run({g}, 3), 1);
-    EXPECT_EQ(log.Count(LogKind::Skipped), 1) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Deactivated), 1);
-    EXPECT_GE(log.CountHolding("Deactivated."), 2);  // the file name holds it too
+    EXPECT_EQ(log_.Count(LogKind::Skipped), 1) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Deactivated), 1);
+    EXPECT_GE(log_.CountHolding("Deactivated."), 2);  // the file name holds it too
     EXPECT_EQ(Files(), std::vector<std::string>{"x Deactivated..TXT"});
 }
 
@@ -221,42 +221,42 @@ TEST_F(AgentRunTest, ALocalSearchOverTheSavedArticles)
     ASSERT_EQ(Run({g}, 3), 1);
     ASSERT_EQ(Files().size(), 3u);
     RecordingResultSink results;
-    log.Clear();
+    log_.Clear();
     ASSERT_EQ(RunToEnd(4, Inputs({}, {kApple}, 6)), 1);
-    services.Drain();
+    services_.Drain();
     EXPECT_EQ(results.names, std::vector<std::string>{"second.TXT"});
-    EXPECT_EQ(log.Count(LogKind::Matched), 1);
-    EXPECT_EQ(log.Count(LogKind::Rejected), 2);
-    EXPECT_EQ(log.CountHolding("= Examined 3 articles from " + dir), 1) << log.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Matched), 1);
+    EXPECT_EQ(log_.Count(LogKind::Rejected), 2);
+    EXPECT_EQ(log_.CountHolding("= Examined 3 articles from " + dir_), 1) << log_.Dump();
 }
 
 TEST_F(AgentRunTest, AnAuthenticatedReader)
 {
     const std::string g = NewGroup("auth");
     Post(g, "apple", "apple");
-    ioSetupInfo& s = RunSettings(inn.Host(), inn.AuthPort(), dir);
-    s.logonUser = inn.User().c_str();
-    s.logonPassword = inn.Password().c_str();
+    ioSetupInfo& s = RunSettings(inn_.Host(), inn_.AuthPort(), dir_);
+    s.logonUser = inn_.User().c_str();
+    s.logonPassword = inn_.Password().c_str();
     MessageLevel = 3;
     ASSERT_EQ(Run({g}, 2), 1);
-    EXPECT_EQ(services.boxes.size(), 0u);
-    EXPECT_EQ(Files(), std::vector<std::string>{"apple.TXT"}) << log.Dump();
+    EXPECT_EQ(services_.boxes.size(), 0u);
+    EXPECT_EQ(Files(), std::vector<std::string>{"apple.TXT"}) << log_.Dump();
     // The password appears in no line and not in the log file.
-    for (auto& t : log.Texts())
-        EXPECT_EQ(t.find(inn.Password()), std::string::npos) << t;
-    EXPECT_EQ(ReadFileBytes(HarvThread::GetLogFileName().c_str()).find(inn.Password()),
+    for (auto& t : log_.Texts())
+        EXPECT_EQ(t.find(inn_.Password()), std::string::npos) << t;
+    EXPECT_EQ(ReadFileBytes(HarvThread::GetLogFileName().c_str()).find(inn_.Password()),
               std::string::npos);
 
     // A wrong password: the start fails on the agent thread, says why and
     // posts the logon box.
     s.logonPassword = "wrong";
-    log.Clear();
+    log_.Clear();
     ASSERT_EQ(RunToEnd(1, Inputs({g}, {kApple}, 2)), 1);
-    EXPECT_EQ(services.Drain(), 1);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "Cannot log-on to host.");
-    EXPECT_EQ(log.CountHolding("! ERROR: Logon refused by the server: 481 "), 1) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Activated), 0);
+    EXPECT_EQ(services_.Drain(), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Cannot log-on to host.");
+    EXPECT_EQ(log_.CountHolding("! ERROR: Logon refused by the server: 481 "), 1) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Activated), 0);
 }
 
 TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn)
@@ -265,9 +265,9 @@ TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn)
     Post(g, "apple", "apple");
     const std::string missing = InnServer::UniqueGroupName("missing");
     ASSERT_EQ(Run({missing, g}, 2), 1);
-    EXPECT_EQ(log.CountHolding("! ERROR " + missing + ": Unable to locate news-group."), 1)
-        << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Error), 1);
+    EXPECT_EQ(log_.CountHolding("! ERROR " + missing + ": Unable to locate news-group."), 1)
+        << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Error), 1);
     EXPECT_EQ(Files(), std::vector<std::string>{"apple.TXT"});
     EXPECT_STREQ(State(missing).name.c_str(), missing.c_str());
 }
@@ -276,11 +276,11 @@ TEST_F(AgentRunTest, AStopMidWalkEndsTheRunTerminated)
 {
     const std::string g1 = NewGroup("stop");
     const std::string g2 = NewGroup("stop");
-    ASSERT_EQ(inn.PostBulk(g1, 200, 2000), 200u) << inn.Error();
+    ASSERT_EQ(inn_.PostBulk(g1, 200, 2000), 200u) << inn_.Error();
     Post(g2, "apple", "apple");
     HarvThread* thread = nullptr;
     ASSERT_EQ(StartRun(1, Inputs({g1, g2}, {" <must contain> Article"}, 3), &thread), 1);
-    while (IsAgentRunning() && log.Count(LogKind::Matched) < 3)
+    while (IsAgentRunning() && log_.Count(LogKind::Matched) < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         std::lock_guard<std::mutex> guard(AgentLock);
@@ -288,13 +288,13 @@ TEST_F(AgentRunTest, AStopMidWalkEndsTheRunTerminated)
         EXPECT_EQ(thread->Stop(), 0);
     }
     ASSERT_TRUE(WaitForAgentEnd());
-    auto texts = log.Texts();
+    auto texts = log_.Texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts.back(), "Harvox Terminated.");
-    EXPECT_EQ(texts[texts.size() - 2], "Harvox Aborted.") << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::GroupStart), 1);
-    EXPECT_EQ(log.CountHolding("= Examined "), 1);
-    EXPECT_LT(log.Count(LogKind::Matched), 200);
+    EXPECT_EQ(texts[texts.size() - 2], "Harvox Aborted.") << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::GroupStart), 1);
+    EXPECT_EQ(log_.CountHolding("= Examined "), 1);
+    EXPECT_LT(log_.Count(LogKind::Matched), 200);
     // Both groups keep their state, the unvisited one too.
     EXPECT_GT(State(g1).examinedTotal, 0);
     EXPECT_STREQ(State(g2).name.c_str(), g2.c_str());
@@ -304,10 +304,10 @@ TEST_F(AgentRunTest, TheGroupListIsDownloadedAndLookedUp)
 {
     const std::string jobs = NewGroup("jobs");
     const std::string other = NewGroup("other");
-    log.Clear();
+    log_.Clear();
     ASSERT_EQ(RunToEnd(2, Inputs({}, {}, 0)), 1);
-    EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
-    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     const std::string list = ReadFileBytes(NewsSearch::GroupListPath().c_str());
     ASSERT_GE(list.size(), 5u);
     EXPECT_EQ(list[0], '\n');
@@ -320,7 +320,7 @@ TEST_F(AgentRunTest, TheGroupListIsDownloadedAndLookedUp)
         loader.SetFilter(key);
         loader.Resume();
         loader.WaitFor();
-        services.Drain();
+        services_.Drain();
         return sink.names;
     };
     auto has = [](const std::vector<std::string>& names, const std::string& g) {

@@ -46,8 +46,8 @@ class GroupStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        services.clock = kNow;
-        search.SetStatusObject(new RecordingStatus(&lines));
+        services_.clock = kNow;
+        search_.SetStatusObject(new RecordingStatus(&lines_));
     }
     std::string StatePath() { return NewsSearch::GroupStatePath().c_str(); }
     void Install(const std::string& fixture)
@@ -55,23 +55,23 @@ protected:
         ASSERT_TRUE(WriteFileBytes(StatePath(), Fixture(fixture)));
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    NewsSearch search;
-    std::vector<LoggedLine> lines;
+    TestHome home_;
+    FakeWindowServices services_;
+    NewsSearch search_;
+    std::vector<LoggedLine> lines_;
 };
 
 TEST_F(GroupStateTest, PathIsInTheProgramsDataDirectory)
 {
-    EXPECT_EQ(StatePath(), home.data() + "/harvox/LRU_NG.BIN");
+    EXPECT_EQ(StatePath(), home_.data() + "/harvox/LRU_NG.BIN");
 }
 
 TEST_F(GroupStateTest, FirstRunWritesOneEntryPerGroupInRunOrder)
 {
     auto groups = Groups({Group("b.group", 5, 1, 5), Group("a.group")});
-    EXPECT_EQ(search.LoadGroupState(groups), 1);
+    EXPECT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 5);  // nothing to apply: unchanged
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
 
     std::string bytes = ReadFileBytes(StatePath());
     ASSERT_GE(bytes.size(), 2u);
@@ -84,7 +84,7 @@ TEST_F(GroupStateTest, LoadAppliesEntriesByExactName)
 {
     Install("two.bin");
     auto groups = Groups({Group("comp.lang.c"), Group("Comp.Lang.C"), Group("alt.test")});
-    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    ASSERT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 300);
     EXPECT_EQ(groups[0].lowestSeen, 250);
     EXPECT_EQ(groups[0].examinedTotal, 51);
@@ -98,16 +98,16 @@ TEST_F(GroupStateTest, SaveUpdatesInPlaceAndAppendsNewGroups)
     Install("two.bin");
     auto groups = Groups(
         {Group("comp.lang.c", 320, 300, 72), Group("Comp.Lang.C", 7, 1, 7), Group("new.group")});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("two-merged.bin"));
 }
 
 TEST_F(GroupStateTest, TheLaterOfTwoEqualGroupsWins)
 {
     auto groups = Groups({Group("same", 4, 1, 4), Group("same", 9, 2, 8)});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     auto again = Groups({Group("same")});
-    ASSERT_EQ(search.LoadGroupState(again), 1);
+    ASSERT_EQ(search_.LoadGroupState(again), 1);
     EXPECT_EQ(again[0].highestSeen, 9);
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
@@ -116,16 +116,16 @@ TEST_F(GroupStateTest, EntriesUnusedForMoreThanSixtyDaysAreDropped)
 {
     Install("aged.bin");
     auto groups = Groups({Group("run.group")});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("aged-saved.bin"));
 }
 
 TEST_F(GroupStateTest, TimesPast2038KeepWorking)
 {
-    services.clock = static_cast<std::time_t>(0x90000000u) + 10;
+    services_.clock = static_cast<std::time_t>(0x90000000u) + 10;
     Install("late.bin");
     auto groups = Groups({Group("other.group")});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("late-saved.bin"));
 }
 
@@ -133,9 +133,9 @@ TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries)
 {
     Install("zero.bin");
     auto groups = Groups({Group("x.y", 3, 1, 3)});
-    EXPECT_EQ(search.LoadGroupState(groups), 1);
+    EXPECT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 3);
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
 
@@ -157,18 +157,18 @@ TEST_F(GroupStateTest, DamagedFilesAreKeptAsideAndTheStateStartsAfresh)
     ASSERT_TRUE(WriteFileBytes(StatePath() + ".damaged", "an older one"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lines.clear();
+        lines_.clear();
         ASSERT_TRUE(WriteFileBytes(StatePath(), c.bytes));
         auto groups = Groups({Group("alt.test"), Group("new.group", 5, 5, 1)});
-        EXPECT_EQ(search.LoadGroupState(groups), 0);
+        EXPECT_EQ(search_.LoadGroupState(groups), 0);
         EXPECT_EQ(groups[0].highestSeen, 0);
         EXPECT_EQ(ReadFileBytes(StatePath() + ".damaged"), c.bytes);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].text,
+        ASSERT_EQ(lines_.size(), 1u);
+        EXPECT_EQ(lines_[0].text,
                   "! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.");
-        ASSERT_EQ(search.SaveGroupState(groups), 1);
+        ASSERT_EQ(search_.SaveGroupState(groups), 1);
         auto again = Groups({Group("new.group")});
-        ASSERT_EQ(search.LoadGroupState(again), 1);
+        ASSERT_EQ(search_.LoadGroupState(again), 1);
         EXPECT_EQ(again[0].highestSeen, 5);
         EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "2 ");
     }
@@ -179,7 +179,7 @@ TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside)
 {
     ASSERT_TRUE(WriteFileBytes(StatePath(), Fixture("cut.bin")));
     auto groups = Groups({Group("a.b", 3, 1, 3)});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".damaged"), Fixture("cut.bin"));
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
@@ -230,7 +230,7 @@ TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
     for (const Case& c : cases)
         list.push_back(Group(c.name));
     auto groups = Groups(list);
-    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    ASSERT_EQ(search_.LoadGroupState(groups), 1);
     int dropped = 0;
     for (unsigned int i = 0; i < groups.Count(); ++i) {
         const Case& c = cases[i];
@@ -238,17 +238,17 @@ TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
         EXPECT_EQ(groups[i].highestSeen, c.kept ? c.highest : 0);
         EXPECT_EQ(groups[i].lowestSeen, c.kept ? c.lowest : 0);
         if (!c.kept) {
-            ASSERT_LT(static_cast<std::size_t>(dropped), lines.size());
-            EXPECT_EQ(lines[dropped].text, std::string("! LRU_NG.BIN: the resume state of ") +
+            ASSERT_LT(static_cast<std::size_t>(dropped), lines_.size());
+            EXPECT_EQ(lines_[dropped].text, std::string("! LRU_NG.BIN: the resume state of ") +
                                                c.name + " cannot be right and was dropped.");
             ++dropped;
         }
     }
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(dropped));
+    EXPECT_EQ(lines_.size(), static_cast<std::size_t>(dropped));
 
     // The next run walks the dropped groups afresh and stores sound numbers.
     auto one = Groups({Group("plain", 301, 300, 52)});
-    ASSERT_EQ(search.SaveGroupState(one), 1);
+    ASSERT_EQ(search_.SaveGroupState(one), 1);
     const std::string saved = ReadFileBytes(StatePath());
     EXPECT_EQ(saved.substr(0, 2), "3 ");
     EXPECT_EQ(saved.find("negative"), std::string::npos);
@@ -260,7 +260,7 @@ TEST_F(GroupStateTest, ExaminedCountsSaturate)
 {
     ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile({Entry("full", 5, 1, 2147483647)})));
     auto groups = Groups({Group("full")});
-    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    ASSERT_EQ(search_.LoadGroupState(groups), 1);
     groups[0].examinedNow = 2147483647;
     groups[0].Tally(6);
     EXPECT_EQ(groups[0].examinedTotal, 2147483647);
@@ -275,13 +275,13 @@ TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed)
     ASSERT_TRUE(WriteFileBytes(
         StatePath(), StateFile({Entry("twice", 300, 250, 51), Entry("twice", 9, 2, 8)})));
     auto groups = Groups({Group("twice")});
-    ASSERT_EQ(search.LoadGroupState(groups), 1);
+    ASSERT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 300);
     EXPECT_EQ(groups[0].lowestSeen, 250);
     EXPECT_EQ(groups[0].examinedTotal, 51);
 
     auto after = Groups({Group("twice", 320, 300, 72)});
-    ASSERT_EQ(search.SaveGroupState(after), 1);
+    ASSERT_EQ(search_.SaveGroupState(after), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()),
               StateFile({Entry("twice", 320, 300, 72), Entry("twice", 9, 2, 8)}));
 }
@@ -289,7 +289,7 @@ TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed)
 TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind)
 {
     auto groups = Groups({Group("a.b")});
-    ASSERT_EQ(search.SaveGroupState(groups), 1);
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".tmp"), "");
     EXPECT_FALSE(ReadFileBytes(StatePath()).empty());
     std::vector<platform::FileEntry> entries;

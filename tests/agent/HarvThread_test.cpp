@@ -40,9 +40,9 @@ protected:
     }
     std::string LogFile() { return HarvThread::GetLogFileName().c_str(); }
 
-    TestHome home;
-    FakeWindowServices services;
-    RecordingLogSink log;
+    TestHome home_;
+    FakeWindowServices services_;
+    RecordingLogSink log_;
 };
 
 void WriteArticle(const std::string& path, const std::string& id, const std::string& subject,
@@ -70,10 +70,10 @@ TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.messageLevel) + "/" + std::to_string(c.lineLevel));
         HarvThread::DeleteLogFile();
-        log.Clear();
+        log_.Clear();
         MessageLevel = c.messageLevel;
         EXPECT_EQ(HarvThread::Log("a line", c.lineLevel), c.queued ? 1 : 0);
-        EXPECT_EQ(log.Lines().size(), c.queued ? 1u : 0u);
+        EXPECT_EQ(log_.Lines().size(), c.queued ? 1u : 0u);
         const std::string file = ReadFileBytes(LogFile());
         EXPECT_EQ(file.find("a line\r\n") != std::string::npos, c.written) << file;
     }
@@ -82,7 +82,7 @@ TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten)
 TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind)
 {
     HarvThread::Log("Harvox Activated.", 0, 0, LogKind::Activated);
-    auto lines = log.Lines();
+    auto lines = log_.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].kind, LogKind::Activated);
     EXPECT_EQ(lines[0].text, "Harvox Activated.");
@@ -104,12 +104,12 @@ TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly)
     EXPECT_NE(ReadFileBytes(LogFile()).find("Log deleted.\r\n"), std::string::npos);
     HarvThread::Log("next", 0);
     EXPECT_EQ(ReadFileBytes(LogFile()).find("next"), std::string::npos);
-    EXPECT_EQ(log.Lines().back().kind, LogKind::Plain);
+    EXPECT_EQ(log_.Lines().back().kind, LogKind::Plain);
 }
 
 TEST_F(HarvThreadTest, DeleteLogFileTellsWhetherOneWasDeleted)
 {
-    EXPECT_EQ(LogFile(), home.tmp() + "/harvox-" + std::to_string(getuid()) + "/HarvLog.TXT");
+    EXPECT_EQ(LogFile(), home_.tmp() + "/harvox-" + std::to_string(getuid()) + "/HarvLog.TXT");
     HarvThread::Log("x", 0, 3);
     EXPECT_EQ(HarvThread::DeleteLogFile(), 1);
     EXPECT_EQ(HarvThread::DeleteLogFile(), 0);
@@ -142,18 +142,18 @@ TEST_F(HarvThreadTest, LinesFromTwoThreadsNeverInterleaveInTheFile)
 
 TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
 {
-    RunSettings("127.0.0.1", 119, home.path("news"));
+    RunSettings("127.0.0.1", 119, home_.path("news"));
     AgentRunning = 1;
     AgentStopFlag = 1;
     HarvThread::Log("kept", 0, 3);
-    log.Clear();
+    log_.Clear();
     auto* refused = new HarvThread;
     EXPECT_EQ(refused->Start(RunLocalSearch, Inputs({}, {}, 6)), 0);
     delete refused;  // the active run keeps its flag
     EXPECT_EQ(IsAgentRunning(), 1);
     EXPECT_EQ(AgentStopFlag.load(), 1);
     EXPECT_NE(ReadFileBytes(LogFile()).find("kept"), std::string::npos);
-    EXPECT_TRUE(log.Lines().size() == 0);
+    EXPECT_TRUE(log_.Lines().size() == 0);
     AgentRunning = 0;
 }
 
@@ -161,27 +161,27 @@ TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
 // active, and the failure's box is posted to the GUI thread.
 TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox)
 {
-    RunSettings("127.0.0.1", ClosedPort(), home.path("news"));
+    RunSettings("127.0.0.1", ClosedPort(), home_.path("news"));
     AgentStopFlag = 1;
     auto* thread = new HarvThread;
     EXPECT_EQ(thread->Start(RunSearch, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
     EXPECT_EQ(AgentStopFlag.load(), 0);  // cleared before the connect
     ASSERT_TRUE(WaitForAgentEnd());
-    EXPECT_TRUE(services.boxes.empty());  // not shown on the agent thread
-    EXPECT_EQ(services.Drain(), 1);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Error");
-    EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
-    EXPECT_TRUE(services.boxes[0].onTop);
-    EXPECT_EQ(log.Count(LogKind::Error), 1) << log.Dump();
-    EXPECT_EQ(log.CountHolding("Unable to connect to"), 1);
-    EXPECT_EQ(log.CountHolding(": connection refused."), 1);
-    ASSERT_FALSE(log.Lines().empty());
-    EXPECT_EQ(log.Lines()[0].kind, LogKind::Connecting);
-    EXPECT_EQ(log.Lines()[0].text, "Connecting to 127.0.0.1:" + std::string(CreateSetupInfo().port.c_str()) + "...");
+    EXPECT_TRUE(services_.boxes.empty());  // not shown on the agent thread
+    EXPECT_EQ(services_.Drain(), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Error");
+    EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+    EXPECT_TRUE(services_.boxes[0].onTop);
+    EXPECT_EQ(log_.Count(LogKind::Error), 1) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("Unable to connect to"), 1);
+    EXPECT_EQ(log_.CountHolding(": connection refused."), 1);
+    ASSERT_FALSE(log_.Lines().empty());
+    EXPECT_EQ(log_.Lines()[0].kind, LogKind::Connecting);
+    EXPECT_EQ(log_.Lines()[0].text, "Connecting to 127.0.0.1:" + std::string(CreateSetupInfo().port.c_str()) + "...");
     // A failed start opens no run: no opening or closing line.
-    EXPECT_EQ(log.Count(LogKind::Activated), 0);
-    EXPECT_EQ(log.Count(LogKind::Deactivated), 0);
+    EXPECT_EQ(log_.Count(LogKind::Activated), 0);
+    EXPECT_EQ(log_.Count(LogKind::Deactivated), 0);
 }
 
 TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
@@ -193,17 +193,17 @@ TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
                           .Reply("AUTHINFO USER bob x", "381 more\r\n")
                           .Reply("AUTHINFO PASS secret", "481 no\r\n"));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    ioSetupInfo& s = RunSettings(srv.Host(), srv.Port(), home.path("news"));
+    ioSetupInfo& s = RunSettings(srv.Host(), srv.Port(), home_.path("news"));
     s.logonUser = "bob\tx";
     s.logonPassword = "secret";
     auto* thread = new HarvThread;
     EXPECT_EQ(thread->Start(RunSearch, Inputs({"a.b"}, {" <must contain> x"}, 0)), 1);
     ASSERT_TRUE(WaitForAgentEnd());
-    EXPECT_EQ(services.Drain(), 1);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "Cannot log-on to host.");
-    EXPECT_EQ(services.boxes[0].caption, "Error");
-    EXPECT_EQ(log.CountHolding("! ERROR: Logon refused by the server: 481 no"), 1) << log.Dump();
+    EXPECT_EQ(services_.Drain(), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Cannot log-on to host.");
+    EXPECT_EQ(services_.boxes[0].caption, "Error");
+    EXPECT_EQ(log_.CountHolding("! ERROR: Logon refused by the server: 481 no"), 1) << log_.Dump();
     EXPECT_TRUE(srv.WaitDone(5000));
     EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
 }
@@ -212,7 +212,7 @@ TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
 
 TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver)
 {
-    const std::string dir = home.path("news");
+    const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     WriteArticle(dir + "/one.TXT", "<1@x>", "first", "nothing here");
     WriteArticle(dir + "/two.TXT", "<2@x>", "second", "an apple a day");
@@ -224,30 +224,30 @@ TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver)
     RecordingResultSink results;
 
     ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
-    EXPECT_EQ(services.boxes.size(), 0u);
-    EXPECT_EQ(services.Drain(), 1);
+    EXPECT_EQ(services_.boxes.size(), 0u);
+    EXPECT_EQ(services_.Drain(), 1);
     ASSERT_EQ(results.calls, 1);
     EXPECT_EQ(results.names, std::vector<std::string>{"two.TXT"});
 
-    EXPECT_EQ(log.Count(LogKind::Activated), 1);
-    EXPECT_EQ(log.Count(LogKind::GroupStart), 1);
-    EXPECT_EQ(log.Count(LogKind::Matched), 1);
-    EXPECT_EQ(log.Count(LogKind::Rejected), 4) << log.Dump();  // two articles, the text, the directory
-    EXPECT_EQ(log.CountHolding("= Examined 5 articles from " + dir), 1) << log.Dump();
-    EXPECT_EQ(log.CountHolding("Opened article"), 3);
-    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
-    EXPECT_EQ(log.Lines().back().kind, LogKind::Deactivated);
+    EXPECT_EQ(log_.Count(LogKind::Activated), 1);
+    EXPECT_EQ(log_.Count(LogKind::GroupStart), 1);
+    EXPECT_EQ(log_.Count(LogKind::Matched), 1);
+    EXPECT_EQ(log_.Count(LogKind::Rejected), 4) << log_.Dump();  // two articles, the text, the directory
+    EXPECT_EQ(log_.CountHolding("= Examined 5 articles from " + dir), 1) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("Opened article"), 3);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log_.Lines().back().kind, LogKind::Deactivated);
 }
 
 TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines)
 {
-    const std::string dir = home.path("news");
+    const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     WriteArticle(dir + "/a.TXT", "<1@x>", "apple", "x");
     RunSettings("", 0, dir);
     ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
-    EXPECT_EQ(log.CountHolding("Opened article"), 0);
-    EXPECT_EQ(log.Count(LogKind::Matched), 1);
+    EXPECT_EQ(log_.CountHolding("Opened article"), 0);
+    EXPECT_EQ(log_.Count(LogKind::Matched), 1);
 }
 
 TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
@@ -255,7 +255,7 @@ TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
     MessageLevel = 3;
     for (int append : {0, 1}) {
         SCOPED_TRACE(append);
-        RunSettings("", 0, home.path("absent")).appendLogs = append;
+        RunSettings("", 0, home_.path("absent")).appendLogs = append;
         HarvThread::Log("before", 0);
         ASSERT_EQ(RunToEnd(4, Inputs({}, {}, 6)), 1);
         const std::string file = ReadFileBytes(LogFile());
@@ -267,24 +267,24 @@ TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
 
 TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox)
 {
-    const std::string dir = home.path("absent");
+    const std::string dir = home_.path("absent");
     RunSettings("", 0, dir);
     RecordingResultSink results;
     ASSERT_EQ(RunToEnd(4, Inputs({}, {" <must contain> apple"}, 6)), 1);
-    EXPECT_EQ(services.boxes.size(), 0u);  // posted, not shown from the agent thread
-    services.Drain();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "ERROR");
-    EXPECT_EQ(services.boxes[0].text, "Unable to locate directory \"" + dir + "\".");
-    EXPECT_TRUE(services.boxes[0].onTop);
+    EXPECT_EQ(services_.boxes.size(), 0u);  // posted, not shown from the agent thread
+    services_.Drain();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "ERROR");
+    EXPECT_EQ(services_.boxes[0].text, "Unable to locate directory \"" + dir + "\".");
+    EXPECT_TRUE(services_.boxes[0].onTop);
     EXPECT_EQ(results.calls, 0);
-    EXPECT_EQ(log.Texts(),
+    EXPECT_EQ(log_.Texts(),
               (std::vector<std::string>{"Harvox Activated.", "Harvox Deactivated."}));
 }
 
 TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
 {
-    const std::string dir = home.path("news");
+    const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     for (int i = 0; i < 400; ++i)
         WriteArticle(dir + "/a" + std::to_string(1000 + i) + ".TXT", "<" + std::to_string(i) + "@x>",
@@ -294,7 +294,7 @@ TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
     HarvThread* thread = nullptr;
     ASSERT_EQ(StartRun(4, Inputs({}, {" <must contain> apple"}, 6), &thread), 1);
     // Stop once the first article was matched.
-    while (IsAgentRunning() && log.Count(LogKind::Matched) == 0)
+    while (IsAgentRunning() && log_.Count(LogKind::Matched) == 0)
         std::this_thread::yield();
     {
         std::lock_guard<std::mutex> guard(AgentLock);
@@ -302,14 +302,14 @@ TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
             thread->Stop();
     }
     ASSERT_TRUE(WaitForAgentEnd());
-    services.Drain();
+    services_.Drain();
     ASSERT_EQ(results.calls, 1);
     EXPECT_GE(results.names.size(), 1u);
     if (results.names.size() < 400u) {
-        EXPECT_EQ(log.Count(LogKind::Aborted), 1);
-        EXPECT_EQ(log.Texts().back(), "Harvox Terminated.");
+        EXPECT_EQ(log_.Count(LogKind::Aborted), 1);
+        EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
     }
-    EXPECT_EQ(static_cast<int>(results.names.size()), log.Count(LogKind::Matched));
+    EXPECT_EQ(static_cast<int>(results.names.size()), log_.Count(LogKind::Matched));
 }
 
 // ---- against the fake server
@@ -335,11 +335,11 @@ protected:
     void RunList(FakeNntpServer& srv, int secondMs = 1000, int timeout = 100)
     {
         ASSERT_TRUE(srv.Start()) << srv.Error();
-        RunSettings(srv.Host(), srv.Port(), home.path("news"));
+        RunSettings(srv.Host(), srv.Port(), home_.path("news"));
         auto* thread = new HarvThread;
         thread->server.socket.secondMs = secondMs;
         thread->server.timeout = timeout;
-        ASSERT_EQ(thread->Start(RunGroupList, Inputs({}, {}, 0)), 1) << log.Dump();
+        ASSERT_EQ(thread->Start(RunGroupList, Inputs({}, {}, 0)), 1) << log_.Dump();
         ASSERT_TRUE(WaitForAgentEnd());
     }
     std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv)
@@ -372,20 +372,20 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
                           .Send(list.substr(1994)));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + list);
-    EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Error), 0);
-    const int packages = log.Count(LogKind::ListPackage);
+    EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Error), 0);
+    const int packages = log_.Count(LogKind::ListPackage);
     EXPECT_GE(packages, 1);
     // Every further part was asked for with an empty line.
     const auto after = ReceivedAfterList(srv);
     EXPECT_EQ(static_cast<int>(after.size()), packages);
     for (auto& l : after)
         EXPECT_EQ(l, "");
-    EXPECT_EQ(log.Texts().front(), "Connecting to " + srv.Host() + ":" +
+    EXPECT_EQ(log_.Texts().front(), "Connecting to " + srv.Host() + ":" +
                                        std::to_string(srv.Port()) + "...");
-    EXPECT_EQ(log.Texts()[1], "Harvox Activated.");
-    EXPECT_EQ(log.Texts()[2], "Downloading new newsgroup list.");
-    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log_.Texts()[1], "Harvox Activated.");
+    EXPECT_EQ(log_.Texts()[2], "Downloading new newsgroup list.");
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
 }
 
 TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound)
@@ -393,12 +393,12 @@ TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound)
     const std::string all = "215 list\r\n" + GroupList(3) + ".\r\n";
     for (std::size_t back : {1u, 2u, 3u}) {
         SCOPED_TRACE(back);
-        log.Clear();
+        log_.Clear();
         FakeNntpServer srv;
         srv.AddConnection(Session().ExpectLine("LIST").SendSplitAt(all, {all.size() - back}, 50));
         RunList(srv);
         EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(3) + ".\r\n");
-        EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
+        EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
     }
 }
 
@@ -408,7 +408,7 @@ TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd)
     srv.AddConnection(Session().ExpectLine("LIST").Send("215 list\r\na.b 2 1 y\r\n.\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "\na.b 2 1 y\r\n.\r\n");
-    EXPECT_EQ(log.Count(LogKind::ListPackage), 0);
+    EXPECT_EQ(log_.Count(LogKind::ListPackage), 0);
     EXPECT_EQ(ReceivedAfterList(srv).size(), 0u);
 }
 
@@ -421,25 +421,25 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
         srv.AddConnection(Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(
             GroupList(1) + ".\r\n"));
         RunList(srv, 20, 1);
-        EXPECT_EQ(log.CountHolding("New newsgroup list retrieved."), 1) << log.Dump();
-        EXPECT_GE(log.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
+        EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
+        EXPECT_GE(log_.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
         EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(2) + GroupList(1) + ".\r\n");
     }
     ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
-    log.Clear();
+    log_.Clear();
     {
         FakeNntpServer srv;
         srv.AddConnection(Session().ExpectLine("LIST").Send(first).StaySilent(3000));
         RunList(srv, 20, 1);
-        EXPECT_EQ(log.CountHolding("! ERROR: Too many timeouts. Newsgroup list download aborted!"),
+        EXPECT_EQ(log_.CountHolding("! ERROR: Too many timeouts. Newsgroup list download aborted!"),
                   1)
-            << log.Dump();
-        EXPECT_EQ(log.Count(LogKind::Error), 1);
+            << log_.Dump();
+        EXPECT_EQ(log_.Count(LogKind::Error), 1);
         // 1 first part + 13 repeats of it after failed reads.
-        EXPECT_EQ(log.Count(LogKind::ListPackage), 14);
+        EXPECT_EQ(log_.Count(LogKind::ListPackage), 14);
         EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
         EXPECT_EQ(ReadFileBytes(ListFile() + ".part"), "");
-        EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     }
 }
 
@@ -450,12 +450,12 @@ TEST_F(GroupListRunTest, ARefusedListTouchesNoFile)
     srv.AddConnection(Session().Reply("LIST", "502 no\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Connecting to " + srv.Host() + ":" +
+    EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Connecting to " + srv.Host() + ":" +
                                                          std::to_string(srv.Port()) + "...",
                                                      "Harvox Activated.",
                                                      "Downloading new newsgroup list.",
                                                      "Harvox Deactivated."}))
-        << log.Dump();
+        << log_.Dump();
 }
 
 // A forced end returns at once although the server is silent; the abandoned
@@ -467,7 +467,7 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
     srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
     srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    RunSettings(srv.Host(), srv.Port(), home.path("news"));
+    RunSettings(srv.Host(), srv.Port(), home_.path("news"));
 
     ASSERT_EQ(StartRun(1, Inputs({"silent.group"}, {" <must contain> x"}, 2)), 1);
     auto waitFor = [&](std::size_t conn) {
@@ -480,7 +480,7 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
         return false;
     };
     ASSERT_TRUE(waitFor(0));
-    const auto before = log.Lines().size();
+    const auto before = log_.Lines().size();
     EXPECT_EQ(HarvThread::ForceEndActiveRun(), 1);
     EXPECT_EQ(IsAgentRunning(), 0);
     EXPECT_EQ(HarvThread::ForceEndActiveRun(), 0);
@@ -488,7 +488,7 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
     // The next run starts at once and blocks on the same silence.
     ASSERT_EQ(StartRun(1, Inputs({"silent.group"}, {" <must contain> x"}, 2)), 1);
     ASSERT_TRUE(waitFor(1));
-    const auto second = log.Lines().size();
+    const auto second = log_.Lines().size();
     // The first run's connection closes when its object ends.
     for (int i = 0; i < 2000 && !srv.ClientClosed(0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -499,14 +499,14 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(srv.ClientClosed(1));
 
-    auto lines = log.Lines();
+    auto lines = log_.Lines();
     // Nothing from the first run after its end but the second run's start lines.
     for (std::size_t i = before; i < second; ++i)
         EXPECT_NE(lines[i].kind, LogKind::Terminated) << lines[i].text;
-    EXPECT_EQ(log.Count(LogKind::Terminated), 0) << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Deactivated), 0);
+    EXPECT_EQ(log_.Count(LogKind::Terminated), 0) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Deactivated), 0);
     EXPECT_EQ(ReadFileBytes(NewsSearch::GroupStatePath().c_str()), "");
-    EXPECT_EQ(services.posted.Pending(), 0u);
+    EXPECT_EQ(services_.posted.Pending(), 0u);
 }
 
 // A stop while a group is walked ends the walk with the group's end line; the
@@ -535,17 +535,17 @@ TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd)
     FakeNntpServer srv;
     srv.AddConnection(Session().Serve(handler, 3000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    RunSettings(srv.Host(), srv.Port(), home.path("news"));
+    RunSettings(srv.Host(), srv.Port(), home_.path("news"));
 
     ASSERT_EQ(RunToEnd(1, Inputs({"t.a", "t.b"}, {}, 3)), 1);
-    const std::vector<std::string> texts = log.Texts();
-    EXPECT_EQ(log.Count(LogKind::Aborted), 1) << log.Dump();
+    const std::vector<std::string> texts = log_.Texts();
+    EXPECT_EQ(log_.Count(LogKind::Aborted), 1) << log_.Dump();
     std::size_t end = 0;
     while (end < texts.size() && texts[end] != "= Examined 1 articles from t.a")
         ++end;
-    ASSERT_LT(end + 1, texts.size()) << log.Dump();
+    ASSERT_LT(end + 1, texts.size()) << log_.Dump();
     EXPECT_EQ(texts[end + 1], "Harvox Aborted.");
-    EXPECT_EQ(log.CountHolding("t.b"), 0);
+    EXPECT_EQ(log_.CountHolding("t.b"), 0);
     srv.Stop();
     EXPECT_EQ(srv.Lines(0), (std::vector<std::string>{"SLAVE", "GROUP t.a", "STAT 3", "ARTICLE 3",
                                                       "STAT 2"}));

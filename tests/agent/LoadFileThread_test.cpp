@@ -44,8 +44,8 @@ protected:
         return names;
     }
 
-    TestHome home;
-    FakeWindowServices services;
+    TestHome home_;
+    FakeWindowServices services_;
 };
 
 TEST_F(GroupListReadTest, KeysAreCaseSensitiveSubstringsOfTheLine)
@@ -127,7 +127,7 @@ TEST_F(GroupListReadTest, TheLoaderHandsOverTheNamesAndTheDate)
         loader.Resume();
         loader.WaitFor();
         EXPECT_EQ(loader.IsRunning(), 0);
-        EXPECT_EQ(services.Drain(), 6);  // clear, four names, date
+        EXPECT_EQ(services_.Drain(), 6);  // clear, four names, date
     }
     EXPECT_EQ(sink.clears, 1);
     EXPECT_EQ(sink.names, (std::vector<std::string>{"comp.jobs.offered", "misc.jobs.resumes",
@@ -145,7 +145,7 @@ TEST_F(GroupListReadTest, ALookupThatFindsNothingShowsNoDate)
     loader.SetFilter("nothing.here");
     loader.Resume();
     loader.WaitFor();
-    services.Drain();
+    services_.Drain();
     EXPECT_EQ(sink.clears, 1);
     EXPECT_TRUE(sink.names.empty());
     EXPECT_EQ(sink.date, "old");
@@ -164,7 +164,7 @@ TEST_F(GroupListReadTest, HandOversOfADestroyedLoaderAreDropped)
     next.SetFilter("misc");
     next.Resume();
     next.WaitFor();
-    services.Drain();
+    services_.Drain();
     EXPECT_EQ(sink.clears, 1);
     EXPECT_EQ(sink.names, std::vector<std::string>{"misc.jobs.resumes"});
 }
@@ -178,11 +178,11 @@ TEST_F(GroupListReadTest, ALoaderAskedToStopAddsNoFurtherName)
     RecordingGroupListSink sink;
     LoadFileThread loader;
     loader.Resume();
-    while (services.posted.Pending() < 3)
+    while (services_.posted.Pending() < 3)
         std::this_thread::yield();
     loader.Terminate();
     loader.WaitFor();
-    services.Drain();
+    services_.Drain();
     for (std::size_t i = 0; i < sink.names.size(); ++i)
         ASSERT_EQ(sink.names[i], "alt.jobs" + std::to_string(i));
     EXPECT_EQ(sink.date.empty(), sink.names.empty());
@@ -195,7 +195,7 @@ TEST_F(GroupListReadTest, ALoaderAskedToStopBeforeItsFirstNameAddsNone)
     loader.Terminate();
     loader.Resume();
     loader.WaitFor();
-    services.Drain();
+    services_.Drain();
     EXPECT_EQ(sink.clears, 1);
     EXPECT_TRUE(sink.names.empty());
     EXPECT_TRUE(sink.date.empty());

@@ -44,20 +44,20 @@ class SaveArticleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = home.path("news");
-        ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
-        status = new RecordingStatus;
-        search.SetStatusObject(status);
+        dir_ = home_.path("news");
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
+        status_ = new RecordingStatus;
+        search_.SetStatusObject(status_);
     }
-    int Save(EMail article) { return search.SaveArticle(group, dir.c_str(), article, filter); }
-    bool Exists(const std::string& name) { return platform::IsRegularFile(dir + "/" + name); }
+    int Save(EMail article) { return search_.SaveArticle(group_, dir_.c_str(), article, filter_); }
+    bool Exists(const std::string& name) { return platform::IsRegularFile(dir_ + "/" + name); }
 
-    TestHome home;
-    std::string dir;
-    NewsSearch search;
-    RecordingStatus* status = nullptr;  // owned by search
-    NewsGroup group;
-    EMailFilter filter;
+    TestHome home_;
+    std::string dir_;
+    NewsSearch search_;
+    RecordingStatus* status_ = nullptr;  // owned by search
+    NewsGroup group_;
+    EMailFilter filter_;
 };
 
 TEST_F(SaveArticleTest, ClashesGoToTheLowestFreeNumberAndRepeatsAreSkipped)
@@ -68,33 +68,33 @@ TEST_F(SaveArticleTest, ClashesGoToTheLowestFreeNumberAndRepeatsAreSkipped)
     EXPECT_TRUE(Exists("Hello.TXT"));
     EXPECT_TRUE(Exists("Hello.001.TXT"));
     EXPECT_TRUE(Exists("Hello.002.TXT"));
-    EXPECT_NE(ReadFileBytes(dir + "/Hello.001.TXT").find("Message-ID: <2@x>"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir_ + "/Hello.001.TXT").find("Message-ID: <2@x>"), std::string::npos);
 
-    status->lines.clear();
+    status_->lines.clear();
     EXPECT_EQ(Save(Article("Hello", "<2@x>")), 1);
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
-    EXPECT_EQ(status->lines,
+    EXPECT_EQ(status_->lines,
               (std::vector<std::string>{"*** Article already downloaded (SKIPPED)",
-                                        "*** \"" + dir + "/Hello.TXT\"",
+                                        "*** \"" + dir_ + "/Hello.TXT\"",
                                         "*** Article already downloaded (SKIPPED)",
-                                        "*** \"" + dir + "/Hello.TXT\""}));
+                                        "*** \"" + dir_ + "/Hello.TXT\""}));
     EXPECT_FALSE(Exists("Hello.003.TXT"));
 }
 
 TEST_F(SaveArticleTest, ARenamedArticleIsReportedUnderItsFirstName)
 {
     Save(Article("Hello", "<1@x>"));
-    status->lines.clear();
+    status_->lines.clear();
     Save(Article("Hello", "<2@x>"));
-    EXPECT_EQ(status->lines,
+    EXPECT_EQ(status_->lines,
               (std::vector<std::string>{"*** Subject of file exists: Article renamed.",
-                                        "*** \"" + dir + "/Hello.TXT\"",
-                                        "Article " + dir + "/Hello.001.TXT written to disk."}));
+                                        "*** \"" + dir_ + "/Hello.TXT\"",
+                                        "Article " + dir_ + "/Hello.001.TXT written to disk."}));
 }
 
 TEST_F(SaveArticleTest, AStoredFileWithoutMessageIdIsNeverTheSameArticle)
 {
-    ASSERT_TRUE(WriteFileBytes(dir + "/Hello.TXT", "Subject: Hello\r\nMessage-ID:  \r\n\r\n"));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.TXT", "Subject: Hello\r\nMessage-ID:  \r\n\r\n"));
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
     EXPECT_TRUE(Exists("Hello.001.TXT"));
 }
@@ -108,9 +108,9 @@ TEST_F(SaveArticleTest, MessageIdsDifferingInCaseAreDifferentArticles)
 
 TEST_F(SaveArticleTest, ADotInTheDirectoryIsNotTheExtensions)
 {
-    dir = home.path("my.news");
-    ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
-    filter.extension = "";
+    dir_ = home_.path("my.news");
+    ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
+    filter_.extension = "";
     Save(Article("Hello", "<1@x>"));
     Save(Article("Hello", "<2@x>"));
     EXPECT_TRUE(Exists("Hello"));
@@ -119,29 +119,29 @@ TEST_F(SaveArticleTest, ADotInTheDirectoryIsNotTheExtensions)
 
 TEST_F(SaveArticleTest, ANameTakenByADirectoryOrALinkMovesOn)
 {
-    ASSERT_TRUE(platform::MakeDirectory(dir + "/Hello.TXT", 0700));
-    ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/Hello.001.TXT").c_str()), 0);
+    ASSERT_TRUE(platform::MakeDirectory(dir_ + "/Hello.TXT", 0700));
+    ASSERT_EQ(symlink((dir_ + "/nowhere").c_str(), (dir_ + "/Hello.001.TXT").c_str()), 0);
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
     EXPECT_TRUE(Exists("Hello.002.TXT"));
-    EXPECT_FALSE(platform::IsRegularFile(dir + "/nowhere"));
+    EXPECT_FALSE(platform::IsRegularFile(dir_ + "/nowhere"));
 }
 
 TEST_F(SaveArticleTest, AnUnwritableDirectoryReportsTheWriteFailure)
 {
-    dir = home.path("absent/deeper");
+    dir_ = home_.path("absent/deeper");
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 0);
-    ASSERT_EQ(status->kinds.size(), 1u);
-    EXPECT_EQ(status->kinds[0], LogKind::NotWritten);
-    EXPECT_EQ(status->lines[0], "! ERROR: Article " + dir + "/Hello.TXT was not written to disk!");
+    ASSERT_EQ(status_->kinds.size(), 1u);
+    EXPECT_EQ(status_->kinds[0], LogKind::NotWritten);
+    EXPECT_EQ(status_->lines[0], "! ERROR: Article " + dir_ + "/Hello.TXT was not written to disk!");
 }
 
 TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten)
 {
-    dir = "";
+    dir_ = "";
     EXPECT_EQ(Save(Article("harvox-root-test", "<1@x>")), 0);
     EXPECT_FALSE(platform::IsRegularFile("/harvox-root-test.TXT"));
-    ASSERT_EQ(status->kinds.size(), 1u);
-    EXPECT_EQ(status->kinds[0], LogKind::NotWritten);
+    ASSERT_EQ(status_->kinds.size(), 1u);
+    EXPECT_EQ(status_->kinds[0], LogKind::NotWritten);
 }
 
 TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)

@@ -23,7 +23,7 @@ class ReconnectInnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(inn.Ok()) << inn.Error();
+        ASSERT_TRUE(inn_.Ok()) << inn_.Error();
         MessageLevel = 1;
         AgentStopFlag = 0;
     }
@@ -40,7 +40,7 @@ protected:
     {
         platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
         RunSettings(host, port, dir);
-        log.Clear();
+        log_.Clear();
         Result r;
         EXPECT_EQ(RunToEnd(1, Inputs({group}, {}, 1)), 1);
         std::vector<platform::FileEntry> entries;
@@ -57,46 +57,46 @@ protected:
         return r;
     }
 
-    InnServer inn;
-    TestHome home;
-    FakeWindowServices services;
-    RecordingLogSink log;
+    InnServer inn_;
+    TestHome home_;
+    FakeWindowServices services_;
+    RecordingLogSink log_;
 };
 
 TEST_F(ReconnectInnTest, ACutInsideAnArticleChangesNothingSaved)
 {
     const std::string g = InnServer::UniqueGroupName("cut");
-    ASSERT_TRUE(inn.CreateGroup(g)) << inn.Error();
+    ASSERT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
     for (int i = 1; i <= 5; ++i) {
         InnArticle a{.subject = "cut " + std::to_string(i),
                      .body = InnServer::MakeBody(4000, std::to_string(i))};
-        ASSERT_GT(inn.Post(g, a), 0) << inn.Error();
+        ASSERT_GT(inn_.Post(g, a), 0) << inn_.Error();
     }
 
-    const Result plain = RunThrough(inn.Host(), inn.Port(), g, home.path("plain"));
-    ASSERT_EQ(plain.files.size(), 5u) << log.Dump();
-    EXPECT_EQ(log.CountHolding("lost; reopening"), 0);
+    const Result plain = RunThrough(inn_.Host(), inn_.Port(), g, home_.path("plain"));
+    ASSERT_EQ(plain.files.size(), 5u) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("lost; reopening"), 0);
 
     // The first connection is cut 200 bytes into the second article the
     // server sends; the second passes everything.
     FakeNntpServer relay(60000, 10000);
     relay.AddConnection(FakeNntpServer::Script().Relay(
-        inn.Host(), inn.Port(), [](const std::string& fromServer) -> size_t {
+        inn_.Host(), inn_.Port(), [](const std::string& fromServer) -> size_t {
             size_t at = fromServer.find("\r\n220 ");
             if (at != std::string::npos) at = fromServer.find("\r\n220 ", at + 1);
             if (at == std::string::npos || fromServer.size() < at + 200) return std::string::npos;
             return at + 200;
         }));
-    relay.AddConnection(FakeNntpServer::Script().Relay(inn.Host(), inn.Port()));
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn_.Host(), inn_.Port()));
     ASSERT_TRUE(relay.Start()) << relay.Error();
 
-    const Result cut = RunThrough(relay.Host(), relay.Port(), g, home.path("cut"));
+    const Result cut = RunThrough(relay.Host(), relay.Port(), g, home_.path("cut"));
     EXPECT_EQ(relay.Connections(), 2u);
     EXPECT_EQ(relay.Problems(), std::vector<std::string>{});
-    EXPECT_EQ(log.CountHolding("Connection to `127.0.0.1` lost; reopening it (1 of 3)."), 1)
-        << log.Dump();
-    EXPECT_EQ(log.Count(LogKind::Skipped), 0);
-    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log_.CountHolding("Connection to `127.0.0.1` lost; reopening it (1 of 3)."), 1)
+        << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Skipped), 0);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     EXPECT_EQ(cut.files, plain.files);
     EXPECT_EQ(cut.highest, plain.highest);
     EXPECT_EQ(cut.lowest, plain.lowest);

@@ -75,7 +75,7 @@ protected:
     {
         MessageLevel = 1;
         AgentStopFlag = 0;
-        dir = home.path("news");
+        dir_ = home_.path("news");
     }
     void TearDown() override { EXPECT_TRUE(WaitForAgentEnd()); }
 
@@ -84,15 +84,15 @@ protected:
     void Run(FakeNntpServer& srv)
     {
         ASSERT_TRUE(srv.Start()) << srv.Error();
-        RunSettings(srv.Host(), srv.Port(), dir);
-        log.Clear();
+        RunSettings(srv.Host(), srv.Port(), dir_);
+        log_.Clear();
         auto* thread = new HarvThread;
         thread->server.socket.secondMs = 10;
         ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
         ASSERT_TRUE(WaitForAgentEnd());
         EXPECT_TRUE(srv.WaitDone(5000));
     }
-    std::vector<std::string> Files() { return FileNamesIn(dir); }
+    std::vector<std::string> Files() { return FileNamesIn(dir_); }
     NewsGroup State(const char* group)
     {
         Array<NewsGroup, unsigned int> groups;
@@ -101,10 +101,10 @@ protected:
         return groups[0];
     }
 
-    TestHome home;
-    std::string dir;
-    FakeWindowServices services;
-    RecordingLogSink log;
+    TestHome home_;
+    std::string dir_;
+    FakeWindowServices services_;
+    RecordingLogSink log_;
 };
 
 const char kLost[] = "Connection to `127.0.0.1` lost; reopening it (";
@@ -123,7 +123,7 @@ TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection)
     };
     for (const auto& b : breaks) {
         SCOPED_TRACE(b.name);
-        dir = home.path(std::string("news-") + std::to_string(b.how));
+        dir_ = home_.path(std::string("news-") + std::to_string(b.how));
         platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
         FakeNntpServer srv;
         Script first = UpToTheBreak();
@@ -140,15 +140,15 @@ TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection)
         EXPECT_EQ(srv.Connections(), 2u);
         EXPECT_EQ(Files(),
                   (std::vector<std::string>{"t.a 1.TXT", "t.a 2.TXT", "t.a 3.TXT", "t.b 1.TXT"}))
-            << log.Dump();
-        EXPECT_EQ(log.CountHolding(kLost), 1) << log.Dump();
-        EXPECT_EQ(log.CountHolding(std::string(kLost) + "1 of 3)."), 1);
-        EXPECT_EQ(log.CountHolding("Unable to locate news-group"), 0);
-        EXPECT_EQ(log.Count(LogKind::Matched), 4);
-        EXPECT_EQ(log.Count(LogKind::Skipped), 0);
-        EXPECT_EQ(log.CountHolding("= Examined 3 articles from t.a"), 1);
-        EXPECT_EQ(log.CountHolding("= Examined 1 articles from t.b"), 1);
-        EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+            << log_.Dump();
+        EXPECT_EQ(log_.CountHolding(kLost), 1) << log_.Dump();
+        EXPECT_EQ(log_.CountHolding(std::string(kLost) + "1 of 3)."), 1);
+        EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
+        EXPECT_EQ(log_.Count(LogKind::Matched), 4);
+        EXPECT_EQ(log_.Count(LogKind::Skipped), 0);
+        EXPECT_EQ(log_.CountHolding("= Examined 3 articles from t.a"), 1);
+        EXPECT_EQ(log_.CountHolding("= Examined 1 articles from t.b"), 1);
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
         // The article that broke is counted once.
         EXPECT_EQ(State("t.a").examinedTotal, 3);
         EXPECT_EQ(State("t.a").highestSeen, 3);
@@ -169,15 +169,15 @@ TEST_F(ReconnectTest, AFourthBreakEndsTheRunWithOneErrorLine)
     EXPECT_EQ(srv.Connections(), 4u);
     EXPECT_EQ(Files(), std::vector<std::string>{"t.a 3.TXT"});
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(log.CountHolding(std::string(kLost) + std::to_string(i) + " of 3)."), 1)
-            << log.Dump();
-    EXPECT_EQ(log.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
+        EXPECT_EQ(log_.CountHolding(std::string(kLost) + std::to_string(i) + " of 3)."), 1)
+            << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
                                "reopen it: it was reopened 3 times already. The run ends."),
               1);
     // The group that was not reached is not reported missing.
-    EXPECT_EQ(log.CountHolding("Unable to locate news-group"), 0);
-    EXPECT_EQ(log.CountHolding("===== t.b ====="), 0);
-    EXPECT_EQ(log.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
+    EXPECT_EQ(log_.CountHolding("===== t.b ====="), 0);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     EXPECT_EQ(State("t.a").examinedTotal, 1);
     EXPECT_STREQ(State("t.b").name.c_str(), "t.b");  // its state is still stored
 }
@@ -189,12 +189,12 @@ TEST_F(ReconnectTest, AConnectionThatCannotBeReopenedEndsTheRun)
     Run(srv);
     EXPECT_EQ(srv.Connections(), 2u);
     EXPECT_EQ(Files(), std::vector<std::string>{"t.a 3.TXT"});
-    EXPECT_EQ(log.CountHolding(std::string(kLost) + "1 of 3)."), 1) << log.Dump();
-    EXPECT_EQ(log.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
+    EXPECT_EQ(log_.CountHolding(std::string(kLost) + "1 of 3)."), 1) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
                                "reopen it: the server closed the connection. The run ends."),
               1);
-    EXPECT_EQ(log.CountHolding("Unable to connect"), 0);
-    EXPECT_EQ(log.CountHolding("Unable to locate news-group"), 0);
+    EXPECT_EQ(log_.CountHolding("Unable to connect"), 0);
+    EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
 }
 
 // A stop while the article breaks off reopens nothing.
@@ -203,7 +203,7 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen)
     FakeNntpServer srv;
     srv.AddConnection(UpToTheBreak().StaySilent(3000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    RunSettings(srv.Host(), srv.Port(), dir);
+    RunSettings(srv.Host(), srv.Port(), dir_);
     auto* thread = new HarvThread;
     thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
     ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
@@ -216,8 +216,8 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen)
     }
     ASSERT_TRUE(WaitForAgentEnd());
     EXPECT_EQ(srv.Connections(), 1u);
-    EXPECT_EQ(log.CountHolding(kLost), 0) << log.Dump();
-    EXPECT_EQ(log.Texts().back(), "Harvox Terminated.");
+    EXPECT_EQ(log_.CountHolding(kLost), 0) << log_.Dump();
+    EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
 }
 
 }  // namespace

@@ -71,20 +71,20 @@ class SafeSavingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        services.clock = 1700000000;
-        dir = home.path("news");
-        ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
+        services_.clock = 1700000000;
+        dir_ = home_.path("news");
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
     }
 
     // One Download New run over t.safe; the group keeps its state between runs.
     void Run(const FakeGroup& fg, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
-        lines.clear();
+        lines_.clear();
         FakeNntpServer server;
         server.AddConnection(Script().Send("200 fake\r\n").Serve(fg.Handler(), 3000));
         ASSERT_TRUE(server.Start());
         NewsSearch search;
-        search.SetStatusObject(new RecordingStatus(&lines));
+        search.SetStatusObject(new RecordingStatus(&lines_));
         search.socket.secondMs = 10;
         HostName host;
         host.host = server.Host().c_str();
@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(search.Connect(host), 1);
 
         Array<NewsGroup, unsigned int> groups;
-        groups[0] = group;
+        groups[0] = group_;
         search.LoadGroupState(groups);
         EMailFilter filter;
         filter.mode = 1;
@@ -103,39 +103,39 @@ protected:
         struct rlimit limited = saved;
         limited.rlim_cur = fileSizeLimit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        search.SearchGroups(dir.c_str(), groups, filter);
+        search.SearchGroups(dir_.c_str(), groups, filter);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, oldHandler);
 
         search.SaveGroupState(groups);
-        group = groups[0];
-        group.examinedNow = 0;
+        group_ = groups[0];
+        group_.examinedNow = 0;
     }
 
     int Count(LogKind kind) const
     {
         int n = 0;
-        for (const auto& l : lines)
+        for (const auto& l : lines_)
             n += l.kind == kind;
         return n;
     }
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> out;
-        for (const auto& l : lines)
+        for (const auto& l : lines_)
             out.push_back(l.text);
         return out;
     }
     bool Saved(long n) const
     {
-        return platform::IsRegularFile(dir + "/Article " + std::to_string(n) + ".TXT");
+        return platform::IsRegularFile(dir_ + "/Article " + std::to_string(n) + ".TXT");
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    std::string dir;
-    std::vector<LoggedLine> lines;
-    NewsGroup group = [] {
+    TestHome home_;
+    FakeWindowServices services_;
+    std::string dir_;
+    std::vector<LoggedLine> lines_;
+    NewsGroup group_ = [] {
         NewsGroup g;
         g.SetName("t.safe");
         return g;
@@ -155,17 +155,17 @@ TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun)
     EXPECT_TRUE(Saved(5));
     EXPECT_EQ(Count(LogKind::Matched), 5) << testing::PrintToString(Texts());
     EXPECT_EQ(Count(LogKind::NotWritten), 1);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].text, "= Examined a total of 5 articles from [1] news groups.");
-    EXPECT_EQ(lines.back().text, "! ERROR: 1 qualifying article was not written to disk.");
-    EXPECT_EQ(group.highestSeen, 3);
+    ASSERT_GE(lines_.size(), 2u);
+    EXPECT_EQ(lines_[lines_.size() - 2].text, "= Examined a total of 5 articles from [1] news groups.");
+    EXPECT_EQ(lines_.back().text, "! ERROR: 1 qualifying article was not written to disk.");
+    EXPECT_EQ(group_.highestSeen, 3);
 
     Run(fg);
     EXPECT_TRUE(Saved(3));
     EXPECT_EQ(Count(LogKind::NotWritten), 0);
     EXPECT_EQ(Count(LogKind::Skipped), 2);  // 4 and 5 were saved before
-    EXPECT_EQ(group.highestSeen, 5);
-    EXPECT_NE(lines.back().text.find("Examined a total of 3 articles"), std::string::npos);
+    EXPECT_EQ(group_.highestSeen, 5);
+    EXPECT_NE(lines_.back().text.find("Examined a total of 3 articles"), std::string::npos);
 }
 
 TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted)
@@ -174,8 +174,8 @@ TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted)
     fg.bodyBytes[2] = fg.bodyBytes[4] = 200000;
     Run(fg, 65536);
     EXPECT_EQ(Count(LogKind::NotWritten), 2);
-    EXPECT_EQ(lines.back().text, "! ERROR: 2 qualifying articles were not written to disk.");
-    EXPECT_EQ(group.highestSeen, 2);
+    EXPECT_EQ(lines_.back().text, "! ERROR: 2 qualifying articles were not written to disk.");
+    EXPECT_EQ(group_.highestSeen, 2);
 }
 
 // A STAT reply with an impossible number does not reach the resume state:
@@ -185,8 +185,8 @@ TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable)
     FakeGroup fg;
     fg.stat[3] = "223 -1 <x@safe> hostile\r\n";
     Run(fg);
-    EXPECT_EQ(group.highestSeen, 5);
-    EXPECT_EQ(group.lowestSeen, 1);
+    EXPECT_EQ(group_.highestSeen, 5);
+    EXPECT_EQ(group_.lowestSeen, 1);
     EXPECT_EQ(Count(LogKind::Matched), 4);
 
     fg.last = 7;
@@ -194,7 +194,7 @@ TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable)
     Run(fg);
     EXPECT_TRUE(Saved(6));
     EXPECT_TRUE(Saved(7));
-    EXPECT_EQ(group.highestSeen, 7);
+    EXPECT_EQ(group_.highestSeen, 7);
 }
 
 // Leftovers of killed writes go the next time the program writes in their
@@ -233,11 +233,11 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
     };
 
     // An article.
-    plant(dir);
+    plant(dir_);
     EMail article;
     article.subject = "s";
-    ASSERT_EQ(article.Save((dir + "/s.TXT").c_str()), 1);
-    check(dir);
+    ASSERT_EQ(article.Save((dir_ + "/s.TXT").c_str()), 1);
+    check(dir_);
 
     // The resume state.
     const std::string state = NewsSearch::GroupStatePath().c_str();
@@ -246,12 +246,12 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
     plant(stateDir);
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
-    groups[0] = group;
+    groups[0] = group_;
     ASSERT_EQ(search.SaveGroupState(groups), 1);
     check(stateDir);
 
     // Settings and search files: the whole-file replace.
-    const std::string other = home.path("searches");
+    const std::string other = home_.path("searches");
     ASSERT_TRUE(platform::MakeDirectory(other, 0700));
     plant(other);
     ASSERT_TRUE(platform::SaveWholeFile(other + "/a.sea", "bytes", {.mode = 0600}));
@@ -266,28 +266,28 @@ TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle)
         std::string text = "Subject: s\r\n\r\n\r\n";
         return text + std::string(size - text.size(), 'w');
     };
-    ASSERT_TRUE(WriteFileBytes(dir + "/a.TXT", article(100)));
-    ASSERT_TRUE(WriteFileBytes(dir + "/big.TXT", article(4097)));
-    ASSERT_TRUE(WriteFileBytes(dir + "/edge.TXT", article(4096)));
-    ASSERT_TRUE(WriteFileBytes(dir + "/.harvox-999999-0123456789ab.tmp", article(100)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/a.TXT", article(100)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/big.TXT", article(4097)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/edge.TXT", article(4096)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/.harvox-999999-0123456789ab.tmp", article(100)));
 
     NewsSearch search;
-    search.SetStatusObject(new RecordingStatus(&lines));
+    search.SetStatusObject(new RecordingStatus(&lines_));
     search.maxArticle = 4096;
     Array<Node, unsigned int> results;
     EMailFilter filter;
     filter.mode = 6;
-    ASSERT_EQ(search.LocalSearch(dir.c_str(), results, filter, 0), 1);
+    ASSERT_EQ(search.LocalSearch(dir_.c_str(), results, filter, 0), 1);
     ASSERT_EQ(results.Count(), 2u);
     EXPECT_STREQ(results[0].name.c_str(), "a.TXT");
     EXPECT_STREQ(results[1].name.c_str(), "edge.TXT");
     const auto texts = Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(),
-                         "! Skipped " + dir + "/big.TXT: larger than 4096 bytes."),
+                         "! Skipped " + dir_ + "/big.TXT: larger than 4096 bytes."),
               1);
     EXPECT_EQ(Count(LogKind::Matched), 2);
     EXPECT_EQ(Count(LogKind::Rejected), 1);  // the temporary file
-    EXPECT_EQ(texts.back(), "= Examined 4 articles from " + dir);
+    EXPECT_EQ(texts.back(), "= Examined 4 articles from " + dir_);
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ class SavedNamesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = home.path("news");
-        ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
-        status = new QuietStatus;
-        search.SetStatusObject(status);
+        dir_ = home_.path("news");
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
+        status_ = new QuietStatus;
+        search_.SetStatusObject(status_);
     }
     int Save(const std::string& subject, const std::string& id)
     {
@@ -47,20 +47,20 @@ protected:
         a.messageId = id.c_str();
         a.from = "a@b.invalid";
         a.body = "\r\nx";
-        return search.SaveArticle(group, dir.c_str(), a, filter);
+        return search_.SaveArticle(group_, dir_.c_str(), a, filter_);
     }
     std::string Id(const std::string& name)
     {
-        return SavedNames::StoredMessageId((dir + "/" + name).c_str());
+        return SavedNames::StoredMessageId((dir_ + "/" + name).c_str());
     }
-    std::vector<std::string> Files() { return FileNamesIn(dir); }
+    std::vector<std::string> Files() { return FileNamesIn(dir_); }
 
-    TestHome home;
-    std::string dir;
-    NewsSearch search;
-    QuietStatus* status = nullptr;  // owned by search
-    NewsGroup group;
-    EMailFilter filter;
+    TestHome home_;
+    std::string dir_;
+    NewsSearch search_;
+    QuietStatus* status_ = nullptr;  // owned by search
+    NewsGroup group_;
+    EMailFilter filter_;
 };
 
 }  // namespace
@@ -74,15 +74,15 @@ TEST_F(SavedNamesTest, ManyArticlesOfOneSubjectAndTheirRepeats)
     EXPECT_EQ(Id("Hello.001.TXT"), "<1@x>");
     EXPECT_EQ(Id("Hello.059.TXT"), "<59@x>");
     // Repeats in any order are skipped and reported under the first name.
-    status->lines.clear();
+    status_->lines.clear();
     for (int i : {59, 0, 30, 1})
         ASSERT_EQ(Save("Hello", "<" + std::to_string(i) + "@x>"), 1);
     EXPECT_EQ(Files().size(), 60u);
-    for (std::size_t k = 0; k < status->lines.size(); k += 2) {
-        EXPECT_EQ(status->lines[k], "*** Article already downloaded (SKIPPED)");
-        EXPECT_EQ(status->lines[k + 1], "*** \"" + dir + "/Hello.TXT\"");
+    for (std::size_t k = 0; k < status_->lines.size(); k += 2) {
+        EXPECT_EQ(status_->lines[k], "*** Article already downloaded (SKIPPED)");
+        EXPECT_EQ(status_->lines[k + 1], "*** \"" + dir_ + "/Hello.TXT\"");
     }
-    EXPECT_EQ(status->lines.size(), 8u);
+    EXPECT_EQ(status_->lines.size(), 8u);
     // A blank Message-ID is never the same article.
     ASSERT_EQ(Save("Hello", ""), 1);
     ASSERT_EQ(Save("Hello", ""), 1);
@@ -92,9 +92,9 @@ TEST_F(SavedNamesTest, ManyArticlesOfOneSubjectAndTheirRepeats)
 TEST_F(SavedNamesTest, FilesFoundInTheDirectoryCountAsTheProbeFindsThem)
 {
     // A hole at .001: the probe takes the lowest free number before a later same article.
-    ASSERT_TRUE(WriteFileBytes(dir + "/Hello.TXT", Saved("<a@x>")));
-    ASSERT_TRUE(WriteFileBytes(dir + "/Hello.002.TXT", Saved("<b@x>")));
-    ASSERT_TRUE(WriteFileBytes(dir + "/Hello.003.TXT", Saved("<c@x>")));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.TXT", Saved("<a@x>")));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.002.TXT", Saved("<b@x>")));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.003.TXT", Saved("<c@x>")));
     ASSERT_EQ(Save("Hello", "<b@x>"), 1);
     EXPECT_EQ(Id("Hello.001.TXT"), "<b@x>");
     ASSERT_EQ(Save("Hello", "<c@x>"), 1);  // now found at .003
@@ -115,15 +115,15 @@ TEST_F(SavedNamesTest, NamesOfOtherSubjectsAndChangesBehindTheRun)
     EXPECT_EQ(Files().size(), 4u);
 
     // A file rewritten behind the run's back is read again.
-    ASSERT_TRUE(platform::RemoveFile(dir + "/Hello.001.TXT"));
-    ASSERT_TRUE(WriteFileBytes(dir + "/Hello.001.TXT", Saved("<9@x>")));
+    ASSERT_TRUE(platform::RemoveFile(dir_ + "/Hello.001.TXT"));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.001.TXT", Saved("<9@x>")));
     ASSERT_EQ(Save("Hello", "<2@x>"), 1);
     EXPECT_EQ(Id("Hello.004.TXT"), "<2@x>");
     ASSERT_EQ(Save("Hello", "<9@x>"), 1);
     EXPECT_EQ(Files().size(), 5u);
 
     // The first name deleted behind the run's back is taken again, then known.
-    ASSERT_TRUE(platform::RemoveFile(dir + "/Hello.TXT"));
+    ASSERT_TRUE(platform::RemoveFile(dir_ + "/Hello.TXT"));
     ASSERT_EQ(Save("Hello", "<5@x>"), 1);
     EXPECT_EQ(Id("Hello.TXT"), "<5@x>");
     ASSERT_EQ(Save("Hello", "<5@x>"), 1);

@@ -16,16 +16,16 @@ namespace {
 
 class InnClient : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(inn.Ok()) << inn.Error(); }
+    void SetUp() override { ASSERT_TRUE(inn_.Ok()) << inn_.Error(); }
 
     // A connected client on the open reader (or the authenticating one).
     std::unique_ptr<Rfc977NewsGroupServer> Connect(bool auth = false) {
         auto c = std::make_unique<Rfc977NewsGroupServer>();
-        c->SetStatusObject(new RecordingStatus(&lines));
+        c->SetStatusObject(new RecordingStatus(&lines_));
         c->socket.secondMs = 100;  // no test waits a real 100 s
         HostName h;
-        h.host = inn.Host().c_str();
-        h.port = static_cast<uint16_t>(auth ? inn.AuthPort() : inn.Port());
+        h.host = inn_.Host().c_str();
+        h.port = static_cast<uint16_t>(auth ? inn_.AuthPort() : inn_.Port());
         EXPECT_EQ(c->Connect(h), 1);
         return c;
     }
@@ -46,12 +46,12 @@ protected:
 
     std::string NewGroup(const std::string& hint) {
         std::string g = InnServer::UniqueGroupName(hint);
-        EXPECT_TRUE(inn.CreateGroup(g)) << inn.Error();
+        EXPECT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
         return g;
     }
 
-    InnServer inn;
-    std::vector<LoggedLine> lines;
+    InnServer inn_;
+    std::vector<LoggedLine> lines_;
 };
 
 }  // namespace
@@ -66,8 +66,8 @@ TEST_F(InnClient, EmptyGroupHasNothingToWalk) {
 
 TEST_F(InnClient, SingleArticleGroupIsWalkedAndFetched) {
     std::string g = NewGroup("single");
-    long n = inn.Post(g, InnArticle{.subject = "only one", .body = "hello\n"});
-    ASSERT_GT(n, 0) << inn.Error();
+    long n = inn_.Post(g, InnArticle{.subject = "only one", .body = "hello\n"});
+    ASSERT_GT(n, 0) << inn_.Error();
     auto c = Connect();
     EXPECT_EQ(Walk(*c, g, 1), (std::vector<long>{n}));
     EXPECT_EQ(Walk(*c, g, 0), (std::vector<long>{n}));
@@ -89,27 +89,27 @@ TEST_F(InnClient, CancelledArticlesLeaveGapsTheWalkSkips) {
     std::vector<InnArticle> posted(6);
     std::vector<long> numbers;
     for (auto& a : posted) {
-        numbers.push_back(inn.Post(g, a));
-        ASSERT_GT(numbers.back(), 0) << inn.Error();
+        numbers.push_back(inn_.Post(g, a));
+        ASSERT_GT(numbers.back(), 0) << inn_.Error();
     }
-    ASSERT_TRUE(inn.Cancel(posted[1].messageId)) << inn.Error();
-    ASSERT_TRUE(inn.Cancel(posted[4].messageId)) << inn.Error();
+    ASSERT_TRUE(inn_.Cancel(posted[1].messageId)) << inn_.Error();
+    ASSERT_TRUE(inn_.Cancel(posted[4].messageId)) << inn_.Error();
     std::vector<long> kept = {numbers[0], numbers[2], numbers[3], numbers[5]};
     auto c = Connect();
     EXPECT_EQ(Walk(*c, g, 1), kept);
     EXPECT_EQ(Walk(*c, g, 0), std::vector<long>(kept.rbegin(), kept.rend()));
     // Resuming at the third article walks it again and what follows.
     EXPECT_EQ(Walk(*c, g, 1, numbers[2]), (std::vector<long>{numbers[2], numbers[3], numbers[5]}));
-    EXPECT_TRUE(RecordingStatus::Starting(lines, "! ERROR").empty());
+    EXPECT_TRUE(RecordingStatus::Starting(lines_, "! ERROR").empty());
 }
 
 TEST_F(InnClient, LargeAndDotStuffedArticlesArriveWhole) {
     std::string g = NewGroup("big");
     const std::string big = InnServer::MakeBody(1024 * 1024, "big");
-    long nBig = inn.Post(g, InnArticle{.subject = "one megabyte", .body = big});
-    ASSERT_GT(nBig, 0) << inn.Error();
-    long nDots = inn.Post(g, InnArticle{.subject = "dots", .body = ".leading\n..two\n.\nend\n"});
-    ASSERT_GT(nDots, 0) << inn.Error();
+    long nBig = inn_.Post(g, InnArticle{.subject = "one megabyte", .body = big});
+    ASSERT_GT(nBig, 0) << inn_.Error();
+    long nDots = inn_.Post(g, InnArticle{.subject = "dots", .body = ".leading\n..two\n.\nend\n"});
+    ASSERT_GT(nDots, 0) << inn_.Error();
 
     auto c = Connect();
     NewsGroup group;
@@ -144,17 +144,17 @@ TEST_F(InnClient, LargeAndDotStuffedArticlesArriveWhole) {
 
 TEST_F(InnClient, AuthenticatedReaderChecksThePassword) {
     std::string g = NewGroup("auth");
-    ASSERT_GT(inn.Post(g, InnArticle{.subject = "for members"}), 0) << inn.Error();
+    ASSERT_GT(inn_.Post(g, InnArticle{.subject = "for members"}), 0) << inn_.Error();
     struct Case {
         std::string password;
         int logon;
     };
-    const Case cases[] = {{inn.Password(), 1}, {"wrong-" + inn.Password(), 0}};
+    const Case cases[] = {{inn_.Password(), 1}, {"wrong-" + inn_.Password(), 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.logon ? "right password" : "wrong password");
         auto c = Connect(true);
         UserData u;
-        u.user = inn.User().c_str();
+        u.user = inn_.User().c_str();
         u.password = k.password.c_str();
         EXPECT_EQ(c->Logon(u), k.logon);
         NewsGroup group;
@@ -170,11 +170,11 @@ TEST_F(InnClient, AReaderThatWantsEncryptionRefusesTheLogon) {
     u.user = "someone";
     u.password = "secret";
     EXPECT_EQ(c->Logon(u), 0);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().text.rfind("! ERROR: Logon refused: the server requires an encrypted "
+    ASSERT_FALSE(lines_.empty());
+    EXPECT_EQ(lines_.back().text.rfind("! ERROR: Logon refused: the server requires an encrypted "
                                       "connection, which this program does not speak (483 ",
                                       0),
               0u)
-        << lines.back().text;
-    EXPECT_EQ(lines.back().level, 0);
+        << lines_.back().text;
+    EXPECT_EQ(lines_.back().level, 0);
 }

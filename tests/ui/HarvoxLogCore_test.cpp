@@ -40,28 +40,28 @@ protected:
 
     // Queues the stamped lines and runs one tick.
     void Feed(const std::vector<std::pair<std::string, LogKind>>& lines) {
-        for (const auto& [text, kind] : lines) core.QueueMessage((Stamp + text).c_str(), kind);
-        core.Tick();
+        for (const auto& [text, kind] : lines) core_.QueueMessage((Stamp + text).c_str(), kind);
+        core_.Tick();
     }
-    std::string Label(HarvoxLogCore::Counter c) const { return core.counterLabel[c].c_str(); }
+    std::string Label(HarvoxLogCore::Counter c) const { return core_.counterLabel[c].c_str(); }
 
-    TestHome home;
-    FakeWindowServices services;
-    RecordingActions actions;
-    HarvoxLogCore core{&actions};
+    TestHome home_;
+    FakeWindowServices services_;
+    RecordingActions actions_;
+    HarvoxLogCore core_{&actions_};
 };
 
 TEST_F(HarvoxLogCoreTest, StartsIdleWithZeroedLabels) {
-    core.Tick();
+    core_.Tick();
     for (int c = 0; c < HarvoxLogCore::CounterCount; ++c)
         EXPECT_EQ(Label(static_cast<HarvoxLogCore::Counter>(c)), "000000");
-    EXPECT_EQ(core.idle, 1);
-    EXPECT_STREQ(core.groupShown.c_str(), HarvoxLogCore::Colons);
+    EXPECT_EQ(core_.idle, 1);
+    EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
     EXPECT_EQ(std::string(HarvoxLogCore::Colons), std::string(39, ':'));
-    EXPECT_STREQ(core.elapsedText.c_str(), "00:00:00");
-    EXPECT_FALSE(core.stopEnabled);
-    EXPECT_TRUE(core.searchEnabled);
-    EXPECT_TRUE(core.getNewListEnabled);
+    EXPECT_STREQ(core_.elapsedText.c_str(), "00:00:00");
+    EXPECT_FALSE(core_.stopEnabled);
+    EXPECT_TRUE(core_.searchEnabled);
+    EXPECT_TRUE(core_.getNewListEnabled);
 }
 
 struct KindCase {
@@ -126,8 +126,8 @@ TEST_F(HarvoxLogCoreTest, AnArticleNotWrittenIsAnErrorNotAQualifiedOne) {
           {"Article a written to disk.", LogKind::Plain},
           {"* MATCHED   article <2@x>", LogKind::Matched},
           {"! ERROR: Article b was not written to disk!", LogKind::NotWritten}});
-    EXPECT_EQ(core.counts[HarvoxLogCore::Qualified], 1u);
-    EXPECT_EQ(core.counts[HarvoxLogCore::Errors], 1u);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::Qualified], 1u);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::Errors], 1u);
 }
 
 TEST_F(HarvoxLogCoreTest, GroupLinesCountDownTheRemainingGroups) {
@@ -139,12 +139,12 @@ TEST_F(HarvoxLogCoreTest, GroupLinesCountDownTheRemainingGroups) {
         EXPECT_EQ(Label(HarvoxLogCore::GroupsRemaining), expected[i]);
     }
     EXPECT_EQ(Label(HarvoxLogCore::GroupsSearched), "000003");
-    EXPECT_STREQ(core.groupShown.c_str(), "comp.lang.c ");
-    EXPECT_STREQ(core.statusShown.c_str(), " Group status...");
+    EXPECT_STREQ(core_.groupShown.c_str(), "comp.lang.c ");
+    EXPECT_STREQ(core_.statusShown.c_str(), " Group status...");
 
     // A group line without the closing " ==" leaves the shown group alone.
     Feed({{"===== broken", LogKind::GroupStart}});
-    EXPECT_STREQ(core.groupShown.c_str(), "comp.lang.c ");
+    EXPECT_STREQ(core_.groupShown.c_str(), "comp.lang.c ");
     EXPECT_EQ(Label(HarvoxLogCore::GroupsSearched), "000004");
     EXPECT_EQ(Label(HarvoxLogCore::GroupsRemaining), "000000");
 }
@@ -162,25 +162,25 @@ TEST_F(HarvoxLogCoreTest, LocalSearchWithoutSearchStartKeepsNextAtZero) {
 TEST_F(HarvoxLogCoreTest, AConnectingLineShowsTheHostAndPort) {
     Feed({{"===== a.b =====", LogKind::GroupStart}});
     Feed({{"12/16/26  00:00:00    Connecting to news.example:119...", LogKind::Connecting}});
-    EXPECT_STREQ(core.statusShown.c_str(), " Connecting to news.example:119...");
-    EXPECT_STREQ(core.groupShown.c_str(), HarvoxLogCore::Colons);
-    EXPECT_EQ(core.idle, 1);
-    EXPECT_EQ(core.counts[HarvoxLogCore::Errors], 0u);
-    EXPECT_EQ(core.counts[HarvoxLogCore::GroupsSearched], 1u);
-    EXPECT_EQ(actions.runEnds, 0);
+    EXPECT_STREQ(core_.statusShown.c_str(), " Connecting to news.example:119...");
+    EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
+    EXPECT_EQ(core_.idle, 1);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::Errors], 0u);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::GroupsSearched], 1u);
+    EXPECT_EQ(actions_.runEnds, 0);
 }
 
 TEST_F(HarvoxLogCoreTest, RunStartAndRunEnds) {
     Feed({{"= Searching [5] news groups.", LogKind::SearchStart},
           {"===== a.b =====", LogKind::GroupStart}});
-    services.clock += 100;
+    services_.clock += 100;
     Feed({{"Harvox Activated.", LogKind::Activated}});
-    EXPECT_EQ(core.idle, 0);
-    EXPECT_EQ(core.runStart, services.clock);
-    EXPECT_STREQ(core.statusShown.c_str(), " Connecting...");
-    EXPECT_STREQ(core.groupShown.c_str(), HarvoxLogCore::Colons);
-    EXPECT_EQ(core.counts[HarvoxLogCore::GroupsTotal], 0u);
-    EXPECT_EQ(core.counts[HarvoxLogCore::GroupsSearched], 0u);
+    EXPECT_EQ(core_.idle, 0);
+    EXPECT_EQ(core_.runStart, services_.clock);
+    EXPECT_STREQ(core_.statusShown.c_str(), " Connecting...");
+    EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::GroupsTotal], 0u);
+    EXPECT_EQ(core_.counts[HarvoxLogCore::GroupsSearched], 0u);
 
     const struct {
         const char* text;
@@ -195,11 +195,11 @@ TEST_F(HarvoxLogCoreTest, RunStartAndRunEnds) {
         Feed({{"= Searching [2] news groups.", LogKind::SearchStart},
               {"===== a.b =====", LogKind::GroupStart}});
         Feed({{e.text, e.kind}});
-        EXPECT_EQ(actions.runEnds, ++runEnds);
-        EXPECT_STREQ(core.statusShown.c_str(), e.status);
-        EXPECT_STREQ(core.groupShown.c_str(), HarvoxLogCore::Colons);
+        EXPECT_EQ(actions_.runEnds, ++runEnds);
+        EXPECT_STREQ(core_.statusShown.c_str(), e.status);
+        EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
     }
-    EXPECT_EQ(core.counts[HarvoxLogCore::GroupsRemaining], 0u);  // "Deactivated." zeroes it
+    EXPECT_EQ(core_.counts[HarvoxLogCore::GroupsRemaining], 0u);  // "Deactivated." zeroes it
 }
 
 TEST_F(HarvoxLogCoreTest, CounterAndClockFormats) {
@@ -223,98 +223,98 @@ TEST_F(HarvoxLogCoreTest, CounterAndClockFormats) {
 }
 
 TEST_F(HarvoxLogCoreTest, ListKeepsTheNewest150) {
-    for (int i = 1; i <= 150; ++i) core.QueueMessage(("line " + std::to_string(i)).c_str());
-    core.Tick();
-    ASSERT_EQ(core.lines.size(), 150u);
-    EXPECT_STREQ(core.lines.back().c_str(), "line 1");
-    EXPECT_EQ(core.TakeChanges().newLines, 150u);
+    for (int i = 1; i <= 150; ++i) core_.QueueMessage(("line " + std::to_string(i)).c_str());
+    core_.Tick();
+    ASSERT_EQ(core_.lines.size(), 150u);
+    EXPECT_STREQ(core_.lines.back().c_str(), "line 1");
+    EXPECT_EQ(core_.TakeChanges().newLines, 150u);
 
-    core.QueueMessage("line 151");
-    core.Tick();
-    ASSERT_EQ(core.lines.size(), 150u);
-    EXPECT_STREQ(core.lines.front().c_str(), "line 151");
-    EXPECT_STREQ(core.lines.back().c_str(), "line 2");
-    EXPECT_EQ(core.TakeChanges().newLines, 1u);
+    core_.QueueMessage("line 151");
+    core_.Tick();
+    ASSERT_EQ(core_.lines.size(), 150u);
+    EXPECT_STREQ(core_.lines.front().c_str(), "line 151");
+    EXPECT_STREQ(core_.lines.back().c_str(), "line 2");
+    EXPECT_EQ(core_.TakeChanges().newLines, 1u);
 }
 
 TEST_F(HarvoxLogCoreTest, LabelsChangeOnlyWithTheirCounters) {
     Feed({{"* MATCHED   article <m@x>", LogKind::Matched}});
-    HarvoxLogCore::Changes c = core.TakeChanges();
+    HarvoxLogCore::Changes c = core_.TakeChanges();
     EXPECT_EQ(c.counters, 1u << HarvoxLogCore::Qualified);
     EXPECT_TRUE(c.status);
-    core.Tick();
-    c = core.TakeChanges();
+    core_.Tick();
+    c = core_.TakeChanges();
     EXPECT_EQ(c.counters, 0u);
     EXPECT_FALSE(c.status);
     EXPECT_EQ(c.newLines, 0u);
 }
 
 TEST_F(HarvoxLogCoreTest, ClockCountsTheRunAndNeverGoesNegative) {
-    core.Tick();
-    EXPECT_FALSE(core.TakeChanges().clock);  // idle, no schedule: the clock stands
+    core_.Tick();
+    EXPECT_FALSE(core_.TakeChanges().clock);  // idle, no schedule: the clock stands
     Feed({{"Harvox Activated.", LogKind::Activated}});
-    services.clock += 3 * 3600 + 65;
-    core.Tick();
-    EXPECT_STREQ(core.elapsedText.c_str(), "03:01:05");
-    EXPECT_STREQ(core.timerCaption.c_str(), "Elapsed Time");
-    EXPECT_EQ(core.elapsedColour, HarvoxLogCore::Yellow);
-    services.clock -= 10 * 3600;  // the system clock went back
-    core.Tick();
-    EXPECT_STREQ(core.elapsedText.c_str(), "00:00:00");
+    services_.clock += 3 * 3600 + 65;
+    core_.Tick();
+    EXPECT_STREQ(core_.elapsedText.c_str(), "03:01:05");
+    EXPECT_STREQ(core_.timerCaption.c_str(), "Elapsed Time");
+    EXPECT_EQ(core_.elapsedColour, HarvoxLogCore::Yellow);
+    services_.clock -= 10 * 3600;  // the system clock went back
+    core_.Tick();
+    EXPECT_STREQ(core_.elapsedText.c_str(), "00:00:00");
 
     Feed({{"Harvox Deactivated.", LogKind::Deactivated}});
-    core.idle = 1;  // what the run-end step does
-    services.clock += 50000;
-    core.Tick();
-    EXPECT_STREQ(core.elapsedText.c_str(), "00:00:00");  // stands after the run
+    core_.idle = 1;  // what the run-end step does
+    services_.clock += 50000;
+    core_.Tick();
+    EXPECT_STREQ(core_.elapsedText.c_str(), "00:00:00");  // stands after the run
 }
 
 TEST_F(HarvoxLogCoreTest, ArmedScheduleCountsDownAndEnablesStopAndSearchNow) {
     ScheduledExecutionInfo& s = TheSchedule();
     s.interval = 60;
-    s.SetStartTime(StdDateTime(services.clock));
+    s.SetStartTime(StdDateTime(services_.clock));
     s.state = ScheduledExecutionInfo::Armed;
-    s.nextRun = services.clock + 3600 + 5;
-    core.Tick();
-    EXPECT_EQ(actions.searchClicks, 0);
-    EXPECT_STREQ(core.timerCaption.c_str(), "Next Run Time");
-    EXPECT_EQ(core.elapsedColour, HarvoxLogCore::Aqua);
-    EXPECT_STREQ(core.elapsedText.c_str(), "01:00:05");
-    EXPECT_TRUE(core.stopEnabled);
-    EXPECT_TRUE(core.searchEnabled);
-    EXPECT_FALSE(core.getNewListEnabled);
-    EXPECT_STREQ(core.searchCaption.c_str(), "Search Now");
+    s.nextRun = services_.clock + 3600 + 5;
+    core_.Tick();
+    EXPECT_EQ(actions_.searchClicks, 0);
+    EXPECT_STREQ(core_.timerCaption.c_str(), "Next Run Time");
+    EXPECT_EQ(core_.elapsedColour, HarvoxLogCore::Aqua);
+    EXPECT_STREQ(core_.elapsedText.c_str(), "01:00:05");
+    EXPECT_TRUE(core_.stopEnabled);
+    EXPECT_TRUE(core_.searchEnabled);
+    EXPECT_FALSE(core_.getNewListEnabled);
+    EXPECT_STREQ(core_.searchCaption.c_str(), "Search Now");
 
-    services.clock = s.nextRun;
-    core.Tick();
-    EXPECT_EQ(actions.searchClicks, 1);  // the due schedule presses Search
+    services_.clock = s.nextRun;
+    core_.Tick();
+    EXPECT_EQ(actions_.searchClicks, 1);  // the due schedule presses Search
 
     // Back to idle: the tick turns the editing controls on once and Stop off.
     s.Reset();
-    core.Tick();
-    core.Tick();
-    EXPECT_EQ(actions.agentStates, std::vector<int>{2});
-    EXPECT_FALSE(core.stopEnabled);
-    EXPECT_TRUE(core.getNewListEnabled);
+    core_.Tick();
+    core_.Tick();
+    EXPECT_EQ(actions_.agentStates, std::vector<int>{2});
+    EXPECT_FALSE(core_.stopEnabled);
+    EXPECT_TRUE(core_.getNewListEnabled);
 }
 
 TEST_F(HarvoxLogCoreTest, TickInsideItsOwnMessageBoxDoesNothing) {
     ScheduledExecutionInfo& s = TheSchedule();
     s.interval = 60;
-    s.SetStartTime(StdDateTime(services.clock - 10));
+    s.SetStartTime(StdDateTime(services_.clock - 10));
     s.state = ScheduledExecutionInfo::Armed;
-    s.nextRun = services.clock - 1;
+    s.nextRun = services_.clock - 1;
     int nested = 0;
     // A box shown by the scheduled start runs further ticks before the
     // schedule has moved on.
-    actions.onSearch = [&] {
-        core.QueueMessage("queued meanwhile");
-        if (++nested < 5) core.Tick();
+    actions_.onSearch = [&] {
+        core_.QueueMessage("queued meanwhile");
+        if (++nested < 5) core_.Tick();
     };
-    core.Tick();
-    EXPECT_EQ(actions.searchClicks, 1);
-    ASSERT_EQ(core.lines.size(), 1u);  // the outer tick took the line
-    EXPECT_STREQ(core.lines[0].c_str(), "queued meanwhile");
+    core_.Tick();
+    EXPECT_EQ(actions_.searchClicks, 1);
+    ASSERT_EQ(core_.lines.size(), 1u);  // the outer tick took the line
+    EXPECT_STREQ(core_.lines[0].c_str(), "queued meanwhile");
 }
 
 TEST_F(HarvoxLogCoreTest, ResetButtons) {
@@ -323,46 +323,46 @@ TEST_F(HarvoxLogCoreTest, ResetButtons) {
           {"! ERROR c", LogKind::Error},
           {"*** (SKIPPED)", LogKind::Skipped},
           {"===== g =====", LogKind::GroupStart}});
-    core.btnResetResultsClick();
+    core_.btnResetResultsClick();
     for (auto c : {HarvoxLogCore::Rejected, HarvoxLogCore::Qualified, HarvoxLogCore::Duplicates,
                    HarvoxLogCore::Errors}) {
-        EXPECT_EQ(core.counts[c], 0u);
+        EXPECT_EQ(core_.counts[c], 0u);
         EXPECT_EQ(Label(c), "000000");
     }
     EXPECT_EQ(Label(HarvoxLogCore::GroupsSearched), "000001");
-    core.btnResetCountersClick();
+    core_.btnResetCountersClick();
     EXPECT_EQ(Label(HarvoxLogCore::GroupsSearched), "000000");
 
     // Reset Timer: the clock restarts, and an armed schedule's next run comes
     // one interval from now.
     ScheduledExecutionInfo& s = TheSchedule();
     s.interval = 30;
-    s.SetStartTime(StdDateTime(services.clock - 7200));
+    s.SetStartTime(StdDateTime(services_.clock - 7200));
     s.state = ScheduledExecutionInfo::Armed;
-    s.nextRun = services.clock + 100;
-    services.clock += 40;
-    core.btnResetTimerClick();
-    EXPECT_EQ(core.runStart, services.clock);
-    EXPECT_STREQ(core.elapsedText.c_str(), "00:00:00");
-    EXPECT_EQ(s.nextRun, services.clock + 1800);
-    core.Tick();
-    EXPECT_STREQ(core.statusShown.c_str(), HarvoxLogCore::Colons);
+    s.nextRun = services_.clock + 100;
+    services_.clock += 40;
+    core_.btnResetTimerClick();
+    EXPECT_EQ(core_.runStart, services_.clock);
+    EXPECT_STREQ(core_.elapsedText.c_str(), "00:00:00");
+    EXPECT_EQ(s.nextRun, services_.clock + 1800);
+    core_.Tick();
+    EXPECT_STREQ(core_.statusShown.c_str(), HarvoxLogCore::Colons);
 
-    core.btnHelpClick();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{115});
+    core_.btnHelpClick();
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{115});
 }
 
 TEST_F(HarvoxLogCoreTest, LinesFromManyThreadsAllArrive) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([this] {
-            for (int i = 0; i < 500; ++i) core.QueueMessage("* MATCHED x", LogKind::Matched);
+            for (int i = 0; i < 500; ++i) core_.QueueMessage("* MATCHED x", LogKind::Matched);
         });
-    for (int i = 0; i < 20; ++i) core.Tick();
+    for (int i = 0; i < 20; ++i) core_.Tick();
     for (std::thread& t : threads) t.join();
-    core.Tick();
-    EXPECT_EQ(core.counts[HarvoxLogCore::Qualified], 2000u);
-    EXPECT_EQ(core.QueuedCount(), 0u);
+    core_.Tick();
+    EXPECT_EQ(core_.counts[HarvoxLogCore::Qualified], 2000u);
+    EXPECT_EQ(core_.QueuedCount(), 0u);
 }
 
 }  // namespace

@@ -68,32 +68,32 @@ protected:
         core.FormActivate();
         for (int i = 0; i < 2; ++i) {
             core.WaitForLoader();
-            services.Drain();
+            services_.Drain();
         }
     }
     void Lookup(NGSelectCore& core, const std::string& key) {
         core.LookupNow(key);
         core.WaitForLoader();
-        services.Drain();
+        services_.Drain();
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    RecordingView view;
+    TestHome home_;
+    FakeWindowServices services_;
+    RecordingView view_;
 };
 
 TEST_F(NGSelectCoreTest, FirstActivationListsTheDefaultKeyAndASecondChangesNothing) {
     WriteList(kList, Noon());
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     Activate(core);
-    EXPECT_EQ(view.names, kJobs);
-    EXPECT_EQ(view.date, NGSelectCore::ListFileDate());
-    EXPECT_EQ(view.date, "06-14-2024");
+    EXPECT_EQ(view_.names, kJobs);
+    EXPECT_EQ(view_.date, NGSelectCore::ListFileDate());
+    EXPECT_EQ(view_.date, "06-14-2024");
 
-    const int clears = view.clears;
+    const int clears = view_.clears;
     Activate(core);
-    EXPECT_EQ(view.clears, clears);
-    EXPECT_EQ(view.names, kJobs);
+    EXPECT_EQ(view_.clears, clears);
+    EXPECT_EQ(view_.names, kJobs);
     EXPECT_FALSE(core.LoaderExists());
 }
 
@@ -101,40 +101,40 @@ TEST_F(NGSelectCoreTest, FirstActivationListsTheDefaultKeyAndASecondChangesNothi
 // and size count, not only its date.
 TEST_F(NGSelectCoreTest, ANewListOfTheSameDayIsListedAgain) {
     WriteList(kList, Noon());
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     Activate(core);
-    ASSERT_EQ(view.names, kJobs);
+    ASSERT_EQ(view_.names, kJobs);
 
     std::string same_size = kList;
     same_size.replace(same_size.find("misc.jobs.resumes"), 17, "misc.jobs.wanted_");
     WriteList(same_size, Noon() + 60);
     Activate(core);
-    EXPECT_EQ(view.names,
+    EXPECT_EQ(view_.names,
               (std::vector<std::string>{"comp.jobs.offered", "misc.jobs.wanted_", "alt.jobsearch"}));
 
     WriteList(same_size + "sci.jobs 1 1 y\r\n", Noon() + 60);
     Activate(core);
-    EXPECT_EQ(view.names.back(), "sci.jobs");
-    EXPECT_EQ(view.date, "06-14-2024");
+    EXPECT_EQ(view_.names.back(), "sci.jobs");
+    EXPECT_EQ(view_.date, "06-14-2024");
 }
 
 TEST_F(NGSelectCoreTest, LookupNowWithAKey) {
     WriteList(kList, Noon());
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     Lookup(core, "comp");
-    EXPECT_EQ(view.names,
+    EXPECT_EQ(view_.names,
               (std::vector<std::string>{"comp.jobs.offered", "comp.Jobs", "comp.lang.c"}));
-    EXPECT_EQ(view.date, "06-14-2024");
+    EXPECT_EQ(view_.date, "06-14-2024");
 
     // The list is current: an activation keeps the key's groups.
     Activate(core);
-    EXPECT_EQ(view.names.size(), 3u);
+    EXPECT_EQ(view_.names.size(), 3u);
 
     for (const char* key : {"", "comp jobs"}) {
         Lookup(core, "comp");
-        ASSERT_FALSE(view.names.empty());
+        ASSERT_FALSE(view_.names.empty());
         Lookup(core, key);
-        EXPECT_TRUE(view.names.empty()) << key;
+        EXPECT_TRUE(view_.names.empty()) << key;
         EXPECT_FALSE(core.LoaderExists()) << key;
     }
 }
@@ -143,39 +143,39 @@ TEST_F(NGSelectCoreTest, LookupNowWithAKey) {
 // loader still has queued, so its groups are not lost.
 TEST_F(NGSelectCoreTest, ActivationAfterAnEndedLoaderKeepsItsQueuedGroups) {
     WriteList(kList, Noon());
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     core.LookupNow("comp");
     core.WaitForLoader();
     core.FormActivate();
-    EXPECT_TRUE(view.names.empty());  // nothing carried out yet
-    services.Drain();
+    EXPECT_TRUE(view_.names.empty());  // nothing carried out yet
+    services_.Drain();
     core.WaitForLoader();
-    services.Drain();
-    EXPECT_EQ(view.names,
+    services_.Drain();
+    EXPECT_EQ(view_.names,
               (std::vector<std::string>{"comp.jobs.offered", "comp.Jobs", "comp.lang.c"}));
     EXPECT_FALSE(core.LoaderExists());
 }
 
 TEST_F(NGSelectCoreTest, ALookupThatFindsNothingLeavesTheDateAndTheNextActivationListsAgain) {
     WriteList(kList, Noon());
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     Lookup(core, "nothing.like.this");
-    EXPECT_TRUE(view.names.empty());
-    EXPECT_EQ(view.date, "00/00/0000");
+    EXPECT_TRUE(view_.names.empty());
+    EXPECT_EQ(view_.date, "00/00/0000");
     Activate(core);
-    EXPECT_EQ(view.names, kJobs);
+    EXPECT_EQ(view_.names, kJobs);
 }
 
 TEST_F(NGSelectCoreTest, NoListFile) {
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     Activate(core);
-    EXPECT_TRUE(view.names.empty());
-    EXPECT_EQ(view.date, "00/00/0000");
+    EXPECT_TRUE(view_.names.empty());
+    EXPECT_EQ(view_.date, "00/00/0000");
     EXPECT_EQ(NGSelectCore::ListFileDate(), "00-00-0000");
     // The empty list is never current.
-    const int clears = view.clears;
+    const int clears = view_.clears;
     Activate(core);
-    EXPECT_EQ(view.clears, clears + 1);
+    EXPECT_EQ(view_.clears, clears + 1);
 }
 
 // "Lookup Now" while a loader lists ends it first: the list then holds only
@@ -187,17 +187,17 @@ TEST_F(NGSelectCoreTest, LookupNowWhileListingDropsTheOldLoader) {
     big += "comp.lang.c 100 1 y\r\n.\r\n";
     WriteList(big, Noon());
 
-    NGSelectCore core(view);
+    NGSelectCore core(view_);
     core.FormActivate();
     const std::uint64_t first = core.CurrentGeneration();
     Lookup(core, "comp");
     EXPECT_NE(core.CurrentGeneration(), first);
-    EXPECT_EQ(view.names, std::vector<std::string>{"comp.lang.c"});
+    EXPECT_EQ(view_.names, std::vector<std::string>{"comp.lang.c"});
 
     // A stray hand-over of the old loader is dropped.
     core.AddGroupName(first, "alt.jobs.stray");
     core.ClearList(first);
-    EXPECT_EQ(view.names, std::vector<std::string>{"comp.lang.c"});
+    EXPECT_EQ(view_.names, std::vector<std::string>{"comp.lang.c"});
 }
 
 TEST_F(NGSelectCoreTest, DestroyingThePickerJoinsItsLoaderAndDropsWhatIsQueued) {
@@ -205,23 +205,23 @@ TEST_F(NGSelectCoreTest, DestroyingThePickerJoinsItsLoaderAndDropsWhatIsQueued) 
     for (int i = 0; i < 60000; ++i) big += "alt.jobs.g" + std::to_string(i) + " 10 1 y\r\n";
     WriteList(big, Noon());
     {
-        NGSelectCore core(view);
+        NGSelectCore core(view_);
         core.FormActivate();
     }
-    services.Drain();
-    EXPECT_TRUE(view.names.empty());
+    services_.Drain();
+    EXPECT_TRUE(view_.names.empty());
 
     // A deferred activation of a picker that is gone does nothing.
     WriteList(kList, Noon());
     {
-        NGSelectCore core(view);
+        NGSelectCore core(view_);
         Activate(core);
-        ASSERT_EQ(view.names, kJobs);
+        ASSERT_EQ(view_.names, kJobs);
         WriteList(kList, Noon() + 1);
         core.FormActivate();
     }
-    services.Drain();
-    EXPECT_EQ(view.names, kJobs);
+    services_.Drain();
+    EXPECT_EQ(view_.names, kJobs);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ protected:
     RunControlTest() {
         DestroySetupInfo();
         CreateSetupInfo();
-        resultDir = home.path("NEWS");
-        mkdir(resultDir.c_str(), 0700);
-        main.resultDirectory = resultDir;
+        resultDir_ = home_.path("NEWS");
+        mkdir(resultDir_.c_str(), 0700);
+        main_.resultDirectory = resultDir_;
     }
     ~RunControlTest() override {
         WaitForRunEnd();
@@ -53,10 +53,10 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             const bool running = IsAgentRunning();
-            services.Drain();
-            core.Tick();
+            services_.Drain();
+            core_.Tick();
             if (!running) {
-                services.Drain();
+                services_.Drain();
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -68,7 +68,7 @@ protected:
         ioSearchInfo info;
         info.searchType = type;
         for (const std::string& g : groups) info.groups[info.groups.Count()] = g.c_str();
-        std::string path = home.path(name);
+        std::string path = home_.path(name);
         EXPECT_EQ(info.Save(path.c_str()), 1);
         return path;
     }
@@ -78,17 +78,17 @@ protected:
         ScheduledExecutionInfo& s = TheSchedule();
         for (const std::string& f : files) s.searchFiles[s.searchFiles.Count()] = f.c_str();
         s.interval = 60;
-        s.SetStartTime(StdDateTime(services.clock + 60));
+        s.SetStartTime(StdDateTime(services_.clock + 60));
         s.Arm();
         return s;
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    std::string resultDir;
-    FakeMainWindowLink main;
-    HarvoxLogCore core;
-    RunControl control{core, main};
+    TestHome home_;
+    FakeWindowServices services_;
+    std::string resultDir_;
+    FakeMainWindowLink main_;
+    HarvoxLogCore core_;
+    RunControl control_{core_, main_};
 };
 
 struct StartCase {
@@ -133,15 +133,15 @@ TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
                      "' groups " + std::to_string(c.groups) + " filters " +
                      std::to_string(c.filters) + " type " + std::to_string(c.type) +
                      (c.running ? " running" : ""));
-        main.host = c.host;
-        main.port = std::string(c.port) == "closed" ? closed : c.port;
-        main.groups.assign(c.groups, "harvox.t.none");
-        main.filterLines.assign(c.filters, " <must contain> word");
-        main.searchType = c.type;
-        main.stores = 0;
-        main.agentStates.clear();
-        services.boxes.clear();
-        core.TakeChanges();
+        main_.host = c.host;
+        main_.port = std::string(c.port) == "closed" ? closed : c.port;
+        main_.groups.assign(c.groups, "harvox.t.none");
+        main_.filterLines.assign(c.filters, " <must contain> word");
+        main_.searchType = c.type;
+        main_.stores = 0;
+        main_.agentStates.clear();
+        services_.boxes.clear();
+        core_.TakeChanges();
         if (c.running) AgentRunning = 1;
 
         const int started = StartAgent(c.mode);
@@ -149,39 +149,39 @@ TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
 
         if (c.box) {
             EXPECT_EQ(started, 0);
-            ASSERT_EQ(services.boxes.size(), 1u);
-            EXPECT_EQ(services.boxes[0].caption, "NOTICE");
-            EXPECT_EQ(services.boxes[0].text, c.box);
-            EXPECT_EQ(services.boxes[0].buttons, platform::MsgButtons::Ok);
-            EXPECT_TRUE(services.boxes[0].onTop);
-            EXPECT_EQ(main.stores, 0);
-            EXPECT_FALSE(core.TakeChanges().buttons);
+            ASSERT_EQ(services_.boxes.size(), 1u);
+            EXPECT_EQ(services_.boxes[0].caption, "NOTICE");
+            EXPECT_EQ(services_.boxes[0].text, c.box);
+            EXPECT_EQ(services_.boxes[0].buttons, platform::MsgButtons::Ok);
+            EXPECT_TRUE(services_.boxes[0].onTop);
+            EXPECT_EQ(main_.stores, 0);
+            EXPECT_FALSE(core_.TakeChanges().buttons);
         } else if (c.mode == 4) {
             EXPECT_EQ(started, 1);
-            EXPECT_TRUE(services.boxes.empty());
-            EXPECT_EQ(main.stores, 1);
-            EXPECT_EQ(main.agentStates, std::vector<int>{1});
+            EXPECT_TRUE(services_.boxes.empty());
+            EXPECT_EQ(main_.stores, 1);
+            EXPECT_EQ(main_.agentStates, std::vector<int>{1});
             ASSERT_TRUE(WaitForRunEnd());
-            EXPECT_STREQ(core.statusShown.c_str(), "   [ DONE ]");
-            EXPECT_EQ(main.resultLists, 1);
+            EXPECT_STREQ(core_.statusShown.c_str(), "   [ DONE ]");
+            EXPECT_EQ(main_.resultLists, 1);
         } else {
             // Past the checks: the settings are stored and the run starts;
             // its connect fails on the agent thread, whose boxes come after.
             EXPECT_EQ(started, 1);
-            EXPECT_EQ(main.stores, 1);
-            EXPECT_EQ(CreateSetupInfo().port, main.port.c_str());
-            EXPECT_TRUE(services.boxes.empty());
+            EXPECT_EQ(main_.stores, 1);
+            EXPECT_EQ(CreateSetupInfo().port, main_.port.c_str());
+            EXPECT_TRUE(services_.boxes.empty());
             ASSERT_TRUE(WaitForRunEnd());
-            ASSERT_EQ(services.boxes.size(), 2u);
-            EXPECT_EQ(services.boxes[0].caption, "Error");
-            EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
-            EXPECT_EQ(services.boxes[1].caption, "Error");
-            EXPECT_EQ(services.boxes[1].text,
+            ASSERT_EQ(services_.boxes.size(), 2u);
+            EXPECT_EQ(services_.boxes[0].caption, "Error");
+            EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+            EXPECT_EQ(services_.boxes[1].caption, "Error");
+            EXPECT_EQ(services_.boxes[1].text,
                       "Harvox not started. Are you connected to your service provider?");
-            EXPECT_TRUE(services.boxes[1].onTop);
-            EXPECT_EQ(main.agentStates, std::vector<int>{1});
+            EXPECT_TRUE(services_.boxes[1].onTop);
+            EXPECT_EQ(main_.agentStates, std::vector<int>{1});
             EXPECT_EQ(IsAgentRunning(), 0);
-            EXPECT_EQ(core.idle, 1);
+            EXPECT_EQ(core_.idle, 1);
         }
     }
 }
@@ -191,21 +191,21 @@ TEST_F(RunControlTest, APortOutsideOneTo65535IsRefused) {
     const char* const invalid =
         "Cannot start Harvox: Invalid host port. A port is a number from 1 to 65535 (news "
         "servers use 119).";
-    main.host = "127.0.0.1";
-    main.groups = {"harvox.t.none"};
-    main.filterLines = {" <must contain> word"};
+    main_.host = "127.0.0.1";
+    main_.groups = {"harvox.t.none"};
+    main_.filterLines = {" <must contain> word"};
     for (const char* port : {"abc", "0", "70000", "65536", "119x", "-5", "+119", "1 19"}) {
         for (int mode : {1, 2}) {
             SCOPED_TRACE(std::string("port '") + port + "' mode " + std::to_string(mode));
-            main.port = port;
-            services.boxes.clear();
-            main.stores = 0;
+            main_.port = port;
+            services_.boxes.clear();
+            main_.stores = 0;
             EXPECT_EQ(StartAgent(mode), 0);
-            ASSERT_EQ(services.boxes.size(), 1u);
-            EXPECT_EQ(services.boxes[0].caption, "NOTICE");
-            EXPECT_EQ(services.boxes[0].text, invalid);
-            EXPECT_TRUE(services.boxes[0].onTop);
-            EXPECT_EQ(main.stores, 0);
+            ASSERT_EQ(services_.boxes.size(), 1u);
+            EXPECT_EQ(services_.boxes[0].caption, "NOTICE");
+            EXPECT_EQ(services_.boxes[0].text, invalid);
+            EXPECT_TRUE(services_.boxes[0].onTop);
+            EXPECT_EQ(main_.stores, 0);
             EXPECT_EQ(IsAgentRunning(), 0);
         }
     }
@@ -219,15 +219,15 @@ TEST_F(RunControlTest, APortOutsideOneTo65535IsRefused) {
 TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
     FakeNntpServer srv;  // any connection would be counted
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main.host = srv.Host();
-    main.port = std::to_string(srv.Port());
-    main.groups = {"harvox.t.none"};
-    main.filterLines = {" <must contain> word"};
-    main.searchType = SearchAll;
+    main_.host = srv.Host();
+    main_.port = std::to_string(srv.Port());
+    main_.groups = {"harvox.t.none"};
+    main_.filterLines = {" <must contain> word"};
+    main_.searchType = SearchAll;
 
-    const std::string file = home.path("a-file");
+    const std::string file = home_.path("a-file");
     ASSERT_TRUE(WriteFileBytes(file, "x"));
-    const std::string locked = home.path("locked");
+    const std::string locked = home_.path("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
     const bool root = geteuid() == 0;  // root may write anywhere
 
@@ -245,12 +245,12 @@ TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory);
-        main.resultDirectory = c.directory;
-        services.boxes.clear();
+        main_.resultDirectory = c.directory;
+        services_.boxes.clear();
         EXPECT_EQ(StartAgent(RunSearch), 0);
-        ASSERT_EQ(services.boxes.size(), 1u);
-        EXPECT_EQ(services.boxes[0].caption, "NOTICE");
-        EXPECT_EQ(services.boxes[0].text, "Cannot start Harvox: the result directory \"" +
+        ASSERT_EQ(services_.boxes.size(), 1u);
+        EXPECT_EQ(services_.boxes[0].caption, "NOTICE");
+        EXPECT_EQ(services_.boxes[0].text, "Cannot start Harvox: the result directory \"" +
                                               c.directory + "\" cannot be used: " + c.reason +
                                               ".");
         EXPECT_EQ(IsAgentRunning(), 0);
@@ -258,30 +258,30 @@ TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
     EXPECT_EQ(srv.Connections(), 0u);
 
     // A missing directory is created, as before, and the run starts.
-    main.resultDirectory = home.path("made/for/the/run");
-    services.boxes.clear();
+    main_.resultDirectory = home_.path("made/for/the/run");
+    services_.boxes.clear();
     EXPECT_EQ(StartAgent(RunSearch), 1);
-    EXPECT_TRUE(platform::IsDirectory(main.resultDirectory));
+    EXPECT_TRUE(platform::IsDirectory(main_.resultDirectory));
     ASSERT_TRUE(WaitForRunEnd());
     chmod(locked.c_str(), 0700);
 }
 
 TEST_F(RunControlTest, LocalSearchButtonShowsResultsWindowAndTurnsButtons) {
-    main.searchType = LocalSearch;
-    control.btnSearchNowClick();
-    EXPECT_EQ(main.localWindowShown, 1);
-    EXPECT_TRUE(core.stopEnabled);
-    EXPECT_FALSE(core.searchEnabled);
-    EXPECT_FALSE(core.getNewListEnabled);
+    main_.searchType = LocalSearch;
+    control_.btnSearchNowClick();
+    EXPECT_EQ(main_.localWindowShown, 1);
+    EXPECT_TRUE(core_.stopEnabled);
+    EXPECT_FALSE(core_.searchEnabled);
+    EXPECT_FALSE(core_.getNewListEnabled);
     ASSERT_TRUE(WaitForRunEnd());
-    core.Tick();
-    EXPECT_FALSE(core.stopEnabled);
-    EXPECT_TRUE(core.searchEnabled);
-    EXPECT_TRUE(core.getNewListEnabled);
-    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
-    ASSERT_FALSE(core.lines.empty());
-    EXPECT_NE(std::string(core.lines[0].c_str()).find("Harvox Deactivated."), std::string::npos);
-    EXPECT_EQ(core.idle, 1);
+    core_.Tick();
+    EXPECT_FALSE(core_.stopEnabled);
+    EXPECT_TRUE(core_.searchEnabled);
+    EXPECT_TRUE(core_.getNewListEnabled);
+    EXPECT_EQ(main_.agentStates, (std::vector<int>{1, 2}));
+    ASSERT_FALSE(core_.lines.empty());
+    EXPECT_NE(std::string(core_.lines[0].c_str()).find("Harvox Deactivated."), std::string::npos);
+    EXPECT_EQ(core_.idle, 1);
 }
 
 TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
@@ -294,13 +294,13 @@ TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
                           .ReadLine()
                           .StaySilent(50000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main.host = srv.Host();
-    main.port = std::to_string(srv.Port());
-    main.groups = {"harvox.t.stop"};
-    main.filterLines = {" <must contain> word"};
-    main.searchType = SearchAll;
+    main_.host = srv.Host();
+    main_.port = std::to_string(srv.Port());
+    main_.groups = {"harvox.t.stop"};
+    main_.filterLines = {" <must contain> word"};
+    main_.searchType = SearchAll;
 
-    control.btnSearchNowClick();
+    control_.btnSearchNowClick();
     ASSERT_EQ(IsAgentRunning(), 1);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (srv.Lines(0).size() < 2 && std::chrono::steady_clock::now() < deadline)
@@ -309,24 +309,24 @@ TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
     EXPECT_EQ(srv.Lines(0)[1], "GROUP harvox.t.stop");
 
     for (int press = 1; press <= 3; ++press) {
-        control.btnStopClick();
+        control_.btnStopClick();
         EXPECT_EQ(StopPressCount, press);
         EXPECT_EQ(IsAgentRunning(), 1) << "press " << press;
         EXPECT_EQ(AgentStopFlag.load(), 1);
     }
-    control.btnStopClick();
+    control_.btnStopClick();
     EXPECT_EQ(IsAgentRunning(), 0);  // at once, not at the agent's next check
     EXPECT_EQ(StopAgent(), 0);       // nothing left to stop
     EXPECT_EQ(KillAgent(), 0);
     EXPECT_TRUE(srv.WaitDone(10000));
 
-    core.Tick();
-    ASSERT_FALSE(core.lines.empty());
-    EXPECT_NE(std::string(core.lines[0].c_str()).find("Harvox Terminated."), std::string::npos);
-    EXPECT_STREQ(core.statusShown.c_str(), "   >> HALTED <<");
-    EXPECT_EQ(core.idle, 1);
-    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(core.stopEnabled);
+    core_.Tick();
+    ASSERT_FALSE(core_.lines.empty());
+    EXPECT_NE(std::string(core_.lines[0].c_str()).find("Harvox Terminated."), std::string::npos);
+    EXPECT_STREQ(core_.statusShown.c_str(), "   >> HALTED <<");
+    EXPECT_EQ(core_.idle, 1);
+    EXPECT_EQ(main_.agentStates, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(core_.stopEnabled);
 }
 
 TEST_F(RunControlTest, ScheduleOfThreeFilesEverySixtyMinutes) {
@@ -334,73 +334,73 @@ TEST_F(RunControlTest, ScheduleOfThreeFilesEverySixtyMinutes) {
                                             SearchFile("two.sea", LocalSearch),
                                             SearchFile("three.sea", LocalSearch)};
     ScheduledExecutionInfo& s = Schedule(files);
-    core.Tick();
-    EXPECT_TRUE(main.loadedFiles.empty());  // due in a minute
-    EXPECT_TRUE(core.stopEnabled);
-    EXPECT_STREQ(core.searchCaption.c_str(), "Search Now");
+    core_.Tick();
+    EXPECT_TRUE(main_.loadedFiles.empty());  // due in a minute
+    EXPECT_TRUE(core_.stopEnabled);
+    EXPECT_STREQ(core_.searchCaption.c_str(), "Search Now");
 
     const int order[] = {0, 1, 2, 0, 1};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE("scheduled run " + std::to_string(i + 1));
-        services.clock = s.nextRun + 1;  // the tick comes a moment late
-        core.Tick();
-        ASSERT_EQ(main.loadedFiles.size(), static_cast<std::size_t>(i + 1));
+        services_.clock = s.nextRun + 1;  // the tick comes a moment late
+        core_.Tick();
+        ASSERT_EQ(main_.loadedFiles.size(), static_cast<std::size_t>(i + 1));
         const std::string& path = files[order[i]];
-        EXPECT_EQ(main.loadedFiles.back(), path);
+        EXPECT_EQ(main_.loadedFiles.back(), path);
         ASSERT_TRUE(WaitForRunEnd());
-        EXPECT_TRUE(Listed(core, path + ": Loaded search file: \"" + path + "\"."));
+        EXPECT_TRUE(Listed(core_, path + ": Loaded search file: \"" + path + "\"."));
         EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
         EXPECT_EQ(s.fileIndex, static_cast<unsigned>(order[i] + 1) % 3u);
-        EXPECT_EQ(s.nextRun, services.clock + 3600);  // one interval after the run's end
-        core.Tick();
-        EXPECT_EQ(main.loadedFiles.size(), static_cast<std::size_t>(i + 1));
+        EXPECT_EQ(s.nextRun, services_.clock + 3600);  // one interval after the run's end
+        core_.Tick();
+        EXPECT_EQ(main_.loadedFiles.size(), static_cast<std::size_t>(i + 1));
     }
-    EXPECT_EQ(main.localWindowShown, 5);
+    EXPECT_EQ(main_.localWindowShown, 5);
 
     // Search while a scheduled search runs only beeps; Stop cancels the schedule.
     s.state = ScheduledExecutionInfo::Running;
-    control.btnSearchNowClick();
-    EXPECT_EQ(services.beeps, 1);
-    EXPECT_EQ(main.loadedFiles.size(), 5u);
-    main.agentStates.clear();
-    control.btnStopClick();
+    control_.btnSearchNowClick();
+    EXPECT_EQ(services_.beeps, 1);
+    EXPECT_EQ(main_.loadedFiles.size(), 5u);
+    main_.agentStates.clear();
+    control_.btnStopClick();
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
-    EXPECT_EQ(main.agentStates, std::vector<int>{2});
+    EXPECT_EQ(main_.agentStates, std::vector<int>{2});
 }
 
 TEST_F(RunControlTest, UnloadableFileMidScheduleMovesOn) {
     const std::vector<std::string> files = {SearchFile("one.sea", LocalSearch),
-                                            home.path("missing.sea"),
+                                            home_.path("missing.sea"),
                                             SearchFile("three.sea", LocalSearch)};
     ScheduledExecutionInfo& s = Schedule(files);
-    services.clock = s.nextRun + 1;  // the tick comes a moment late
-    core.Tick();
+    services_.clock = s.nextRun + 1;  // the tick comes a moment late
+    core_.Tick();
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_EQ(s.fileIndex, 1u);
 
-    services.clock = s.nextRun + 1;  // the tick comes a moment late
-    const int stores = main.stores;
-    services.boxes.clear();
-    core.Tick();
-    EXPECT_EQ(main.loadedFiles.back(), files[1]);
-    EXPECT_EQ(main.stores, stores);  // nothing started
+    services_.clock = s.nextRun + 1;  // the tick comes a moment late
+    const int stores = main_.stores;
+    services_.boxes.clear();
+    core_.Tick();
+    EXPECT_EQ(main_.loadedFiles.back(), files[1]);
+    EXPECT_EQ(main_.stores, stores);  // nothing started
     EXPECT_EQ(IsAgentRunning(), 0);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Unable to read this file.");
-    EXPECT_EQ(services.boxes[0].text, files[1]);
-    EXPECT_TRUE(Listed(core, files[1] + ": UNABLE TO LOAD SEARCH FILE: \"" + files[1] + "\"."));
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Unable to read this file.");
+    EXPECT_EQ(services_.boxes[0].text, files[1]);
+    EXPECT_TRUE(Listed(core_, files[1] + ": UNABLE TO LOAD SEARCH FILE: \"" + files[1] + "\"."));
     // Not stranded: armed for the third file, one interval on, and saved so.
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
     EXPECT_EQ(s.fileIndex, 2u);
-    EXPECT_EQ(s.nextRun, services.clock + 3600);
+    EXPECT_EQ(s.nextRun, services_.clock + 3600);
     ioSetupInfo saved("Quenbarrow Edition", 1.0);
     ASSERT_EQ(saved.Load(), 1);
     EXPECT_EQ(saved.schedule.fileIndex, 2u);
     EXPECT_EQ(saved.schedule.state, ScheduledExecutionInfo::Armed);
 
-    services.clock = s.nextRun + 1;  // the tick comes a moment late
-    core.Tick();
-    EXPECT_EQ(main.loadedFiles.back(), files[2]);
+    services_.clock = s.nextRun + 1;  // the tick comes a moment late
+    core_.Tick();
+    EXPECT_EQ(main_.loadedFiles.back(), files[2]);
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(s.fileIndex, 0u);
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
@@ -410,18 +410,18 @@ TEST_F(RunControlTest, RefusedScheduledStartMovesOn) {
     // A search file without groups: the start is refused.
     const std::vector<std::string> files = {SearchFile("nogroups.sea", SearchAll),
                                             SearchFile("two.sea", LocalSearch)};
-    main.host = "127.0.0.1";
-    main.port = "119";
+    main_.host = "127.0.0.1";
+    main_.port = "119";
     ScheduledExecutionInfo& s = Schedule(files);
-    services.clock = s.nextRun + 1;  // the tick comes a moment late
-    core.Tick();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text,
+    services_.clock = s.nextRun + 1;  // the tick comes a moment late
+    core_.Tick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text,
               "ERROR: No `Search Groups` to get articles from. Please select same.");
     EXPECT_EQ(IsAgentRunning(), 0);
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
     EXPECT_EQ(s.fileIndex, 1u);
-    EXPECT_EQ(s.nextRun, services.clock + 3600);
+    EXPECT_EQ(s.nextRun, services_.clock + 3600);
     ioSetupInfo saved("Quenbarrow Edition", 1.0);
     ASSERT_EQ(saved.Load(), 1);
     EXPECT_EQ(saved.schedule.fileIndex, 1u);
@@ -432,24 +432,24 @@ TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {
     s.interval = 60;
     s.state = ScheduledExecutionInfo::Running;
     s.taken = 1;
-    core.SetRunButtons(true, false, false);
+    core_.SetRunButtons(true, false, false);
     AgentRunning = 1;  // a run still going
-    control.btnStopClick();
+    control_.btnStopClick();
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
-    EXPECT_TRUE(main.agentStates.empty());
-    core.Tick();
-    EXPECT_TRUE(core.stopEnabled);  // the run goes on
+    EXPECT_TRUE(main_.agentStates.empty());
+    core_.Tick();
+    EXPECT_TRUE(core_.stopEnabled);  // the run goes on
     AgentRunning = 0;               // ... and ends
-    core.Tick();
-    EXPECT_EQ(main.agentStates, std::vector<int>{2});
-    EXPECT_FALSE(core.stopEnabled);
+    core_.Tick();
+    EXPECT_EQ(main_.agentStates, std::vector<int>{2});
+    EXPECT_FALSE(core_.stopEnabled);
 
     // Stop with an armed schedule and no run: the controls come back at once.
-    main.agentStates.clear();
+    main_.agentStates.clear();
     s.state = ScheduledExecutionInfo::Armed;
-    control.btnStopClick();
+    control_.btnStopClick();
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Idle);
-    EXPECT_EQ(main.agentStates, std::vector<int>{2});
+    EXPECT_EQ(main_.agentStates, std::vector<int>{2});
 }
 
 }  // namespace
@@ -464,30 +464,30 @@ TEST_F(RunControlTest, StopAndQuitEndAHangingConnectAtOnce) {
         FakeNntpServer srv(60000, 30000);
         srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));
         ASSERT_TRUE(srv.Start()) << srv.Error();
-        main.host = srv.Host();
-        main.port = std::to_string(srv.Port());
-        main.groups = {"harvox.t.hang"};
-        main.filterLines = {" <must contain> word"};
-        main.searchType = SearchAll;
-        services.boxes.clear();
+        main_.host = srv.Host();
+        main_.port = std::to_string(srv.Port());
+        main_.groups = {"harvox.t.hang"};
+        main_.filterLines = {" <must contain> word"};
+        main_.searchType = SearchAll;
+        services_.boxes.clear();
 
-        control.btnSearchNowClick();
+        control_.btnSearchNowClick();
         EXPECT_EQ(IsAgentRunning(), 1);
-        EXPECT_TRUE(core.stopEnabled);
+        EXPECT_TRUE(core_.stopEnabled);
         ASSERT_TRUE(srv.WaitForConnections(1, 5000));
         if (quit)
             EXPECT_EQ(KillAgent(), 1);
         else
-            control.btnStopClick();
+            control_.btnStopClick();
         EXPECT_EQ(IsAgentRunning(), 0);  // at once, not after the greeting's time-outs
         for (int i = 0; i < 500 && !srv.ClientClosed(0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(srv.ClientClosed(0));  // the socket was shut down
         ASSERT_TRUE(WaitForRunEnd());
-        services.Drain();
-        EXPECT_TRUE(services.boxes.empty());
-        EXPECT_STREQ(core.statusShown.c_str(), "   >> HALTED <<");
-        EXPECT_EQ(core.idle, 1);
+        services_.Drain();
+        EXPECT_TRUE(services_.boxes.empty());
+        EXPECT_STREQ(core_.statusShown.c_str(), "   >> HALTED <<");
+        EXPECT_EQ(core_.idle, 1);
     }
 }
 
@@ -497,16 +497,16 @@ TEST_F(RunControlTest, AScheduledStartWhoseConnectFailsTakesItsRunEndStep) {
     const std::vector<std::string> files = {
         SearchFile("first.sea", DownloadAll, {"harvox.t.one"}),
         SearchFile("second.sea", DownloadAll, {"harvox.t.two"})};
-    main.host = "127.0.0.1";
-    main.port = std::to_string(ClosedPort());
+    main_.host = "127.0.0.1";
+    main_.port = std::to_string(ClosedPort());
     ScheduledExecutionInfo& s = Schedule(files);
-    services.clock = s.nextRun + 1;
-    core.Tick();
+    services_.clock = s.nextRun + 1;
+    core_.Tick();
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Running);
     ASSERT_TRUE(WaitForRunEnd());
-    ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_EQ(services.boxes[0].text, "Cannot connect to host.");
-    EXPECT_EQ(services.boxes[1].text,
+    ASSERT_EQ(services_.boxes.size(), 2u);
+    EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+    EXPECT_EQ(services_.boxes[1].text,
               "Harvox not started. Are you connected to your service provider?");
     EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
     EXPECT_EQ(s.fileIndex, 1u);

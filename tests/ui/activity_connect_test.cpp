@@ -63,13 +63,13 @@ class ActivityConnectTest : public ::testing::Test {
 protected:
     ActivityConnectTest() {
         QtTestApp();
-        services.Install();
+        services_.Install();
         DestroySetupInfo();
         CreateSetupInfo();
-        main.groups = {"harvox.t.connect"};
-        main.filterLines = {" <must contain> word"};
-        main.searchType = SearchAll;
-        main.resultDirectory = home.path("NEWS");
+        main_.groups = {"harvox.t.connect"};
+        main_.filterLines = {" <must contain> word"};
+        main_.searchType = SearchAll;
+        main_.resultDirectory = home_.path("NEWS");
     }
     ~ActivityConnectTest() override {
         const auto until = Clock::now() + std::chrono::seconds(20);
@@ -77,19 +77,19 @@ protected:
         DestroySetupInfo();
     }
 
-    TestHome home;
-    BoxRecordingServices services;
-    FakeMainWindowLink main;
+    TestHome home_;
+    BoxRecordingServices services_;
+    FakeMainWindowLink main_;
 };
 
 TEST_F(ActivityConnectTest, ASilentServerNeverHoldsTheWindowAndStopEndsTheAttempt) {
     FakeNntpServer srv(60000, 30000);
     srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));  // accepts, never greets
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main.host = srv.Host();
-    main.port = std::to_string(srv.Port());
+    main_.host = srv.Host();
+    main_.port = std::to_string(srv.Port());
 
-    THarvoxLog window(main);
+    THarvoxLog window(main_);
     window.show();
     ProcessQtEvents();
     Heartbeat heart;
@@ -105,7 +105,7 @@ TEST_F(ActivityConnectTest, ASilentServerNeverHoldsTheWindowAndStopEndsTheAttemp
     EXPECT_EQ(IsAgentRunning(), 1);
     EXPECT_GE(heart.beats, 10);
     EXPECT_LT(heart.longestGapMs, 500);
-    const std::string connecting = " Connecting to " + srv.Host() + ":" + main.port + "...";
+    const std::string connecting = " Connecting to " + srv.Host() + ":" + main_.port + "...";
     EXPECT_EQ(window.ebpwStatus->text().toStdString(), connecting);
     EXPECT_TRUE(window.btnStop->isEnabled());
 
@@ -125,25 +125,25 @@ TEST_F(ActivityConnectTest, ASilentServerNeverHoldsTheWindowAndStopEndsTheAttemp
     for (int i = 0; i < 200 && !srv.ClientClosed(0); ++i) ProcessQtEvents(10);
     EXPECT_TRUE(srv.ClientClosed(0));
     ProcessQtEvents(300);
-    EXPECT_TRUE(services.boxes.empty()) << services.boxes.front();
+    EXPECT_TRUE(services_.boxes.empty()) << services_.boxes.front();
     EXPECT_EQ(window.ebpwStatus->text(), "   >> HALTED <<");
     ASSERT_GT(window.lbHarvoxMessages->count(), 0);
     EXPECT_TRUE(window.lbHarvoxMessages->item(0)->text().endsWith("Harvox Terminated."));
-    EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
+    EXPECT_EQ(main_.agentStates, (std::vector<int>{1, 2}));
     EXPECT_GE(heart.beats, 20);
 }
 
 TEST_F(ActivityConnectTest, AFailedConnectShowsItsTwoBoxesInOrder) {
-    main.host = "127.0.0.1";
-    main.port = std::to_string(ClosedPort());
-    THarvoxLog window(main);
+    main_.host = "127.0.0.1";
+    main_.port = std::to_string(ClosedPort());
+    THarvoxLog window(main_);
     window.show();
     ProcessQtEvents();
     window.btnSearchNow->click();
     const auto until = Clock::now() + std::chrono::seconds(10);
-    while ((services.boxes.size() < 2 || window.btnStop->isEnabled()) && Clock::now() < until)
+    while ((services_.boxes.size() < 2 || window.btnStop->isEnabled()) && Clock::now() < until)
         ProcessQtEvents(10);
-    EXPECT_EQ(services.boxes,
+    EXPECT_EQ(services_.boxes,
               (std::vector<std::string>{
                   "Error: Cannot connect to host.",
                   "Error: Harvox not started. Are you connected to your service provider?"}));
@@ -153,7 +153,7 @@ TEST_F(ActivityConnectTest, AFailedConnectShowsItsTwoBoxesInOrder) {
     bool cause = false;
     for (int i = 0; i < window.lbHarvoxMessages->count(); ++i)
         cause |= window.lbHarvoxMessages->item(i)->text().endsWith(
-            "port " + QString::fromStdString(main.port) + ": connection refused.");
+            "port " + QString::fromStdString(main_.port) + ": connection refused.");
     EXPECT_TRUE(cause);
 }
 

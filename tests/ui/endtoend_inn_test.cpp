@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         QtTestApp();
         ::unsetenv("NNTPSERVER");
-        services.clock = std::time(nullptr);
+        services_.clock = std::time(nullptr);
         DestroySetupInfo();
     }
     void TearDown() override {
@@ -83,8 +83,8 @@ protected:
         for (int i = 0; i < 50 && IsAgentRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         HarvThread::ForceEndActiveRun();
-        if (windows) windows->Destroy();
-        windows.reset();
+        if (windows_) windows_->Destroy();
+        windows_.reset();
         DestroySetupInfo();
     }
 
@@ -92,9 +92,9 @@ protected:
     // window created in start-up order, the main window shown.
     void StartProgram() {
         CreateSetupInfo();
-        windows = std::make_unique<HarvoxWindows>();
-        windows->Create(*SetupInfo);
-        windows->main->show();
+        windows_ = std::make_unique<HarvoxWindows>();
+        windows_->Create(*SetupInfo);
+        windows_->main->show();
         ProcessQtEvents();
     }
     // Quit with the main window's "Quit", then what the program does at exit.
@@ -103,17 +103,17 @@ protected:
         main().btnExit->click();
         ProcessQtEvents();
         const bool closed = !main().isVisible();
-        windows->Destroy();
-        windows.reset();
+        windows_->Destroy();
+        windows_.reset();
         DestroySetupInfo();
         return closed;
     }
 
-    THXI01& main() { return *windows->main; }
-    THarvoxLog& activity() { return *windows->activity; }
-    TNGSelect& picker() { return *windows->picker; }
+    THXI01& main() { return *windows_->main; }
+    THarvoxLog& activity() { return *windows_->activity; }
+    TNGSelect& picker() { return *windows_->picker; }
 
-    std::string SettingsFile() const { return home.config() + "/harvox/QMS_HX.zYz"; }
+    std::string SettingsFile() const { return home_.config() + "/harvox/QMS_HX.zYz"; }
 
     // The counters under "Results", in the order Qualified, Rejected,
     // Errors, Duplicates.
@@ -122,9 +122,9 @@ protected:
                 Text(activity().stWithdrawn), Text(activity().stDuplicates)};
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    std::unique_ptr<HarvoxWindows> windows;
+    TestHome home_;
+    FakeWindowServices services_;
+    std::unique_ptr<HarvoxWindows> windows_;
 };
 
 TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStartAgain) {
@@ -154,7 +154,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     ASSERT_FALSE(Exists(SettingsFile()));
     StartProgram();
     EXPECT_TRUE(main().isVisible());
-    for (QWidget* w : std::vector<QWidget*>{&activity(), &picker(), windows->localResults.get()})
+    for (QWidget* w : std::vector<QWidget*>{&activity(), &picker(), windows_->localResults.get()})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_EQ(main().TabbedNotebook1->currentIndex(), 3);
     EXPECT_EQ(Text(main().ebPort), "119");
@@ -172,8 +172,8 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     ASSERT_TRUE(activity().isVisible());
     activity().btnGetNewList->click();
     EXPECT_FALSE(activity().btnGetNewList->isEnabled());
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 0);
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
     EXPECT_TRUE(Exists(SettingsFile()));  // saved at the start of the run
     const std::string list = ReadFileBytes(NewsSearch::GroupListPath().c_str());
     EXPECT_NE(list.find("\n" + group + " "), std::string::npos);
@@ -182,7 +182,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
 
     // The picker finds the group by key; "Select" puts it in the groups.
     std::string why;
-    ASSERT_TRUE(PickGroup(services, main(), picker(), "e2e-walk", group, why)) << why;
+    ASSERT_TRUE(PickGroup(services_, main(), picker(), "e2e-walk", group, why)) << why;
     EXPECT_FALSE(picker().isVisible());
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{group});
     EXPECT_TRUE(RowsShown(main().lbNewsGroupsSelected));
@@ -197,8 +197,8 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     activity().btnResetResults->click();
     activity().btnSearchNow->click();
     EXPECT_FALSE(main().btnNGAdd->isEnabled());  // editing is off during the run
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 0);
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
     EXPECT_TRUE(main().btnNGAdd->isEnabled());
     EXPECT_EQ(Results(), (std::vector<std::string>{"000003", "000002", "000000", "000000"}));
     EXPECT_EQ(Text(activity().stGroupsTotal), "000001");
@@ -215,8 +215,8 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
         << inn.Error();
     activity().btnResetResults->click();
     activity().btnSearchNow->click();
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 0);
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
     EXPECT_EQ(Results(), (std::vector<std::string>{"000003", "000001", "000000", "000001"}));
     const std::vector<std::string> all = {"Kiwi news 1.TXT", "Kiwi news 3.TXT", "Kiwi news 5.TXT",
                                           "Kiwi news 7.TXT", "Kiwi news 8.TXT"};
@@ -228,7 +228,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     // "Matches" opens the result directory.
     main().TabbedNotebook1->setCurrentIndex(0);
     main().btnLocalSearch->click();
-    EXPECT_EQ(services.openedFolders, std::vector<std::string>{results});
+    EXPECT_EQ(services_.openedFolders, std::vector<std::string>{results});
 
     // A Local Search over the result directory: "Local Search Results"
     // lists every saved article, the newer ones among them.
@@ -236,11 +236,11 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     EXPECT_EQ(main().cbSearchNames->currentIndex(), LocalSearch);
     main().TabbedNotebook1->setCurrentIndex(0);
     EXPECT_TRUE(main().btnLocalSearchResults->isVisible());
-    TLocalSearchResults& local = *windows->localResults;
+    TLocalSearchResults& local = *windows_->localResults;
     activity().btnSearchNow->click();
     EXPECT_TRUE(local.isVisible());  // shown at the start, once
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 0);
-    ASSERT_TRUE(WaitUntil(services, [&] { return local.lbLocalFiles->count() == 5; }, 10));
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
+    ASSERT_TRUE(WaitUntil(services_, [&] { return local.lbLocalFiles->count() == 5; }, 10));
     std::vector<std::string> listed = Lines(local.lbLocalFiles);
     std::vector<std::string> expected;
     for (const std::string& name : all) expected.push_back(results + "/" + name);
@@ -254,7 +254,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     local.lbLocalFiles->setCurrentRow(static_cast<int>(
         std::find(listed.begin(), listed.end(), results + "/Kiwi news 8.TXT") - listed.begin()));
     EXPECT_EQ(Text(local.ebSubject), "Kiwi news 8");
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
 
     // Quit; the options are saved, the search when the user answers Yes.
     ChooseSearchType(main(), SearchNew);
@@ -262,13 +262,13 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     EXPECT_TRUE(main().ckNormal->isChecked());
     main().ckLevel1->click();
     main().ckLogAppend->click();
-    const std::string seaFile = home.path("kiwi.sea");
-    services.boxAnswers.push_back(platform::mrYes);
-    services.saveAnswers.push_back(seaFile);
+    const std::string seaFile = home_.path("kiwi.sea");
+    services_.boxAnswers.push_back(platform::mrYes);
+    services_.saveAnswers.push_back(seaFile);
     ASSERT_TRUE(QuitProgram());
-    ASSERT_EQ(services.boxes.size(), 1u) << BoxesSince(services, 0);
-    EXPECT_EQ(services.boxes[0].caption, "Notice");
-    EXPECT_EQ(services.boxes[0].text, "Do you want to save your search changes?");
+    ASSERT_EQ(services_.boxes.size(), 1u) << BoxesSince(services_, 0);
+    EXPECT_EQ(services_.boxes[0].caption, "Notice");
+    EXPECT_EQ(services_.boxes[0].text, "Do you want to save your search changes?");
     EXPECT_TRUE(Exists(seaFile));
 
     // Start again on the same home: the settings come back at once, the
@@ -281,7 +281,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     EXPECT_TRUE(main().ckLogAppend->isChecked());
     EXPECT_EQ(main().TabbedNotebook1->currentIndex(), 0);  // the page shown at the quit
     EXPECT_EQ(main().lbNewsGroupsSelected->count(), 0);
-    services.openAnswers.push_back(seaFile);
+    services_.openAnswers.push_back(seaFile);
     main().LoadSearch1->trigger();
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{group});
     EXPECT_EQ(Lines(main().lbSearchFilter), std::vector<std::string>{" <must contain> " + word});
@@ -296,12 +296,12 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     main().btnSearchNow->click();
     EXPECT_EQ(activity().btnSearchNow->text().toStdString(), "Search New");
     activity().btnSearchNow->click();
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 1);
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 1);
     EXPECT_EQ(Results(), (std::vector<std::string>{"000002", "000000", "000000", "000001"}));
     std::vector<std::string> now = all;
     now.push_back("Kiwi news 9.TXT");
     EXPECT_EQ(FilesIn(results), now);
-    EXPECT_EQ(services.boxes.size(), 1u) << BoxesSince(services, 1);
+    EXPECT_EQ(services_.boxes.size(), 1u) << BoxesSince(services_, 1);
 }
 
 // Two saved searches on a schedule every minute, the activity window's clock
@@ -309,7 +309,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
 // ended, then the first again.
 TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheFirst) {
     // Half past a minute: the start the dialog shows (whole minutes) is past.
-    services.clock = services.clock / 60 * 60 + 30;
+    services_.clock = services_.clock / 60 * 60 + 30;
     InnServer inn;
     ASSERT_TRUE(inn.Ok()) << inn.Error();
     const std::string groupA = InnServer::UniqueGroupName("e2e-sched-a");
@@ -332,34 +332,34 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     main().TabbedNotebook1->setCurrentIndex(0);
     main().btnSearchNow->click();
     activity().btnGetNewList->click();
-    ASSERT_TRUE(WaitForRunEnd(services, activity())) << BoxesSince(services, 0);
+    ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
 
     // Two searches, each saved with "Save search".
-    const std::string seaA = home.path("plums.sea"), seaB = home.path("figs.sea");
+    const std::string seaA = home_.path("plums.sea"), seaB = home_.path("figs.sea");
     std::string why;
-    ASSERT_TRUE(PickGroup(services, main(), picker(), groupA, groupA, why)) << why;
+    ASSERT_TRUE(PickGroup(services_, main(), picker(), groupA, groupA, why)) << why;
     AddMustContain(main(), "harvoxplum");
-    services.saveAnswers.push_back(seaA);
+    services_.saveAnswers.push_back(seaA);
     main().SaveSearch1->trigger();
     main().TabbedNotebook1->setCurrentIndex(1);
     main().btnNGEmpty->click();
     main().TabbedNotebook1->setCurrentIndex(2);
     main().btnEmpty->click();
-    ASSERT_TRUE(PickGroup(services, main(), picker(), groupB, groupB, why)) << why;
+    ASSERT_TRUE(PickGroup(services_, main(), picker(), groupB, groupB, why)) << why;
     AddMustContain(main(), "harvoxfig");
-    services.saveAnswers.push_back(seaB);
+    services_.saveAnswers.push_back(seaB);
     main().SaveSearch1->trigger();
     ASSERT_TRUE(Exists(seaA) && Exists(seaB));
     EXPECT_EQ(main().SearchChanged(), 0);
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
 
     // The scheduler: every 1 minute, the two files added with "+", Okay.
-    THarvSchedulerForm& dialog = *windows->scheduler;
+    THarvSchedulerForm& dialog = *windows_->scheduler;
     bool filled = false;
     QTimer::singleShot(0, &dialog, [&] {
         if (!dialog.isVisible()) return dialog.reject();
         TypeInto(dialog.ebIntervalInMinutes, "1");
-        services.openAnswers = {seaA, seaB};
+        services_.openAnswers = {seaA, seaB};
         dialog.Button1->click();
         dialog.Button1->click();
         filled = dialog.lbSearches->count() == 2;
@@ -368,7 +368,7 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     main().TabbedNotebook1->setCurrentIndex(0);
     main().btnSearchScheduler->click();
     ASSERT_TRUE(filled);
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
     ScheduledExecutionInfo& schedule = SetupInfo->schedule;
     EXPECT_EQ(schedule.interval, 1);
     ASSERT_EQ(schedule.searchFiles.Count(), 2u);
@@ -382,15 +382,15 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     // A scheduled run is over: its lines taken, the schedule armed again for
     // the file, due one interval from now.
     auto scheduledRunOver = [&](unsigned int nextFile) {
-        return WaitUntil(services, [&] {
+        return WaitUntil(services_, [&] {
             return !IsAgentRunning() && activity().Core().QueuedCount() == 0 &&
                    activity().Core().idle == 1 && schedule.state == ScheduledExecutionInfo::Armed &&
-                   schedule.fileIndex == nextFile && schedule.nextRun > services.clock;
+                   schedule.fileIndex == nextFile && schedule.nextRun > services_.clock;
         }, 90);
     };
     auto countdownShown = [&] {
         ProcessQtEvents(300);
-        EXPECT_EQ(schedule.nextRun, services.clock + 60);
+        EXPECT_EQ(schedule.nextRun, services_.clock + 60);
         EXPECT_EQ(activity().stTimerCaption->text().toStdString(), "Next Run Time");
         EXPECT_EQ(Text(activity().stElapsedTime), "00:01:00");
         EXPECT_TRUE(activity().btnStop->isEnabled());
@@ -400,21 +400,21 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     };
 
     // The first file runs at once.
-    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services, 0);
+    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services_, 0);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedA), 1);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupA});
     EXPECT_EQ(FilesIn(results), (std::vector<std::string>{"Plum 1.TXT", "Plum 3.TXT"}));
     countdownShown();
 
     // Not yet due: nothing starts.
-    services.clock += 59;
+    services_.clock += 59;
     ProcessQtEvents(600);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 0);
     EXPECT_EQ(Text(activity().stElapsedTime), "00:00:01");
 
     // A minute after the first run's end: the second file.
-    services.clock += 1;
-    ASSERT_TRUE(scheduledRunOver(0)) << BoxesSince(services, 0);
+    services_.clock += 1;
+    ASSERT_TRUE(scheduledRunOver(0)) << BoxesSince(services_, 0);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 1);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupB});
     EXPECT_EQ(Lines(main().lbSearchFilter), std::vector<std::string>{" <must contain> harvoxfig"});
@@ -422,21 +422,21 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     countdownShown();
 
     // Back to the first: nothing newer in its group, nothing saved.
-    services.clock += 60;
-    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services, 0);
+    services_.clock += 60;
+    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services_, 0);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedA), 2);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupA});
     EXPECT_EQ(FilesIn(results), (std::vector<std::string>{"Fig 1.TXT", "Plum 1.TXT", "Plum 3.TXT"}));
     countdownShown();
-    EXPECT_TRUE(services.boxes.empty()) << BoxesSince(services, 0);
+    EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
 
     // Stop ends the schedule and gives the editing controls back.
     activity().btnStop->click();
     EXPECT_EQ(schedule.state, ScheduledExecutionInfo::Idle);
-    ASSERT_TRUE(WaitForRunEnd(services, activity()));
+    ASSERT_TRUE(WaitForRunEnd(services_, activity()));
     EXPECT_TRUE(main().btnNGAdd->isEnabled());
     EXPECT_TRUE(activity().btnGetNewList->isEnabled());
-    services.clock += 600;
+    services_.clock += 600;
     ProcessQtEvents(600);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 1);
 }
@@ -488,15 +488,15 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     main().btnSearchNow->click();
     save(activity(), "activity.png");
     activity().btnGetNewList->click();
-    ASSERT_TRUE(WaitForRunEnd(services, activity()));
+    ASSERT_TRUE(WaitForRunEnd(services_, activity()));
 
     // The picker with the "jobs" groups; three are picked.
     main().TabbedNotebook1->setCurrentIndex(1);
     main().btnNGAdd->click();
     TypeInto(picker().ebMatch, "jobs");
     picker().btnLookupKeyNow->click();
-    ASSERT_TRUE(WaitUntil(services, [&] {
-        return !picker().Core().LoaderRunning() && services.posted.Pending() == 0 &&
+    ASSERT_TRUE(WaitUntil(services_, [&] {
+        return !picker().Core().LoaderRunning() && services_.posted.Pending() == 0 &&
                Contains(Lines(picker().lbNewsGroups), searched[0]);
     }));
     for (auto g = searched.rbegin(); g != searched.rend(); ++g) {
@@ -513,7 +513,7 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     TypeInto(main().edContains3, "unpaid");
     main().btnAdd->click();
     // An enhanced line: one or more of three words, made in its dialog.
-    TuEnhancedSearch& enhanced = *windows->enhancedSearch;
+    TuEnhancedSearch& enhanced = *windows_->enhancedSearch;
     QTimer::singleShot(0, &enhanced, [&] {
         for (const char* word : {"remote", "contract", "part-time"}) {
             TypeInto(enhanced.ebWord, word);
@@ -531,8 +531,8 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     main().TabbedNotebook1->tabBar()->setCurrentIndex(2);
     main().lbSearchFilter->setCurrentRow(2);
     save(main(), "main-search-filter.png");
-    const std::string seaWeekday = home.path("jobs.sea"), seaWeekend = home.path("weekend.sea");
-    services.saveAnswers = {seaWeekday, seaWeekend};
+    const std::string seaWeekday = home_.path("jobs.sea"), seaWeekend = home_.path("weekend.sea");
+    services_.saveAnswers = {seaWeekday, seaWeekend};
     main().SaveSearch1->trigger();
     main().SaveSearch1->trigger();
 
@@ -540,21 +540,21 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     activity().btnResetResults->click();
     activity().btnSearchNow->click();
     // The clock follows the real one here, so the run's clock counts.
-    ASSERT_TRUE(WaitUntil(services, [&] {
-        services.clock = std::time(nullptr);
+    ASSERT_TRUE(WaitUntil(services_, [&] {
+        services_.clock = std::time(nullptr);
         return activity().Core().counts[HarvoxLogCore::GroupsSearched] >= 2 || !IsAgentRunning();
     }));
     ASSERT_TRUE(IsAgentRunning()) << "the run ended before its picture";
     save(activity(), "activity-run.png");
-    ASSERT_TRUE(WaitForRunEnd(services, activity(), 300));
+    ASSERT_TRUE(WaitForRunEnd(services_, activity(), 300));
 
     // The scheduler with both saved searches, every hour; cancelled.
-    THarvSchedulerForm& dialog = *windows->scheduler;
+    THarvSchedulerForm& dialog = *windows_->scheduler;
     bool shown = false;
     QTimer::singleShot(0, &dialog, [&] {
         if (!dialog.isVisible()) return dialog.reject();
         TypeInto(dialog.ebIntervalInMinutes, "60");
-        services.openAnswers = {seaWeekday, seaWeekend};
+        services_.openAnswers = {seaWeekday, seaWeekend};
         dialog.Button1->click();
         dialog.Button1->click();
         dialog.lbSearches->setCurrentRow(0);

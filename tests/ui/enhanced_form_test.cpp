@@ -31,7 +31,7 @@ QStringList Lines(QListWidget* list) {
 class EnhancedFormTest : public ::testing::Test {
 protected:
     void SetUp() override { QtTestApp(); }
-    FakeWindowServices services;
+    FakeWindowServices services_;
 };
 
 TEST_F(EnhancedFormTest, APlainWordBecomesAOneWordList) {
@@ -64,7 +64,7 @@ TEST_F(EnhancedFormTest, APlainWordBecomesAOneWordList) {
     control.setText("kept");
     dialog.StoreEnhancedSearch(&control);
     EXPECT_EQ(control.text(), "");
-    EXPECT_EQ(services.beeps, 0);
+    EXPECT_EQ(services_.beeps, 0);
 }
 
 TEST_F(EnhancedFormTest, ButtonsMoveWordsAndRefuseSeparators) {
@@ -92,7 +92,7 @@ TEST_F(EnhancedFormTest, ButtonsMoveWordsAndRefuseSeparators) {
         EXPECT_EQ(dialog.lbWordList->count(), 2);
         EXPECT_EQ(dialog.ebWord->text(), bad);
     }
-    EXPECT_EQ(services.beeps, 2);
+    EXPECT_EQ(services_.beeps, 2);
 
     // A list that cannot be stored leaves the edit as it was and beeps: no
     // "ERROR!" word for "Add" to take.
@@ -100,12 +100,12 @@ TEST_F(EnhancedFormTest, ButtonsMoveWordsAndRefuseSeparators) {
     QLineEdit control("before");
     dialog.StoreEnhancedSearch(&control);
     EXPECT_EQ(control.text(), "before");
-    EXPECT_EQ(services.beeps, 3);
+    EXPECT_EQ(services_.beeps, 3);
 
     dialog.btnButton3->click();
     EXPECT_EQ(dialog.lbWordList->count(), 0);
     dialog.btnHelp->click();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{104});
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{104});
 }
 
 // "Enhanced search" on the main window fills the dialog from the word edit

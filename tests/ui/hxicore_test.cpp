@@ -50,13 +50,13 @@ public:
 
 class HXICoreTest : public ::testing::Test {
 protected:
-    TestHome home;
-    FakeWindowServices services;
-    FakeLinks links;
-    ioSetupInfo settings{"Quenbarrow Edition", 1.0};
-    HXICore core{settings, links};
+    TestHome home_;
+    FakeWindowServices services_;
+    FakeLinks links_;
+    ioSetupInfo settings_{"Quenbarrow Edition", 1.0};
+    HXICore core_{settings_, links_};
 
-    void SetUp() override { core.Create(); }
+    void SetUp() override { core_.Create(); }
 
     std::string EnhancedLine(const std::string& qualifier, std::vector<std::string> words) {
         EnhancedSearchData d;
@@ -119,81 +119,81 @@ TEST_F(HXICoreTest, SearchTypeTable) {
         {6, false, true, true},
     };
     for (auto& r : rows) {
-        core.cbSearchNamesChange(r.type);
-        EXPECT_EQ(core.c.searchNames.selected, r.type);
-        EXPECT_EQ(links.searchCaption, SearchTypeEntry(r.type).shortName);
-        EXPECT_EQ(core.c.searchNamesHint, SearchTypeEntry(r.type).description);
+        core_.cbSearchNamesChange(r.type);
+        EXPECT_EQ(core_.c.searchNames.selected, r.type);
+        EXPECT_EQ(links_.searchCaption, SearchTypeEntry(r.type).shortName);
+        EXPECT_EQ(core_.c.searchNamesHint, SearchTypeEntry(r.type).description);
         for (const char* n : {"Label4", "ebNGMaxArticles", "TrackBar1"})
-            EXPECT_EQ(core.c.IsVisible(n), r.maximum) << r.type << n;
-        EXPECT_EQ(core.c.IsVisible("btnLocalSearchResults"), r.local) << r.type;
+            EXPECT_EQ(core_.c.IsVisible(n), r.maximum) << r.type << n;
+        EXPECT_EQ(core_.c.IsVisible("btnLocalSearchResults"), r.local) << r.type;
         for (const char* const* n = FilterControlNames; *n; ++n)
-            EXPECT_EQ(core.c.IsEnabled(*n), r.filter) << r.type << *n;
+            EXPECT_EQ(core_.c.IsEnabled(*n), r.filter) << r.type << *n;
     }
-    core.cbSearchNamesChange(9);
-    EXPECT_EQ(core.SearchInfo.searchType, 0);
-    core.SetSearchChanged(0);
-    core.cbSearchNamesChange(-1);
-    EXPECT_EQ(core.SearchChanged(), 0);
+    core_.cbSearchNamesChange(9);
+    EXPECT_EQ(core_.SearchInfo.searchType, 0);
+    core_.SetSearchChanged(0);
+    core_.cbSearchNamesChange(-1);
+    EXPECT_EQ(core_.SearchChanged(), 0);
 }
 
 TEST_F(HXICoreTest, AgentStateSwitchesTheEditingControls) {
     auto allEditing = [&](bool on) {
         for (const char* const* n = EditingControlNames; *n; ++n)
-            if (core.c.IsEnabled(*n) != on) return false;
+            if (core_.c.IsEnabled(*n) != on) return false;
         return true;
     };
-    core.c.enabled["btnMoveUp"] = true;
-    core.SetAgentState(1);
+    core_.c.enabled["btnMoveUp"] = true;
+    core_.SetAgentState(1);
     EXPECT_TRUE(allEditing(false));
-    EXPECT_FALSE(core.c.IsEnabled("Cleanup1"));
+    EXPECT_FALSE(core_.c.IsEnabled("Cleanup1"));
     // Untouched: message level, append, word edit, First, the log buttons.
     for (const char* n : {"ckNormal", "ckLogAppend", "edContains3", "btnMoveUp", "EditLog"})
-        EXPECT_TRUE(core.c.IsEnabled(n)) << n;
+        EXPECT_TRUE(core_.c.IsEnabled(n)) << n;
 
     // An armed schedule keeps them disabled.
-    settings.schedule.interval = 60;
-    settings.schedule.state = ScheduledExecutionInfo::Armed;
-    core.SetAgentState(2);
+    settings_.schedule.interval = 60;
+    settings_.schedule.state = ScheduledExecutionInfo::Armed;
+    core_.SetAgentState(2);
     EXPECT_TRUE(allEditing(false));
     // Without an interval the schedule is reset and the controls come back.
-    settings.schedule.interval = 0;
-    core.SetAgentState(2);
-    EXPECT_EQ(settings.schedule.state, ScheduledExecutionInfo::Idle);
+    settings_.schedule.interval = 0;
+    core_.SetAgentState(2);
+    EXPECT_EQ(settings_.schedule.state, ScheduledExecutionInfo::Idle);
     EXPECT_TRUE(allEditing(true));
 
     // After a download run the filter controls stay off.
-    core.cbSearchNamesChange(DownloadAll);
-    core.SetAgentState(1);
-    core.SetAgentState(2);
-    EXPECT_FALSE(core.c.IsEnabled("btnAdd"));
-    EXPECT_FALSE(core.c.IsEnabled("lbSearchFilter"));
-    EXPECT_TRUE(core.c.IsEnabled("ebHost"));
-    EXPECT_TRUE(core.c.IsEnabled("cbSearchNames"));
+    core_.cbSearchNamesChange(DownloadAll);
+    core_.SetAgentState(1);
+    core_.SetAgentState(2);
+    EXPECT_FALSE(core_.c.IsEnabled("btnAdd"));
+    EXPECT_FALSE(core_.c.IsEnabled("lbSearchFilter"));
+    EXPECT_TRUE(core_.c.IsEnabled("ebHost"));
+    EXPECT_TRUE(core_.c.IsEnabled("cbSearchNames"));
 }
 
 TEST_F(HXICoreTest, FirstStartShowsDefaultsAndWritesNothing) {
-    EXPECT_EQ(core.c.notebookPage, 3);
-    EXPECT_EQ(core.c.port, "119");
-    EXPECT_EQ(core.c.maxArticles, "400");
-    EXPECT_EQ(core.c.trackPosition, 400);
-    EXPECT_EQ(core.c.extension, ".TXT");
-    EXPECT_EQ(core.c.levelChoice, 1);
+    EXPECT_EQ(core_.c.notebookPage, 3);
+    EXPECT_EQ(core_.c.port, "119");
+    EXPECT_EQ(core_.c.maxArticles, "400");
+    EXPECT_EQ(core_.c.trackPosition, 400);
+    EXPECT_EQ(core_.c.extension, ".TXT");
+    EXPECT_EQ(core_.c.levelChoice, 1);
     EXPECT_EQ(MessageLevel.load(), 1);
-    EXPECT_EQ(core.openFileName, "Default.sea");
-    EXPECT_EQ(core.SearchChanged(), 0);
-    EXPECT_EQ(access(settings.settingsPath.c_str(), F_OK), -1);
+    EXPECT_EQ(core_.openFileName, "Default.sea");
+    EXPECT_EQ(core_.SearchChanged(), 0);
+    EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), -1);
 }
 
 TEST_F(HXICoreTest, OptionsRoundTripAndDamagedPage) {
-    core.c.host = "news.example";
-    core.c.port = "1119";
-    core.c.resultDirectory = home.path("res");
-    core.c.extension = ".NWS";
-    core.TrackBar1Change(2500);
-    core.SetLevelChoice(3);
-    core.c.appendLogs = true;
-    core.c.notebookPage = 1;
-    core.StoreProgramOptions();
+    core_.c.host = "news.example";
+    core_.c.port = "1119";
+    core_.c.resultDirectory = home_.path("res");
+    core_.c.extension = ".NWS";
+    core_.TrackBar1Change(2500);
+    core_.SetLevelChoice(3);
+    core_.c.appendLogs = true;
+    core_.c.notebookPage = 1;
+    core_.StoreProgramOptions();
 
     ioSetupInfo agentSide("Quenbarrow Edition", 1.0);
     ASSERT_EQ(agentSide.Load(), 1);
@@ -206,77 +206,77 @@ TEST_F(HXICoreTest, OptionsRoundTripAndDamagedPage) {
     EXPECT_EQ(agentSide.notebookPage, 1);
 
     agentSide.notebookPage = 17;
-    core.ShowProgramOptions(agentSide);
-    EXPECT_EQ(core.c.notebookPage, 3);
-    EXPECT_EQ(core.c.trackSelectionEnd, 2500);
+    core_.ShowProgramOptions(agentSide);
+    EXPECT_EQ(core_.c.notebookPage, 3);
+    EXPECT_EQ(core_.c.trackSelectionEnd, 2500);
 }
 
 TEST_F(HXICoreTest, DefaultsKeepLogonAndSchedule) {
-    settings.SetLogonUser("alice");
-    settings.schedule.interval = 30;
-    core.c.host = "elsewhere";
-    settings.host = "elsewhere";
-    settings.port = "9";
-    core.c.notebookPage = 0;
-    core.RestoreDefaultsClick();
-    EXPECT_EQ(core.c.port, "119");
-    EXPECT_EQ(core.c.notebookPage, 3);
-    EXPECT_NE(core.c.host, "elsewhere");
-    EXPECT_STREQ(settings.GetLogonUser().c_str(), "alice");
-    EXPECT_EQ(settings.schedule.interval, 30);
+    settings_.SetLogonUser("alice");
+    settings_.schedule.interval = 30;
+    core_.c.host = "elsewhere";
+    settings_.host = "elsewhere";
+    settings_.port = "9";
+    core_.c.notebookPage = 0;
+    core_.RestoreDefaultsClick();
+    EXPECT_EQ(core_.c.port, "119");
+    EXPECT_EQ(core_.c.notebookPage, 3);
+    EXPECT_NE(core_.c.host, "elsewhere");
+    EXPECT_STREQ(settings_.GetLogonUser().c_str(), "alice");
+    EXPECT_EQ(settings_.schedule.interval, 30);
 }
 
 TEST_F(HXICoreTest, GroupListOperations) {
-    core.c.groups.lines = {"a", "b", "c"};
-    core.c.groups.selected = 0;
-    core.btnMoveUpClick();  // First on line 0: nothing moves, still changed
-    EXPECT_EQ(core.c.groups.lines, (StringList{"a", "b", "c"}));
-    EXPECT_EQ(core.SearchChanged(), 1);
+    core_.c.groups.lines = {"a", "b", "c"};
+    core_.c.groups.selected = 0;
+    core_.btnMoveUpClick();  // First on line 0: nothing moves, still changed
+    EXPECT_EQ(core_.c.groups.lines, (StringList{"a", "b", "c"}));
+    EXPECT_EQ(core_.SearchChanged(), 1);
 
-    core.c.groups.selected = 2;
-    core.btnMoveUpClick();
-    EXPECT_EQ(core.c.groups.lines, (StringList{"c", "a", "b"}));
-    EXPECT_EQ(core.c.groups.selected, 0);
+    core_.c.groups.selected = 2;
+    core_.btnMoveUpClick();
+    EXPECT_EQ(core_.c.groups.lines, (StringList{"c", "a", "b"}));
+    EXPECT_EQ(core_.c.groups.selected, 0);
 
-    core.btnMoveDownClick();
-    EXPECT_EQ(core.c.groups.lines, (StringList{"a", "b", "c"}));
-    EXPECT_EQ(core.c.groups.selected, 0);
+    core_.btnMoveDownClick();
+    EXPECT_EQ(core_.c.groups.lines, (StringList{"a", "b", "c"}));
+    EXPECT_EQ(core_.c.groups.selected, 0);
 
-    core.lbNewsGroupsSelectedClick();
-    EXPECT_TRUE(core.c.IsEnabled("btnMoveUp"));
-    core.c.groups.selected = 1;
-    core.btnNGRemoveClick();
-    core.btnNGRemoveClick();
-    EXPECT_EQ(core.c.groups.lines, (StringList{"a"}));
-    EXPECT_FALSE(core.c.IsEnabled("btnMoveDown"));
+    core_.lbNewsGroupsSelectedClick();
+    EXPECT_TRUE(core_.c.IsEnabled("btnMoveUp"));
+    core_.c.groups.selected = 1;
+    core_.btnNGRemoveClick();
+    core_.btnNGRemoveClick();
+    EXPECT_EQ(core_.c.groups.lines, (StringList{"a"}));
+    EXPECT_FALSE(core_.c.IsEnabled("btnMoveDown"));
 
-    core.SetSearchChanged(0);
-    core.c.groups.selected = -1;
-    core.btnNGRemoveClick();
-    EXPECT_EQ(core.SearchChanged(), 0);
-    core.btnNGEmptyClick();
-    EXPECT_TRUE(core.c.groups.lines.empty());
-    EXPECT_EQ(core.SearchChanged(), 1);
+    core_.SetSearchChanged(0);
+    core_.c.groups.selected = -1;
+    core_.btnNGRemoveClick();
+    EXPECT_EQ(core_.SearchChanged(), 0);
+    core_.btnNGEmptyClick();
+    EXPECT_TRUE(core_.c.groups.lines.empty());
+    EXPECT_EQ(core_.SearchChanged(), 1);
 }
 
 TEST_F(HXICoreTest, AddGroupNeedsTheGroupList) {
-    core.btnNGAddClick();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Notice");
-    EXPECT_EQ(services.boxes[0].icon, platform::MsgIcon::Information);
-    EXPECT_TRUE(services.boxes[0].onTop);
-    EXPECT_EQ(links.pickerShown, 0);
+    core_.btnNGAddClick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Notice");
+    EXPECT_EQ(services_.boxes[0].icon, platform::MsgIcon::Information);
+    EXPECT_TRUE(services_.boxes[0].onTop);
+    EXPECT_EQ(links_.pickerShown, 0);
 
     zstring list("newsgroup.list.download");
     TheProductVersion.HomeFile(list);
     ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);  // never blocks, never counts
-    core.btnNGAddClick();
-    EXPECT_EQ(links.pickerShown, 0);
+    core_.btnNGAddClick();
+    EXPECT_EQ(links_.pickerShown, 0);
     unlink(list.c_str());
     ASSERT_TRUE(WriteFileBytes(list.c_str(), "alt.test 2 1 y\n"));
-    core.btnNGAddClick();
-    EXPECT_EQ(links.pickerShown, 1);
-    EXPECT_EQ(services.boxes.size(), 2u);
+    core_.btnNGAddClick();
+    EXPECT_EQ(links_.pickerShown, 1);
+    EXPECT_EQ(services_.boxes.size(), 2u);
 }
 
 TEST_F(HXICoreTest, AddRefusalsAndPhraseWarning) {
@@ -285,176 +285,176 @@ TEST_F(HXICoreTest, AddRefusalsAndPhraseWarning) {
         {"must contain", "", "Please enter in a word or phrase."},
     };
     for (auto& k : cases) {
-        services.boxes.clear();
-        core.c.qualifier = k.qualifier;
-        core.c.words = k.words;
-        core.btnAddClick();
-        ASSERT_EQ(services.boxes.size(), 1u);
-        EXPECT_EQ(services.boxes[0].caption, "Error");
-        EXPECT_EQ(services.boxes[0].text, k.text);
-        EXPECT_EQ(services.boxes[0].icon, platform::MsgIcon::Error);
-        EXPECT_TRUE(core.c.filter.lines.empty());
+        services_.boxes.clear();
+        core_.c.qualifier = k.qualifier;
+        core_.c.words = k.words;
+        core_.btnAddClick();
+        ASSERT_EQ(services_.boxes.size(), 1u);
+        EXPECT_EQ(services_.boxes[0].caption, "Error");
+        EXPECT_EQ(services_.boxes[0].text, k.text);
+        EXPECT_EQ(services_.boxes[0].icon, platform::MsgIcon::Error);
+        EXPECT_TRUE(core_.c.filter.lines.empty());
     }
-    services.boxes.clear();
-    for (char key : std::string("a ,.;=b")) core.edContains3KeyPress(key);
-    EXPECT_EQ(services.boxes.size(), 5u);
-    EXPECT_EQ(services.boxes[0].caption, "Warning");
+    services_.boxes.clear();
+    for (char key : std::string("a ,.;=b")) core_.edContains3KeyPress(key);
+    EXPECT_EQ(services_.boxes.size(), 5u);
+    EXPECT_EQ(services_.boxes[0].caption, "Warning");
 }
 
 TEST_F(HXICoreTest, EditPlainLineThenAddMovesItToTheEnd) {
-    core.c.filter.lines = {" <must not contain> spam", " <must contain> jobs"};
-    core.c.filter.selected = 0;
-    core.btnEditClick();
-    EXPECT_EQ(core.c.words, "spam");
-    EXPECT_EQ(core.c.qualifier, "must not contain");
-    EXPECT_EQ(core.c.qualifierChoice, 2);
-    EXPECT_TRUE(core.c.IsEnabled("edContains3"));
-    EXPECT_EQ(core.c.filter.lines, (StringList{" <must contain> jobs"}));
-    core.btnAddClick();
-    EXPECT_EQ(core.c.filter.lines,
+    core_.c.filter.lines = {" <must not contain> spam", " <must contain> jobs"};
+    core_.c.filter.selected = 0;
+    core_.btnEditClick();
+    EXPECT_EQ(core_.c.words, "spam");
+    EXPECT_EQ(core_.c.qualifier, "must not contain");
+    EXPECT_EQ(core_.c.qualifierChoice, 2);
+    EXPECT_TRUE(core_.c.IsEnabled("edContains3"));
+    EXPECT_EQ(core_.c.filter.lines, (StringList{" <must contain> jobs"}));
+    core_.btnAddClick();
+    EXPECT_EQ(core_.c.filter.lines,
               (StringList{" <must contain> jobs", " <must not contain> spam"}));
-    EXPECT_EQ(core.c.words, "");
+    EXPECT_EQ(core_.c.words, "");
 }
 
 TEST_F(HXICoreTest, EditEnhancedLineAndCancel) {
     std::string line = EnhancedLine("must contain", {"apple", "pie tin"});
     std::string part = line.substr(line.find('>') + 2);
-    core.c.filter.lines = {line, " <must contain> jobs"};
-    core.c.filter.selected = 0;
-    core.c.qualifier = "must not contain";
-    links.enhancedAnswer = 0;  // Cancel
-    core.btnEditClick();
-    EXPECT_EQ(links.enhancedGiven, line);
-    EXPECT_EQ(core.c.words, part);
-    EXPECT_FALSE(core.c.IsEnabled("edContains3"));
-    EXPECT_EQ(core.c.qualifier, "must contain");
-    core.btnAddClick();
-    EXPECT_EQ(core.c.filter.lines, (StringList{" <must contain> jobs", line}));
+    core_.c.filter.lines = {line, " <must contain> jobs"};
+    core_.c.filter.selected = 0;
+    core_.c.qualifier = "must not contain";
+    links_.enhancedAnswer = 0;  // Cancel
+    core_.btnEditClick();
+    EXPECT_EQ(links_.enhancedGiven, line);
+    EXPECT_EQ(core_.c.words, part);
+    EXPECT_FALSE(core_.c.IsEnabled("edContains3"));
+    EXPECT_EQ(core_.c.qualifier, "must contain");
+    core_.btnAddClick();
+    EXPECT_EQ(core_.c.filter.lines, (StringList{" <must contain> jobs", line}));
 }
 
 TEST_F(HXICoreTest, EnhancedSearchOkayTakesTheWordList) {
-    links.enhancedAnswer = 1;
-    links.enhancedPart = "ENHANCE(a)\t1 1 a\v+-";
-    core.btnMoreWordsClick();
-    EXPECT_EQ(core.c.words, links.enhancedPart);
-    EXPECT_FALSE(core.c.IsEnabled("edContains3"));
-    links.enhancedPart = "";
-    core.btnMoreWordsClick();
-    EXPECT_TRUE(core.c.IsEnabled("edContains3"));
+    links_.enhancedAnswer = 1;
+    links_.enhancedPart = "ENHANCE(a)\t1 1 a\v+-";
+    core_.btnMoreWordsClick();
+    EXPECT_EQ(core_.c.words, links_.enhancedPart);
+    EXPECT_FALSE(core_.c.IsEnabled("edContains3"));
+    links_.enhancedPart = "";
+    core_.btnMoreWordsClick();
+    EXPECT_TRUE(core_.c.IsEnabled("edContains3"));
 }
 
 TEST_F(HXICoreTest, SaveThenLoadAndAFailedLoadChangesNothing) {
-    core.c.groups.lines = {"alt.jobs", "comp.lang.c"};
-    core.c.filter.lines = {" <must contain> jobs"};
-    core.cbSearchNamesChange(SearchRange);
-    std::string path = home.path("jobs.sea");
-    core.SaveSearchFile(path.c_str());
-    EXPECT_EQ(core.SearchChanged(), 0);
+    core_.c.groups.lines = {"alt.jobs", "comp.lang.c"};
+    core_.c.filter.lines = {" <must contain> jobs"};
+    core_.cbSearchNamesChange(SearchRange);
+    std::string path = home_.path("jobs.sea");
+    core_.SaveSearchFile(path.c_str());
+    EXPECT_EQ(core_.SearchChanged(), 0);
 
-    core.btnNGEmptyClick();
-    core.btnEmptyClick();
-    core.cbSearchNamesChange(SearchNew);
-    ASSERT_EQ(core.LoadSearchFile(path.c_str()), 1);
-    EXPECT_EQ(core.c.groups.lines, (StringList{"alt.jobs", "comp.lang.c"}));
-    EXPECT_EQ(core.c.filter.lines, (StringList{" <must contain> jobs"}));
-    EXPECT_EQ(core.SearchInfo.searchType, SearchRange);
-    EXPECT_TRUE(core.c.IsVisible("TrackBar1"));
-    EXPECT_EQ(core.SearchChanged(), 0);
+    core_.btnNGEmptyClick();
+    core_.btnEmptyClick();
+    core_.cbSearchNamesChange(SearchNew);
+    ASSERT_EQ(core_.LoadSearchFile(path.c_str()), 1);
+    EXPECT_EQ(core_.c.groups.lines, (StringList{"alt.jobs", "comp.lang.c"}));
+    EXPECT_EQ(core_.c.filter.lines, (StringList{" <must contain> jobs"}));
+    EXPECT_EQ(core_.SearchInfo.searchType, SearchRange);
+    EXPECT_TRUE(core_.c.IsVisible("TrackBar1"));
+    EXPECT_EQ(core_.SearchChanged(), 0);
 
-    core.c.groups.lines.push_back("extra");
-    core.SetSearchChanged(1);
-    std::string bad = home.path("bad.sea");
+    core_.c.groups.lines.push_back("extra");
+    core_.SetSearchChanged(1);
+    std::string bad = home_.path("bad.sea");
     ASSERT_TRUE(WriteFileBytes(bad, "not a search file"));
-    EXPECT_EQ(core.LoadSearchFile(bad.c_str()), 0);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Unable to read this file.");
-    EXPECT_EQ(services.boxes[0].text, bad);
-    EXPECT_EQ(core.c.groups.lines.size(), 3u);
-    EXPECT_EQ(core.SearchInfo.searchType, SearchRange);
-    EXPECT_EQ(core.SearchChanged(), 1);
+    EXPECT_EQ(core_.LoadSearchFile(bad.c_str()), 0);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Unable to read this file.");
+    EXPECT_EQ(services_.boxes[0].text, bad);
+    EXPECT_EQ(core_.c.groups.lines.size(), 3u);
+    EXPECT_EQ(core_.SearchInfo.searchType, SearchRange);
+    EXPECT_EQ(core_.SearchChanged(), 1);
 
-    std::string fifo = home.path("pipe.sea");
+    std::string fifo = home_.path("pipe.sea");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(core.LoadSearchFile(fifo.c_str()), 0);
+    EXPECT_EQ(core_.LoadSearchFile(fifo.c_str()), 0);
 
-    services.boxes.clear();
-    core.SaveSearchFile(home.path("missing/dir/x.sea").c_str());
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Unable to save file.");
-    EXPECT_EQ(core.SearchChanged(), 1);
+    services_.boxes.clear();
+    core_.SaveSearchFile(home_.path("missing/dir/x.sea").c_str());
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Unable to save file.");
+    EXPECT_EQ(core_.SearchChanged(), 1);
 }
 
 TEST_F(HXICoreTest, FileMenuRefusesWhileStopIsEnabled) {
-    links.stopEnabled = true;
-    services.openAnswers.push_back(home.path("x.sea"));
-    core.LoadSearch1Click();
-    core.SaveSearch1Click();
-    core.DeleteSearch1Click();
-    ASSERT_EQ(services.boxes.size(), 3u);
-    EXPECT_EQ(services.boxes[0].text, "Unable to load search file while search operation is scheduled.");
-    EXPECT_EQ(services.boxes[1].text, "Unable to save search file while search operation is scheduled.");
-    EXPECT_EQ(services.boxes[2].text, "Unable to delete search file while search operation is scheduled.");
-    for (auto& b : services.boxes) EXPECT_EQ(b.caption, "Notice");
-    EXPECT_EQ(services.openAnswers.size(), 1u);
+    links_.stopEnabled = true;
+    services_.openAnswers.push_back(home_.path("x.sea"));
+    core_.LoadSearch1Click();
+    core_.SaveSearch1Click();
+    core_.DeleteSearch1Click();
+    ASSERT_EQ(services_.boxes.size(), 3u);
+    EXPECT_EQ(services_.boxes[0].text, "Unable to load search file while search operation is scheduled.");
+    EXPECT_EQ(services_.boxes[1].text, "Unable to save search file while search operation is scheduled.");
+    EXPECT_EQ(services_.boxes[2].text, "Unable to delete search file while search operation is scheduled.");
+    for (auto& b : services_.boxes) EXPECT_EQ(b.caption, "Notice");
+    EXPECT_EQ(services_.openAnswers.size(), 1u);
 }
 
 TEST_F(HXICoreTest, SaveMenuAddsTheExtensionAndDeleteKeepsTheFileName) {
-    services.saveAnswers.push_back(home.path("mine"));
-    core.SaveSearch1Click();
-    EXPECT_EQ(core.openFileName, home.path("mine.sea"));
-    EXPECT_EQ(access(home.path("mine.sea").c_str(), F_OK), 0);
+    services_.saveAnswers.push_back(home_.path("mine"));
+    core_.SaveSearch1Click();
+    EXPECT_EQ(core_.openFileName, home_.path("mine.sea"));
+    EXPECT_EQ(access(home_.path("mine.sea").c_str(), F_OK), 0);
 
-    std::string other = home.path("other.txt");
+    std::string other = home_.path("other.txt");
     ASSERT_TRUE(WriteFileBytes(other, "x"));
-    services.openAnswers.push_back(other);
-    services.boxAnswers.push_back(platform::mrNo);
-    core.DeleteSearch1Click();
+    services_.openAnswers.push_back(other);
+    services_.boxAnswers.push_back(platform::mrNo);
+    core_.DeleteSearch1Click();
     EXPECT_EQ(access(other.c_str(), F_OK), 0);
-    EXPECT_EQ(core.openFileName, home.path("mine.sea"));
+    EXPECT_EQ(core_.openFileName, home_.path("mine.sea"));
 }
 
 TEST_F(HXICoreTest, DeletingANonSearchFileAsksFirst) {
-    std::string other = home.path("notes.txt");
+    std::string other = home_.path("notes.txt");
     ASSERT_TRUE(WriteFileBytes(other, "hello"));
-    services.boxAnswers.push_back(platform::mrYes);
-    core.DeleteSearchFile(other.c_str());
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption,
+    services_.boxAnswers.push_back(platform::mrYes);
+    core_.DeleteSearchFile(other.c_str());
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption,
               "This file does not appear to be a search data file. Remove anyway?");
-    EXPECT_EQ(services.boxes[0].text, other);
+    EXPECT_EQ(services_.boxes[0].text, other);
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
 
-    services.boxes.clear();
-    std::string sea = home.path("real.sea");
+    services_.boxes.clear();
+    std::string sea = home_.path("real.sea");
     ioSearchInfo().Save(sea.c_str());
-    core.DeleteSearchFile(sea.c_str());
-    EXPECT_TRUE(services.boxes.empty());
+    core_.DeleteSearchFile(sea.c_str());
+    EXPECT_TRUE(services_.boxes.empty());
     EXPECT_EQ(access(sea.c_str(), F_OK), -1);
 
-    services.boxAnswers.push_back(platform::mrYes);
-    core.DeleteSearchFile(home.path("gone.sea").c_str());
-    ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_EQ(services.boxes[1].caption, "Unable to remove file.");
+    services_.boxAnswers.push_back(platform::mrYes);
+    core_.DeleteSearchFile(home_.path("gone.sea").c_str());
+    ASSERT_EQ(services_.boxes.size(), 2u);
+    EXPECT_EQ(services_.boxes[1].caption, "Unable to remove file.");
 }
 
 TEST_F(HXICoreTest, CleanupDeletesOnlyRegularFiles) {
-    std::string dir = home.path("results");
+    std::string dir = home_.path("results");
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     ASSERT_TRUE(WriteFileBytes(dir + "/a.TXT", "a"));
     ASSERT_TRUE(WriteFileBytes(dir + "/b.TXT", "b"));
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
     ASSERT_TRUE(WriteFileBytes(dir + "/sub/keep.TXT", "k"));
-    std::string target = home.path("target.txt");
+    std::string target = home_.path("target.txt");
     ASSERT_TRUE(WriteFileBytes(target, "t"));
     ASSERT_EQ(symlink(target.c_str(), (dir + "/link").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
 
-    core.c.resultDirectory = dir;
-    services.boxAnswers.push_back(platform::mrOk);
-    core.CleanupResultDirectory();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Operation verification");
-    EXPECT_EQ(services.boxes[0].text, "Okay to delete all downloaded articles in " + dir + "?");
+    core_.c.resultDirectory = dir;
+    services_.boxAnswers.push_back(platform::mrOk);
+    core_.CleanupResultDirectory();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Operation verification");
+    EXPECT_EQ(services_.boxes[0].text, "Okay to delete all downloaded articles in " + dir + "?");
     EXPECT_EQ(access((dir + "/a.TXT").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/b.TXT").c_str(), F_OK), -1);
     EXPECT_EQ(access((dir + "/sub/keep.TXT").c_str(), F_OK), 0);
@@ -465,112 +465,112 @@ TEST_F(HXICoreTest, CleanupDeletesOnlyRegularFiles) {
 
     // Cancel deletes nothing.
     ASSERT_TRUE(WriteFileBytes(dir + "/c.TXT", "c"));
-    services.boxAnswers.push_back(platform::mrCancel);
-    core.CleanupResultDirectory();
+    services_.boxAnswers.push_back(platform::mrCancel);
+    core_.CleanupResultDirectory();
     EXPECT_EQ(access((dir + "/c.TXT").c_str(), F_OK), 0);
 
     // Refused without a question.
-    services.boxes.clear();
+    services_.boxes.clear();
     std::string own;
     platform::TempDirectory(own);
-    for (std::string refused : {std::string("/"), home.home(), home.home() + "/", own,
-                                std::string("relative"), home.path("missing")}) {
-        core.c.resultDirectory = refused;
-        int beeps = services.beeps;
-        core.CleanupResultDirectory();
-        EXPECT_EQ(services.beeps, beeps + 1) << refused;
+    for (std::string refused : {std::string("/"), home_.home(), home_.home() + "/", own,
+                                std::string("relative"), home_.path("missing")}) {
+        core_.c.resultDirectory = refused;
+        int beeps = services_.beeps;
+        core_.CleanupResultDirectory();
+        EXPECT_EQ(services_.beeps, beeps + 1) << refused;
     }
-    EXPECT_TRUE(services.boxes.empty());
-    EXPECT_EQ(DeleteDirectoryFiles(home.path("missing").c_str()), 0);
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(DeleteDirectoryFiles(home_.path("missing").c_str()), 0);
 }
 
 TEST_F(HXICoreTest, SchedulerButtonRefusesWhileStopIsEnabled) {
-    links.stopEnabled = true;
-    core.SetSearchChanged(1);
-    core.btnSearchSchedulerClick();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "Notice");
-    EXPECT_EQ(links.activityShown, 1);
-    EXPECT_EQ(access(settings.settingsPath.c_str(), F_OK), -1);
+    links_.stopEnabled = true;
+    core_.SetSearchChanged(1);
+    core_.btnSearchSchedulerClick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "Notice");
+    EXPECT_EQ(links_.activityShown, 1);
+    EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), -1);
 }
 
 TEST_F(HXICoreTest, SchedulerWithoutSearchFiles) {
-    links.schedulerAnswer = 1;
-    core.btnSearchSchedulerClick();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "Unable to run Scheduler: No search-files in search-file list.");
-    EXPECT_EQ(access(settings.settingsPath.c_str(), F_OK), 0);  // stored before the dialog
+    links_.schedulerAnswer = 1;
+    core_.btnSearchSchedulerClick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Unable to run Scheduler: No search-files in search-file list.");
+    EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), 0);  // stored before the dialog
 }
 
 TEST_F(HXICoreTest, ClosingDuringARunSavesTheConfirmedChanges) {
-    links.stopEnabled = true;
-    settings.schedule.interval = 10;
-    settings.schedule.state = ScheduledExecutionInfo::Armed;
-    core.c.groups.lines = {"alt.jobs"};
-    core.SetSearchChanged(1);
-    std::string path = home.path("close.sea");
-    services.saveAnswers.push_back(path);
-    services.boxAnswers = {platform::mrYes, platform::mrYes};
-    EXPECT_TRUE(core.FormCloseQuery());
-    EXPECT_EQ(links.killed, 1);
-    EXPECT_EQ(settings.schedule.state, ScheduledExecutionInfo::Idle);
-    ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_EQ(services.boxes[0].caption, "Warning");
-    EXPECT_TRUE(services.boxes[0].onTop);
-    EXPECT_EQ(services.boxes[1].text, "Do you want to save your search changes?");
+    links_.stopEnabled = true;
+    settings_.schedule.interval = 10;
+    settings_.schedule.state = ScheduledExecutionInfo::Armed;
+    core_.c.groups.lines = {"alt.jobs"};
+    core_.SetSearchChanged(1);
+    std::string path = home_.path("close.sea");
+    services_.saveAnswers.push_back(path);
+    services_.boxAnswers = {platform::mrYes, platform::mrYes};
+    EXPECT_TRUE(core_.FormCloseQuery());
+    EXPECT_EQ(links_.killed, 1);
+    EXPECT_EQ(settings_.schedule.state, ScheduledExecutionInfo::Idle);
+    ASSERT_EQ(services_.boxes.size(), 2u);
+    EXPECT_EQ(services_.boxes[0].caption, "Warning");
+    EXPECT_TRUE(services_.boxes[0].onTop);
+    EXPECT_EQ(services_.boxes[1].text, "Do you want to save your search changes?");
     EXPECT_EQ(access(path.c_str(), F_OK), 0);
-    EXPECT_EQ(core.SearchChanged(), 0);
-    EXPECT_EQ(access(settings.settingsPath.c_str(), F_OK), 0);
+    EXPECT_EQ(core_.SearchChanged(), 0);
+    EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), 0);
 }
 
 TEST_F(HXICoreTest, ClosingAnswerNoKeepsTheWindow) {
-    links.stopEnabled = true;
-    EXPECT_FALSE(core.FormCloseQuery());
-    EXPECT_EQ(links.killed, 0);
-    EXPECT_EQ(access(settings.settingsPath.c_str(), F_OK), -1);
+    links_.stopEnabled = true;
+    EXPECT_FALSE(core_.FormCloseQuery());
+    EXPECT_EQ(links_.killed, 0);
+    EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), -1);
 }
 
 TEST_F(HXICoreTest, DeleteLogFileKeepsTheChosenLevel) {
-    core.SetLevelChoice(1);
+    core_.SetLevelChoice(1);
     std::string log(HarvThread::GetLogFileName().c_str());
     ASSERT_TRUE(WriteFileBytes(log, "old line\r\n"));
-    core.Button1Click();
+    core_.Button1Click();
     EXPECT_EQ(MessageLevel.load(), 1);
-    EXPECT_EQ(core.c.levelChoice, 1);
+    EXPECT_EQ(core_.c.levelChoice, 1);
     std::string now = ReadFileBytes(log);
     EXPECT_EQ(now.find("old line"), std::string::npos);
     EXPECT_NE(now.find("Log deleted."), std::string::npos);
-    EXPECT_EQ(links.activityShown, 1);
+    EXPECT_EQ(links_.activityShown, 1);
 }
 
 TEST_F(HXICoreTest, EditLogAndMatchesOpenOnlyWhatExists) {
-    core.EditLogClick();
-    core.c.resultDirectory = home.path("nowhere");
-    core.BrowseResultDirectory();
-    ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_NE(services.boxes[0].text.find(HarvThread::GetLogFileName().c_str()),
+    core_.EditLogClick();
+    core_.c.resultDirectory = home_.path("nowhere");
+    core_.BrowseResultDirectory();
+    ASSERT_EQ(services_.boxes.size(), 2u);
+    EXPECT_NE(services_.boxes[0].text.find(HarvThread::GetLogFileName().c_str()),
               std::string::npos);
-    EXPECT_NE(services.boxes[1].text.find(home.path("nowhere") + "\n\nIt does not exist."),
+    EXPECT_NE(services_.boxes[1].text.find(home_.path("nowhere") + "\n\nIt does not exist."),
               std::string::npos);
-    EXPECT_TRUE(services.openedFiles.empty());
-    EXPECT_TRUE(services.openedFolders.empty());
+    EXPECT_TRUE(services_.openedFiles.empty());
+    EXPECT_TRUE(services_.openedFolders.empty());
 
     std::string log(HarvThread::GetLogFileName().c_str());
     ASSERT_TRUE(WriteFileBytes(log, "x"));
-    core.EditLogClick();
-    ASSERT_EQ(services.openedFiles.size(), 1u);
-    EXPECT_EQ(services.openedFiles[0], log);
-    core.c.resultDirectory = home.root();
-    core.BrowseResultDirectory();
-    ASSERT_EQ(services.openedFolders.size(), 1u);
+    core_.EditLogClick();
+    ASSERT_EQ(services_.openedFiles.size(), 1u);
+    EXPECT_EQ(services_.openedFiles[0], log);
+    core_.c.resultDirectory = home_.root();
+    core_.BrowseResultDirectory();
+    ASSERT_EQ(services_.openedFolders.size(), 1u);
 }
 
 TEST_F(HXICoreTest, RunInputsAreTheWindowsLists) {
-    core.c.groups.lines = {"g1", "g2"};
-    core.c.filter.lines = {" <must contain> x"};
-    core.cbSearchNamesChange(DownloadRange);
-    core.TrackBar1Change(700);
-    RunWindowInputs in = core.GetRunInputs();
+    core_.c.groups.lines = {"g1", "g2"};
+    core_.c.filter.lines = {" <must contain> x"};
+    core_.cbSearchNamesChange(DownloadRange);
+    core_.TrackBar1Change(700);
+    RunWindowInputs in = core_.GetRunInputs();
     ASSERT_EQ(in.groups.Count(), 2u);
     EXPECT_STREQ(in.groups[1].c_str(), "g2");
     ASSERT_EQ(in.filterLines.Count(), 1u);

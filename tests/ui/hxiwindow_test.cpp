@@ -34,27 +34,27 @@ ino_t Inode(const std::string& path) {
 
 class HXIWindowTest : public ::testing::Test {
 protected:
-    TestHome home;
-    FakeWindowServices services;
-    HarvoxWindows windows;
-    std::string settingsFile;
+    TestHome home_;
+    FakeWindowServices services_;
+    HarvoxWindows windows_;
+    std::string settingsFile_;
 
     void SetUp() override {
         QtTestApp();
-        windows.Create(CreateSetupInfo());
-        settingsFile = SetupInfo->settingsPath.c_str();
+        windows_.Create(CreateSetupInfo());
+        settingsFile_ = SetupInfo->settingsPath.c_str();
     }
     void TearDown() override {
-        windows.Destroy();
+        windows_.Destroy();
         DestroySetupInfo();
     }
-    THXI01& w() { return *windows.main; }
+    THXI01& w() { return *windows_.main; }
 };
 
 TEST_F(HXIWindowTest, FirstStartShowsTheDefaultsAndWritesNothing) {
-    windows.main->show();
+    windows_.main->show();
     ProcessQtEvents(300);  // a few activity-window ticks
-    EXPECT_EQ(HXI01, windows.main.get());
+    EXPECT_EQ(HXI01, windows_.main.get());
     EXPECT_EQ(w().windowTitle(), "Harvox Interface");
     EXPECT_EQ(w().TabbedNotebook1->currentIndex(), 3);
     EXPECT_EQ(w().ebPort->text(), "119");
@@ -71,11 +71,11 @@ TEST_F(HXIWindowTest, FirstStartShowsTheDefaultsAndWritesNothing) {
     EXPECT_EQ(w().btnSearchNow->text(), "Show Harvox   ");
     EXPECT_EQ(w().stProgramTitle->text().toStdString(), TheProductVersion.ProductName());
     // Only the main window is shown.
-    EXPECT_FALSE(windows.activity->isVisible());
-    EXPECT_FALSE(Exists(settingsFile));
-    windows.Destroy();
+    EXPECT_FALSE(windows_.activity->isVisible());
+    EXPECT_FALSE(Exists(settingsFile_));
+    windows_.Destroy();
     DestroySetupInfo();
-    EXPECT_FALSE(Exists(settingsFile));
+    EXPECT_FALSE(Exists(settingsFile_));
 }
 
 TEST_F(HXIWindowTest, QuittingSavesTheSettingsOnceAndTheAgentReadsThem) {
@@ -85,21 +85,21 @@ TEST_F(HXIWindowTest, QuittingSavesTheSettingsOnceAndTheAgentReadsThem) {
     emit w().ebPort->textEdited("1119");
     w().ckLevel2->setChecked(true);
     w().TabbedNotebook1->setCurrentIndex(1);
-    windows.main->show();
+    windows_.main->show();
     ProcessQtEvents(100);
-    EXPECT_FALSE(Exists(settingsFile));
+    EXPECT_FALSE(Exists(settingsFile_));
 
     EXPECT_TRUE(w().close());
     ProcessQtEvents(0);
-    ASSERT_TRUE(Exists(settingsFile));
-    std::string bytes = ReadFileBytes(settingsFile);
-    ino_t saved = Inode(settingsFile);
-    EXPECT_TRUE(services.boxes.empty());
+    ASSERT_TRUE(Exists(settingsFile_));
+    std::string bytes = ReadFileBytes(settingsFile_);
+    ino_t saved = Inode(settingsFile_);
+    EXPECT_TRUE(services_.boxes.empty());
 
-    windows.Destroy();
+    windows_.Destroy();
     DestroySetupInfo();
-    EXPECT_EQ(Inode(settingsFile), saved);
-    EXPECT_EQ(ReadFileBytes(settingsFile), bytes);
+    EXPECT_EQ(Inode(settingsFile_), saved);
+    EXPECT_EQ(ReadFileBytes(settingsFile_), bytes);
 
     ioSetupInfo agentSide("Quenbarrow Edition", 1.0);
     ASSERT_EQ(agentSide.Load(), 1);
@@ -110,11 +110,11 @@ TEST_F(HXIWindowTest, QuittingSavesTheSettingsOnceAndTheAgentReadsThem) {
 }
 
 TEST_F(HXIWindowTest, ControlsFollowTheSearchTypeAndTheRunState) {
-    windows.main->show();
+    windows_.main->show();
     emit w().cbSearchNames->activated(SearchRange);
     EXPECT_FALSE(w().TrackBar1->isHidden());
     EXPECT_EQ(w().SearchChanged(), 1);
-    EXPECT_EQ(windows.activity->btnSearchNow->text().toStdString(),
+    EXPECT_EQ(windows_.activity->btnSearchNow->text().toStdString(),
               SearchTypeEntry(SearchRange).shortName);
     w().TrackBar1->setValue(2500);
     EXPECT_EQ(w().ebNGMaxArticles->text(), "2500");

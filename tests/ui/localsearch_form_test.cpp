@@ -29,25 +29,25 @@ class LocalSearchFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QtTestApp();
-        dir = home.path("NEWS");
-        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-        ASSERT_TRUE(WriteFileBytes(dir + "/Welder wanted.TXT",
+        dir_ = home_.path("NEWS");
+        ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
+        ASSERT_TRUE(WriteFileBytes(dir_ + "/Welder wanted.TXT",
                                    Article("Ann <ann@example.org>", "Welder wanted",
                                            "Fri, 14 Jun 2024 10:15:00 +0000")));
-        ASSERT_TRUE(WriteFileBytes(dir + "/Cook wanted.TXT",
+        ASSERT_TRUE(WriteFileBytes(dir_ + "/Cook wanted.TXT",
                                    Article("Bob <bob@example.org>", "Cook wanted",
                                            "Sat, 15 Jun 2024 08:00:00 +0000")));
-        ASSERT_TRUE(WriteFileBytes(home.path("outside.TXT"),
+        ASSERT_TRUE(WriteFileBytes(home_.path("outside.TXT"),
                                    Article("Eve <eve@example.org>", "Outside", "x")));
-        ASSERT_EQ(::symlink(home.path("outside.TXT").c_str(), (dir + "/link.TXT").c_str()), 0);
-        CreateSetupInfo().resultDirectory = dir.c_str();
+        ASSERT_EQ(::symlink(home_.path("outside.TXT").c_str(), (dir_ + "/link.TXT").c_str()), 0);
+        CreateSetupInfo().resultDirectory = dir_.c_str();
     }
     void TearDown() override { DestroySetupInfo(); }
 
     Array<Node, unsigned int> Results(const std::vector<std::string>& names) {
         Array<Node, unsigned int> results;
         for (unsigned int i = 0; i < names.size(); ++i)
-            results[i].SetPath((dir + "/" + names[i]).c_str());
+            results[i].SetPath((dir_ + "/" + names[i]).c_str());
         return results;
     }
     static std::vector<std::string> Fields(TLocalSearchResults& w) {
@@ -55,9 +55,9 @@ protected:
                 w.ebSubject->text().toStdString()};
     }
 
-    TestHome home;
-    FakeWindowServices services;
-    std::string dir;
+    TestHome home_;
+    FakeWindowServices services_;
+    std::string dir_;
 };
 
 TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
@@ -67,7 +67,7 @@ TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
     window.ShowResults(results);
 
     ASSERT_EQ(window.lbLocalFiles->count(), 3);
-    EXPECT_EQ(window.lbLocalFiles->item(0)->text().toStdString(), dir + "/Welder wanted.TXT");
+    EXPECT_EQ(window.lbLocalFiles->item(0)->text().toStdString(), dir_ + "/Welder wanted.TXT");
     EXPECT_EQ(window.lbLocalFiles->currentRow(), 0);
     EXPECT_EQ(Fields(window), (std::vector<std::string>{"Ann <ann@example.org>",
                                                         "Fri, 14 Jun 2024 10:15:00 +0000",
@@ -78,19 +78,19 @@ TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
                                            "Sat, 15 Jun 2024 08:00:00 +0000", "Cook wanted"};
     EXPECT_EQ(Fields(window), cook);
     window.lbLocalFilesDblClick();
-    EXPECT_EQ(services.openedFiles, std::vector<std::string>{dir + "/Cook wanted.TXT"});
+    EXPECT_EQ(services_.openedFiles, std::vector<std::string>{dir_ + "/Cook wanted.TXT"});
 
     // A symlink out of the directory is neither read nor opened.
     window.lbLocalFiles->setCurrentRow(2);
     window.lbLocalFilesDblClick();
     EXPECT_EQ(Fields(window), cook);
-    EXPECT_EQ(services.openedFiles.size(), 1u);
-    EXPECT_EQ(services.beeps, 1);  // the click; the double click says why in a box
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_NE(services.boxes[0].text.find(dir + "/link.TXT"), std::string::npos);
+    EXPECT_EQ(services_.openedFiles.size(), 1u);
+    EXPECT_EQ(services_.beeps, 1);  // the click; the double click says why in a box
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_NE(services_.boxes[0].text.find(dir_ + "/link.TXT"), std::string::npos);
 
     // A file deleted after the search shows nothing new.
-    ASSERT_EQ(::unlink((dir + "/Welder wanted.TXT").c_str()), 0);
+    ASSERT_EQ(::unlink((dir_ + "/Welder wanted.TXT").c_str()), 0);
     window.lbLocalFiles->setCurrentRow(0);
     EXPECT_EQ(Fields(window), cook);
 }
@@ -104,7 +104,7 @@ TEST_F(LocalSearchFormTest, AnEmptyResultKeepsTheFieldsAndShowingSetsTheFlag) {
     EXPECT_EQ(window.lbLocalFiles->count(), 0);
     EXPECT_EQ(window.ebSubject->text(), "Cook wanted");
     window.lbLocalFilesDblClick();
-    EXPECT_TRUE(services.openedFiles.empty());
+    EXPECT_TRUE(services_.openedFiles.empty());
 
     EXPECT_EQ(window.hasBeenShown, 0);
     window.show();
@@ -119,7 +119,7 @@ TEST_F(LocalSearchFormTest, AnEmptyResultKeepsTheFieldsAndShowingSetsTheFlag) {
 TEST_F(LocalSearchFormTest, TheMainWindowShowsAFinishedSearch) {
     HarvoxWindows windows;
     windows.Create(*SetupInfo);
-    SetupInfo->resultDirectory = dir.c_str();
+    SetupInfo->resultDirectory = dir_.c_str();
     ASSERT_EQ(LocalSearchResults, windows.localResults.get());
     auto results = Results({"Cook wanted.TXT"});
     GetLocalSearchResultSink().ShowLocalSearchResults(results);

@@ -37,14 +37,14 @@ protected:
         return true;
     }
     bool AnyBoxHolds(const std::string& text) const {
-        for (const auto& b : services.boxes)
+        for (const auto& b : services_.boxes)
             if (b.text.find(text) != std::string::npos || b.caption.find(text) != std::string::npos)
                 return true;
         return false;
     }
 
-    TestHome home;
-    FakeWindowServices services;
+    TestHome home_;
+    FakeWindowServices services_;
 };
 
 TEST_F(LogonFormTest, CreationFollowsTheStoredOptions) {
@@ -63,15 +63,15 @@ TEST_F(LogonFormTest, CreationFollowsTheStoredOptions) {
     };
     for (const Case& c : cases) {
         Settings(c.user, "pw", c.options);
-        services.boxes.clear();
+        services_.boxes.clear();
         TLogonForm form;
         EXPECT_EQ(form.ckMustLogon->isChecked(), c.mustLogon) << c.options;
         EXPECT_EQ(form.ckShowLogon->isChecked(), c.showLogon) << c.options;
         EXPECT_EQ(UserControlsShown(form), c.mustLogon) << c.options;
-        ASSERT_EQ(services.boxes.size(), c.notice ? 1u : 0u) << c.options;
+        ASSERT_EQ(services_.boxes.size(), c.notice ? 1u : 0u) << c.options;
         if (c.notice) {
-            EXPECT_EQ(services.boxes[0].caption, "Notice");
-            EXPECT_EQ(services.boxes[0].text, kNotice);
+            EXPECT_EQ(services_.boxes[0].caption, "Notice");
+            EXPECT_EQ(services_.boxes[0].text, kNotice);
         }
         DestroySetupInfo();
     }
@@ -127,10 +127,10 @@ TEST_F(LogonFormTest, OkayRefusesDifferentPasswordsAndStoresNoLogonWhenUnticked)
     form.setResult(0);
     form.ebPass2->setText("other");
     form.btnLogonOkay->click();
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, "ERROR");
-    EXPECT_EQ(services.boxes[0].text, "Passwords are not the same: Please try again.");
-    EXPECT_TRUE(services.boxes[0].onTop);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].caption, "ERROR");
+    EXPECT_EQ(services_.boxes[0].text, "Passwords are not the same: Please try again.");
+    EXPECT_TRUE(services_.boxes[0].onTop);
     EXPECT_EQ(form.result(), 0);
     EXPECT_STREQ(s.GetLogonPassword().c_str(), "pw");
     EXPECT_TRUE(ReadFileBytes(s.settingsPath.c_str()).empty());
@@ -156,13 +156,13 @@ TEST_F(LogonFormTest, CaptureNeedsAUserIdAndCancelRestoresTheSettings) {
     form.ebUser->setText(" \t ");
     form.ckShowLogon->click();
     EXPECT_FALSE(form.ckShowLogon->isChecked());
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, kNotice);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, kNotice);
 
     form.ebUser->setText("typed");
     form.ckShowLogon->click();
     EXPECT_TRUE(form.ckShowLogon->isChecked());
-    EXPECT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes.size(), 1u);
 
     form.btnLogonCancel->click();
     EXPECT_EQ(form.result(), 9);
@@ -171,7 +171,7 @@ TEST_F(LogonFormTest, CaptureNeedsAUserIdAndCancelRestoresTheSettings) {
     EXPECT_TRUE(ReadFileBytes(SetupInfo->settingsPath.c_str()).empty());
 
     form.btnLogonHelp->click();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{125});
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{125});
 }
 
 // The dialog fills itself through the logon core: the capture test runs
@@ -181,26 +181,26 @@ TEST_F(LogonFormTest, FillingRunsTheCoresCaptureTestWhateverTheBoxShowed) {
     Settings("alice", "pw", "1++");
     TLogonForm form;
     ASSERT_TRUE(form.ckShowLogon->isChecked());
-    ASSERT_TRUE(services.boxes.empty());
+    ASSERT_TRUE(services_.boxes.empty());
 
     SetupInfo->SetLogonFlags("1-+");
     form.btnLogonCancel->click();
     EXPECT_FALSE(form.ckMustLogon->isChecked());
     EXPECT_FALSE(form.ckShowLogon->isChecked());
     EXPECT_FALSE(UserControlsShown(form));
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, kNotice);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, kNotice);
 
     // What the form shows is what the core gives for the same input.
     LogonState expected;
-    services.boxes.clear();
+    services_.boxes.clear();
     LogonCore::SetLogon(expected, "bob", "secret", "1++");
     form.SetLogon("bob", "secret", "1++");
     EXPECT_EQ(form.ebUser->text().toStdString(), expected.user);
     EXPECT_EQ(form.ckMustLogon->isChecked(), expected.mustLogon);
     EXPECT_EQ(form.ckShowLogon->isChecked(), expected.showLogon);
     EXPECT_TRUE(UserControlsShown(form));
-    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_TRUE(services_.boxes.empty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
     void Settle(TNGSelect& picker) {
         for (int i = 0; i < 3; ++i) {
             picker.Core().WaitForLoader();
-            services.Drain();
+            services_.Drain();
             ProcessQtEvents();
         }
     }
@@ -54,8 +54,8 @@ protected:
         for (const std::string& n : names) EXPECT_NE(n.find(key), std::string::npos) << n;
     }
 
-    TestHome home;
-    FakeWindowServices services;
+    TestHome home_;
+    FakeWindowServices services_;
 };
 
 TEST_F(NGSelectFormTest, TheDownloadedListByKeyAndAPickForTheMainWindow) {
@@ -65,7 +65,7 @@ TEST_F(NGSelectFormTest, TheDownloadedListByKeyAndAPickForTheMainWindow) {
     const std::string comp = InnServer::UniqueGroupName("comp");
     ASSERT_TRUE(inn.CreateGroup(jobs)) << inn.Error();
     ASSERT_TRUE(inn.CreateGroup(comp)) << inn.Error();
-    RunSettings(inn.Host(), inn.Port(), home.path("news"));
+    RunSettings(inn.Host(), inn.Port(), home_.path("news"));
     ASSERT_EQ(RunToEnd(2, Inputs({}, {}, 0)), 1);
     ASSERT_NE(ReadFileBytes(NewsSearch::GroupListPath().c_str()).find("\n" + jobs + " "),
               std::string::npos);
@@ -144,10 +144,10 @@ TEST_F(NGSelectFormTest, LookupNowWhileALoaderIsListingDropsItsGroups) {
 
     TNGSelect picker;
     auto activateAndWaitForListing = [&] {
-        services.Drain();
+        services_.Drain();
         picker.FormActivate();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (services.posted.Pending() < 50 && std::chrono::steady_clock::now() < until)
+        while (services_.posted.Pending() < 50 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(picker.Core().LoaderRunning());
     };

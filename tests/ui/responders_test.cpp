@@ -23,17 +23,17 @@ namespace {
 
 class RespondersTest : public ::testing::Test {
 protected:
-    TestHome home;
-    FakeWindowServices services;
-    QApplication& app = QtTestApp();
-    TResponders responders;
-    TResponderSetup setup;
-    TMessageComposer composer;
+    TestHome home_;
+    FakeWindowServices services_;
+    QApplication& app_ = QtTestApp();
+    TResponders responders_;
+    TResponderSetup setup_;
+    TMessageComposer composer_;
 
     void SetUp() override {
-        Responders = &responders;
-        ResponderSetup = &setup;
-        MessageComposer = &composer;
+        Responders = &responders_;
+        ResponderSetup = &setup_;
+        MessageComposer = &composer_;
     }
     void TearDown() override {
         Responders = nullptr;
@@ -43,27 +43,27 @@ protected:
 };
 
 TEST_F(RespondersTest, WindowsExistWithTheirComponentsAndMenus) {
-    EXPECT_EQ(responders.windowTitle(), "Responder");
-    EXPECT_EQ(setup.objectName(), "ResponderSetup");
-    EXPECT_EQ(setup.windowTitle(), "Responder Setup");
-    EXPECT_EQ(composer.objectName(), "MessageComposer");
-    EXPECT_EQ(composer.windowTitle(), "Responder Message Creation");
-    EXPECT_TRUE(setup.findChildren<QWidget*>().isEmpty());
-    EXPECT_TRUE(composer.findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(responders_.windowTitle(), "Responder");
+    EXPECT_EQ(setup_.objectName(), "ResponderSetup");
+    EXPECT_EQ(setup_.windowTitle(), "Responder Setup");
+    EXPECT_EQ(composer_.objectName(), "MessageComposer");
+    EXPECT_EQ(composer_.windowTitle(), "Responder Message Creation");
+    EXPECT_TRUE(setup_.findChildren<QWidget*>().isEmpty());
+    EXPECT_TRUE(composer_.findChildren<QWidget*>().isEmpty());
 
-    EXPECT_EQ(responders.ebMessageName->text(), "ebMessageName");
-    EXPECT_TRUE(responders.ebMessageName->isReadOnly());
-    EXPECT_EQ(responders.ListBox1->count(), 0);
-    EXPECT_EQ(responders.Button1->text(), "Edit");
-    EXPECT_EQ(responders.Button2->text(), "Help");
-    EXPECT_EQ(responders.Button3->text(), "Delete");
-    EXPECT_EQ(responders.btnScanDir->text(), "Scan Result Directory");
-    EXPECT_EQ(responders.btnSendNow->text(), "Send Message Now");
-    EXPECT_EQ(responders.OpenDialog1.fileName, "default.mex");
-    EXPECT_EQ(responders.OpenDialog1.filter, "*.MEX");
+    EXPECT_EQ(responders_.ebMessageName->text(), "ebMessageName");
+    EXPECT_TRUE(responders_.ebMessageName->isReadOnly());
+    EXPECT_EQ(responders_.ListBox1->count(), 0);
+    EXPECT_EQ(responders_.Button1->text(), "Edit");
+    EXPECT_EQ(responders_.Button2->text(), "Help");
+    EXPECT_EQ(responders_.Button3->text(), "Delete");
+    EXPECT_EQ(responders_.btnScanDir->text(), "Scan Result Directory");
+    EXPECT_EQ(responders_.btnSendNow->text(), "Send Message Now");
+    EXPECT_EQ(responders_.OpenDialog1.fileName, "default.mex");
+    EXPECT_EQ(responders_.OpenDialog1.filter, "*.MEX");
 
     std::vector<std::string> menus;
-    for (QAction* top : responders.MainMenu1->actions()) {
+    for (QAction* top : responders_.MainMenu1->actions()) {
         std::string line = top->text().toStdString() + ":";
         for (QAction* item : top->menu()->actions()) line += " " + item->text().toStdString();
         menus.push_back(line);
@@ -74,20 +74,20 @@ TEST_F(RespondersTest, WindowsExistWithTheirComponentsAndMenus) {
 }
 
 TEST_F(RespondersTest, ScanSendOpenAndDeleteDoNothing) {
-    services.openAnswers = {"/d/hello.mex", "/d/hello.mex"};
-    responders.btnScanDir->click();
-    responders.Scan1->trigger();
-    responders.btnSendNow->click();
-    responders.Send1->trigger();
-    responders.Open1->trigger();
-    responders.Delete1->trigger();
-    EXPECT_EQ(responders.ListBox1->count(), 0);
-    EXPECT_EQ(responders.ebMessageName->text(), "ebMessageName");
-    EXPECT_EQ(responders.LoadMessage("/d/hello.mex"), 0);
-    EXPECT_TRUE(services.boxes.empty());
-    EXPECT_TRUE(services.openedFiles.empty());
-    EXPECT_TRUE(services.openedFolders.empty());
-    EXPECT_TRUE(services.openAnswers.empty());  // both commands asked for a file
+    services_.openAnswers = {"/d/hello.mex", "/d/hello.mex"};
+    responders_.btnScanDir->click();
+    responders_.Scan1->trigger();
+    responders_.btnSendNow->click();
+    responders_.Send1->trigger();
+    responders_.Open1->trigger();
+    responders_.Delete1->trigger();
+    EXPECT_EQ(responders_.ListBox1->count(), 0);
+    EXPECT_EQ(responders_.ebMessageName->text(), "ebMessageName");
+    EXPECT_EQ(responders_.LoadMessage("/d/hello.mex"), 0);
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_TRUE(services_.openedFiles.empty());
+    EXPECT_TRUE(services_.openedFolders.empty());
+    EXPECT_TRUE(services_.openAnswers.empty());  // both commands asked for a file
 }
 
 TEST_F(RespondersTest, NewAndSetupOpenTheirWindowsModallyAndInfoTheHelp) {
@@ -97,14 +97,14 @@ TEST_F(RespondersTest, NewAndSetupOpenTheirWindowsModallyAndInfoTheHelp) {
         if (modal) static_cast<QDialog*>(modal)->reject();
     };
     QTimer::singleShot(0, closeModal);
-    responders.New1->trigger();
-    EXPECT_EQ(modal, &composer);
+    responders_.New1->trigger();
+    EXPECT_EQ(modal, &composer_);
     QTimer::singleShot(0, closeModal);
-    responders.Setup1->trigger();
-    EXPECT_EQ(modal, &setup);
+    responders_.Setup1->trigger();
+    EXPECT_EQ(modal, &setup_);
 
-    responders.Responders1->trigger();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{0});
+    responders_.Responders1->trigger();
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{0});
 }
 
 }  // namespace

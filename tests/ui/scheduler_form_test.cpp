@@ -61,8 +61,8 @@ int ExecWith(QDialog& dialog, std::function<void()> action) {
 
 class SchedulerFormTest : public ::testing::Test {
 protected:
-    TestHome home;
-    FakeWindowServices services;
+    TestHome home_;
+    FakeWindowServices services_;
     void SetUp() override { QtTestApp(); }
 };
 
@@ -85,7 +85,7 @@ TEST_F(SchedulerFormTest, CreatedWithItsComponentsAndAnIdleDefault) {
     EXPECT_EQ(form.dlgOpenSearch.filter, "Search Files|*.SEA");
 
     // The default shows the clock's present time, no interval, no files.
-    StdDateTime now(services.clock);
+    StdDateTime now(services_.clock);
     unsigned int y, mo, d, h, mi, s;
     now.GetDate(y, mo, d);
     now.GetTime(h, mi, s);
@@ -176,7 +176,7 @@ TEST_F(SchedulerFormTest, UserEditsOfHourAndMinuteAreCorrected) {
 
 TEST_F(SchedulerFormTest, PlusMinusAndEmptyEditTheList) {
     THarvSchedulerForm form;
-    services.openAnswers = {"/d/jobs.sea", "/d/jobs.sea", "/e/f/cars.sea"};
+    services_.openAnswers = {"/d/jobs.sea", "/d/jobs.sea", "/e/f/cars.sea"};
     for (int i = 0; i < 3; ++i) form.Button1->click();
     form.Button1->click();  // cancelled: nothing added
     EXPECT_EQ(Items(form.lbSearches),
@@ -198,7 +198,7 @@ TEST_F(SchedulerFormTest, PlusMinusAndEmptyEditTheList) {
     EXPECT_EQ(form.lbSearches->count(), 0);
     EXPECT_TRUE(form.lbSearches->selectedItems().isEmpty());
 
-    services.openAnswers = {"/d/jobs.sea", "/d/cars.sea"};
+    services_.openAnswers = {"/d/jobs.sea", "/d/cars.sea"};
     form.Button1->click();
     form.Button1->click();
     form.btnEmpty->click();
@@ -215,16 +215,16 @@ TEST_F(SchedulerFormTest, OkayCancelAndHelp) {
     EXPECT_EQ(ExecWith(form, [&] { form.reject(); }), 0);  // closed by its frame
 
     form.btnHelp->click();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{125});
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{125});
 }
 
 TEST_F(SchedulerFormTest, OkayArmsOnlyWithAnIntervalAndFiles) {
     THarvSchedulerForm form;
-    services.clock = LocalTime(2030, 1, 1, 8, 0);
+    services_.clock = LocalTime(2030, 1, 1, 8, 0);
     ScheduledExecutionInfo schedule;
     schedule.nextRun = LocalTime(2029, 12, 31, 22, 0);  // a start already past
     form.SetSchedule(schedule);
-    services.openAnswers = {"/d/jobs.sea"};
+    services_.openAnswers = {"/d/jobs.sea"};
     form.Button1->click();
     form.btnOkayClick();
 
@@ -247,7 +247,7 @@ TEST_F(SchedulerFormTest, OkayArmsOnlyWithAnIntervalAndFiles) {
                                        : ScheduledExecutionInfo::Idle)
             << c.interval;
         if (c.armed) {
-            EXPECT_EQ(taken.nextRun, services.clock) << "due at once";
+            EXPECT_EQ(taken.nextRun, services_.clock) << "due at once";
         }
     }
 }
@@ -255,17 +255,17 @@ TEST_F(SchedulerFormTest, OkayArmsOnlyWithAnIntervalAndFiles) {
 // The main window's "Scheduler" button with this dialog.
 class SchedulerButtonTest : public SchedulerFormTest {
 protected:
-    HarvoxWindows windows;
+    HarvoxWindows windows_;
     void SetUp() override {
         SchedulerFormTest::SetUp();
-        windows.Create(CreateSetupInfo());
+        windows_.Create(CreateSetupInfo());
     }
     void TearDown() override {
-        windows.Destroy();
+        windows_.Destroy();
         DestroySetupInfo();
     }
     std::string LastBox() const {
-        return services.boxes.empty() ? std::string() : services.boxes.back().text;
+        return services_.boxes.empty() ? std::string() : services_.boxes.back().text;
     }
 };
 
@@ -275,19 +275,19 @@ TEST_F(SchedulerButtonTest, OkayWithAnEmptyListIsRefusedAndLeavesTheScheduleIdle
         HarvSchedulerForm->btnEmpty->click();
         HarvSchedulerForm->btnOkay->click();
     });
-    windows.main->btnSearchScheduler->click();
+    windows_.main->btnSearchScheduler->click();
     EXPECT_EQ(LastBox(), "Unable to run Scheduler: No search-files in search-file list.");
-    EXPECT_EQ(services.boxes.back().caption, "Notice");
+    EXPECT_EQ(services_.boxes.back().caption, "Notice");
     EXPECT_EQ(SetupInfo->schedule.state, ScheduledExecutionInfo::Idle);
 }
 
 TEST_F(SchedulerButtonTest, OkayWithoutIntervalSavesTheListIdle) {
-    services.openAnswers = {"/d/jobs.sea"};
+    services_.openAnswers = {"/d/jobs.sea"};
     QTimer::singleShot(0, [] {
         HarvSchedulerForm->Button1->click();
         HarvSchedulerForm->btnOkay->click();
     });
-    windows.main->btnSearchScheduler->click();
+    windows_.main->btnSearchScheduler->click();
     EXPECT_EQ(LastBox(), "Scheduler settings saved.");
     EXPECT_EQ(Paths(SetupInfo->schedule), std::vector<std::string>{"/d/jobs.sea"});
     EXPECT_EQ(SetupInfo->schedule.state, ScheduledExecutionInfo::Idle);
@@ -297,7 +297,7 @@ TEST_F(SchedulerButtonTest, OkayWithoutIntervalSavesTheListIdle) {
         HarvSchedulerForm->btnEmpty->click();
         HarvSchedulerForm->btnCancel->click();
     });
-    windows.main->btnSearchScheduler->click();
+    windows_.main->btnSearchScheduler->click();
     EXPECT_EQ(Paths(SetupInfo->schedule), std::vector<std::string>{"/d/jobs.sea"});
 }
 

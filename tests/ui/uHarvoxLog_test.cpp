@@ -28,13 +28,13 @@ protected:
     }
     ~HarvoxLogWindowTest() override { DestroySetupInfo(); }
 
-    TestHome home;
-    FakeWindowServices services;
-    FakeMainWindowLink main;
+    TestHome home_;
+    FakeWindowServices services_;
+    FakeMainWindowLink main_;
 };
 
 TEST_F(HarvoxLogWindowTest, ControlsAsTheFormDefinesThem) {
-    THarvoxLog w(main);
+    THarvoxLog w(main_);
     EXPECT_EQ(w.objectName(), "HarvoxLog");
     EXPECT_EQ(w.windowTitle(), "Harvox Activity Log");
     EXPECT_TRUE(w.HarvLogTimer->isActive());  // from creation, shown or not
@@ -74,7 +74,7 @@ TEST_F(HarvoxLogWindowTest, ControlsAsTheFormDefinesThem) {
 }
 
 TEST_F(HarvoxLogWindowTest, TickShowsLinesCountersAndTexts) {
-    THarvoxLog w(main);
+    THarvoxLog w(main_);
     HarvoxLogCore& core = w.Core();
     core.QueueMessage("= Searching [2] news groups.", LogKind::SearchStart);
     core.QueueMessage("===== comp.lang.c =====", LogKind::GroupStart);
@@ -101,11 +101,11 @@ TEST_F(HarvoxLogWindowTest, TickShowsLinesCountersAndTexts) {
     w.btnResetResults->click();
     EXPECT_EQ(w.stQualified->text(), "000000");
     w.btnHelp->click();
-    EXPECT_EQ(services.helpContexts, std::vector<int>{115});
+    EXPECT_EQ(services_.helpContexts, std::vector<int>{115});
 }
 
 TEST_F(HarvoxLogWindowTest, ShowingRunsATickAndHideKeepsTheTimer) {
-    THarvoxLog w(main);
+    THarvoxLog w(main_);
     w.HarvLogTimer->stop();  // only the paint may tick here
     w.Core().QueueMessage("* MATCHED   article <1@x>", LogKind::Matched);
     w.show();

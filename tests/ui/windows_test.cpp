@@ -93,9 +93,9 @@ const std::string kEnhancedPart =
 
 class WindowsTest : public ::testing::Test {
 protected:
-    TestHome home;
-    DialogRecordingServices services;
-    std::unique_ptr<HarvoxWindows> windows;
+    TestHome home_;
+    DialogRecordingServices services_;
+    std::unique_ptr<HarvoxWindows> windows_;
 
     void SetUp() override {
         QtTestApp();
@@ -104,22 +104,22 @@ protected:
     void TearDown() override { Quit(); }
 
     void Start() {
-        windows = std::make_unique<HarvoxWindows>();
-        windows->Create(CreateSetupInfo());
-        windows->main->show();
+        windows_ = std::make_unique<HarvoxWindows>();
+        windows_->Create(CreateSetupInfo());
+        windows_->main->show();
         ProcessQtEvents();
     }
     void Quit() {
-        if (windows) windows->Destroy();
-        windows.reset();
+        if (windows_) windows_->Destroy();
+        windows_.reset();
         DestroySetupInfo();
     }
-    THXI01& main() { return *windows->main; }
+    THXI01& main() { return *windows_->main; }
 
     bool WaitUntil(const std::function<bool()>& cond) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
-            services.Drain();
+            services_.Drain();
             ProcessQtEvents(10);
             if (cond()) return true;
         }
@@ -127,10 +127,10 @@ protected:
     }
     std::string BoxTexts() const {
         std::string all;
-        for (const auto& b : services.boxes) all += "[" + b.caption + ": " + b.text + "]";
+        for (const auto& b : services_.boxes) all += "[" + b.caption + ": " + b.text + "]";
         return all;
     }
-    std::string ConfigFolder() const { return home.config() + "/harvox"; }
+    std::string ConfigFolder() const { return home_.config() + "/harvox"; }
 };
 
 TEST_F(WindowsTest, TheNotebookShowsTheStoredPageAtStartUp) {
@@ -168,12 +168,12 @@ TEST_F(WindowsTest, ReturnPressesNoButtonOfADialog) {
         QDialog* dialog;
         QWidget* focus;
     } cases[] = {
-        {windows->activity.get(), windows->activity->lbHarvoxMessages},
-        {windows->picker.get(), windows->picker->lbNewsGroups},
-        {windows->logon.get(), windows->logon->ckMustLogon},
-        {windows->enhancedSearch.get(), windows->enhancedSearch->ebWord},
-        {windows->scheduler.get(), windows->scheduler->ebIntervalInMinutes},
-        {windows->about.get(), windows->about.get()},
+        {windows_->activity.get(), windows_->activity->lbHarvoxMessages},
+        {windows_->picker.get(), windows_->picker->lbNewsGroups},
+        {windows_->logon.get(), windows_->logon->ckMustLogon},
+        {windows_->enhancedSearch.get(), windows_->enhancedSearch->ebWord},
+        {windows_->scheduler.get(), windows_->scheduler->ebIntervalInMinutes},
+        {windows_->about.get(), windows_->about.get()},
     };
     for (const Case& c : cases) {
         c.dialog->show();
@@ -203,10 +203,10 @@ TEST_F(WindowsTest, ReturnInTheLookupKeyLooksUpAndPicksNothing) {
                                "alt.cafe.plain 0000000002 0000000001 y\r\n"
                                "comp.lang.c 0000000100 0000000001 y\r\n.\r\n"));
     Start();
-    TNGSelect& picker = *windows->picker;
+    TNGSelect& picker = *windows_->picker;
     main().btnNGAdd->click();
     auto settled = [&] {
-        return !picker.Core().LoaderRunning() && services.posted.Pending() == 0;
+        return !picker.Core().LoaderRunning() && services_.posted.Pending() == 0;
     };
     ASSERT_TRUE(WaitUntil(settled));
     picker.lbNewsGroups->setCurrentRow(0);
@@ -221,7 +221,7 @@ TEST_F(WindowsTest, ReturnInTheLookupKeyLooksUpAndPicksNothing) {
 TEST_F(WindowsTest, GroupNamesKeepTheirBytesOnlyTheirDisplayIsDecoded) {
     const std::string cafe = "alt.caf\xe9";  // Latin-1, not UTF-8
     const QString shown = QString::fromLatin1(cafe.data(), static_cast<qsizetype>(cafe.size()));
-    const std::string loaded = home.path("loaded.sea"), resaved = home.path("resaved.sea");
+    const std::string loaded = home_.path("loaded.sea"), resaved = home_.path("resaved.sea");
     {
         ioSearchInfo sea;
         sea.groups[0] = cafe.c_str();
@@ -239,10 +239,10 @@ TEST_F(WindowsTest, GroupNamesKeepTheirBytesOnlyTheirDisplayIsDecoded) {
     EXPECT_EQ(main().lbSearchFilter->item(0)->text(), QString(" <must contain> caf") + QChar(0xe9));
 
     // A group picked in the picker, then the list changed: the bytes stay.
-    TNGSelect& picker = *windows->picker;
+    TNGSelect& picker = *windows_->picker;
     main().btnNGAdd->click();
     ASSERT_TRUE(WaitUntil([&] {
-        return !picker.Core().LoaderRunning() && services.posted.Pending() == 0 &&
+        return !picker.Core().LoaderRunning() && services_.posted.Pending() == 0 &&
                picker.lbNewsGroups->count() == 1;
     }));
     picker.lbNewsGroups->setCurrentRow(0);
@@ -262,7 +262,7 @@ TEST_F(WindowsTest, GroupNamesKeepTheirBytesOnlyTheirDisplayIsDecoded) {
     ASSERT_EQ(in.groups.Count(), 3u);
     EXPECT_EQ(std::string(in.groups[0].c_str()), cafe);
     EXPECT_EQ(std::string(in.filterLines[0].c_str()), " <must contain> caf\xe9");
-    services.saveAnswers = {resaved};
+    services_.saveAnswers = {resaved};
     main().SaveSearch1->trigger();
     ioSearchInfo saved;
     ASSERT_EQ(saved.Load(resaved.c_str()), 1);
@@ -321,9 +321,9 @@ TEST_F(WindowsTest, EnhancedLinesShowTheirDisplayPartAndAreStoredUnchanged) {
     // part; Add puts the stored line back unchanged.
     main().lbSearchFilter->setCurrentRow(0);
     bool dialogShown = false;
-    QTimer::singleShot(0, windows->enhancedSearch.get(), [&] {
-        dialogShown = windows->enhancedSearch->isVisible();
-        windows->enhancedSearch->reject();
+    QTimer::singleShot(0, windows_->enhancedSearch.get(), [&] {
+        dialogShown = windows_->enhancedSearch->isVisible();
+        windows_->enhancedSearch->reject();
     });
     main().btnEditClick();
     EXPECT_TRUE(dialogShown);
@@ -333,8 +333,8 @@ TEST_F(WindowsTest, EnhancedLinesShowTheirDisplayPartAndAreStoredUnchanged) {
     EXPECT_EQ(main().Core().c.filter.lines.back(), stored);
     EXPECT_EQ(Lines(main().lbSearchFilter).back(), " <must contain> ENHANCE(Qt, Rust)");
 
-    const std::string sea = home.path("enhanced.sea");
-    services.saveAnswers = {sea};
+    const std::string sea = home_.path("enhanced.sea");
+    services_.saveAnswers = {sea};
     main().SaveSearch1->trigger();
     ioSearchInfo saved;
     ASSERT_EQ(saved.Load(sea.c_str()), 1);
@@ -370,7 +370,7 @@ TEST_F(WindowsTest, APathTheDesktopCannotOpenGetsABoxThatSaysWhy) {
     ASSERT_TRUE(platform::TempDirectory(temp));
     const std::string log = HarvThread::GetLogFileName().c_str();
     ASSERT_TRUE(WriteFileBytes(log, "a line\r\n"));
-    services.openSucceeds = false;
+    services_.openSucceeds = false;
 
     struct Case {
         std::function<void()> press;
@@ -387,12 +387,12 @@ TEST_F(WindowsTest, APathTheDesktopCannotOpenGetsABoxThatSaysWhy) {
          results + "/gone", "It does not exist."},
     };
     for (const Case& c : cases) {
-        services.boxes.clear();
+        services_.boxes.clear();
         c.press();
-        ASSERT_EQ(services.boxes.size(), 1u) << c.path;
-        EXPECT_EQ(services.boxes[0].caption, "Notice");
-        EXPECT_NE(services.boxes[0].text.find(c.path), std::string::npos) << BoxTexts();
-        EXPECT_NE(services.boxes[0].text.find(c.reason), std::string::npos) << BoxTexts();
+        ASSERT_EQ(services_.boxes.size(), 1u) << c.path;
+        EXPECT_EQ(services_.boxes[0].caption, "Notice");
+        EXPECT_NE(services_.boxes[0].text.find(c.path), std::string::npos) << BoxTexts();
+        EXPECT_NE(services_.boxes[0].text.find(c.reason), std::string::npos) << BoxTexts();
     }
 
     // A double click on a local result.
@@ -401,12 +401,12 @@ TEST_F(WindowsTest, APathTheDesktopCannotOpenGetsABoxThatSaysWhy) {
     Array<Node, unsigned int> found;
     found[0].SetPath(article.c_str());
     main().ShowLocalSearchResults(found);
-    services.boxes.clear();
-    windows->localResults->lbLocalFilesDblClick();
-    ASSERT_EQ(services.boxes.size(), 1u) << BoxTexts();
-    EXPECT_NE(services.boxes[0].text.find(article), std::string::npos) << BoxTexts();
-    EXPECT_NE(services.boxes[0].text.find(NoOpenerReason), std::string::npos);
-    EXPECT_EQ(services.beeps, 0);
+    services_.boxes.clear();
+    windows_->localResults->lbLocalFilesDblClick();
+    ASSERT_EQ(services_.boxes.size(), 1u) << BoxTexts();
+    EXPECT_NE(services_.boxes[0].text.find(article), std::string::npos) << BoxTexts();
+    EXPECT_NE(services_.boxes[0].text.find(NoOpenerReason), std::string::npos);
+    EXPECT_EQ(services_.beeps, 0);
 }
 
 TEST_F(WindowsTest, FileDialogsStartInTheSearchFileFolderElseTheConfiguration) {
@@ -414,30 +414,30 @@ TEST_F(WindowsTest, FileDialogsStartInTheSearchFileFolderElseTheConfiguration) {
     main().LoadSearch1->trigger();
     main().SaveSearch1->trigger();
     main().DeleteSearch1->trigger();
-    windows->scheduler->Button1->click();
+    windows_->scheduler->Button1->click();
     const std::string config = ConfigFolder();
-    EXPECT_EQ(services.dialogStarts,
+    EXPECT_EQ(services_.dialogStarts,
               (std::vector<std::string>{config + "/Default.sea", config + "/Default.sea",
                                         config + "/Default.sea", config + "/DEFAULT.SEA"}));
 
     // After a save into a folder, every dialog starts there.
-    ASSERT_EQ(::mkdir(home.path("searches").c_str(), 0700), 0);
-    const std::string sea = home.path("searches/jobs.sea");
-    services.saveAnswers = {sea};
+    ASSERT_EQ(::mkdir(home_.path("searches").c_str(), 0700), 0);
+    const std::string sea = home_.path("searches/jobs.sea");
+    services_.saveAnswers = {sea};
     main().Core().SetWords("engineer");
     main().btnAddClick();
     main().SaveSearch1->trigger();
-    services.dialogStarts.clear();
+    services_.dialogStarts.clear();
     main().LoadSearch1->trigger();
-    windows->scheduler->Button1->click();
-    EXPECT_EQ(services.dialogStarts,
-              (std::vector<std::string>{sea, home.path("searches/DEFAULT.SEA")}));
+    windows_->scheduler->Button1->click();
+    EXPECT_EQ(services_.dialogStarts,
+              (std::vector<std::string>{sea, home_.path("searches/DEFAULT.SEA")}));
     // A file chosen in the scheduler is where its dialog starts next.
-    services.openAnswers = {sea};
-    windows->scheduler->Button1->click();
-    services.dialogStarts.clear();
-    windows->scheduler->Button1->click();
-    EXPECT_EQ(services.dialogStarts, std::vector<std::string>{sea});
+    services_.openAnswers = {sea};
+    windows_->scheduler->Button1->click();
+    services_.dialogStarts.clear();
+    windows_->scheduler->Button1->click();
+    EXPECT_EQ(services_.dialogStarts, std::vector<std::string>{sea});
 }
 
 }  // namespace
