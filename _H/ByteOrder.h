@@ -11,7 +11,8 @@ inline void PutLE32(char* p, uint32_t u) {
 
 inline uint32_t GetLE32(const char* p) {
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     return u;
 }
 

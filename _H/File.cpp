@@ -94,8 +94,10 @@ int File::Remove() {
 platform::FileStream* File::Open(std::ios_base::openmode mode) {
     CloseStream();
     int fd = -1;
-    if (mode & std::ios_base::out) fd = platform::CreateExclusive(name_.c_str(), kArticleFileMode);
-    else if (mode & std::ios_base::in) fd = platform::OpenForReading(name_.c_str());
+    if (mode & std::ios_base::out)
+        fd = platform::CreateExclusive(name_.c_str(), kArticleFileMode);
+    else if (mode & std::ios_base::in)
+        fd = platform::OpenForReading(name_.c_str());
     stream_.reset(new (std::nothrow) platform::FileStream(fd));
     if (!stream_ && fd >= 0) platform::CloseDescriptor(fd);
     return stream_.get();
@@ -104,8 +106,16 @@ platform::FileStream* File::Open(std::ios_base::openmode mode) {
 // Node
 
 Node::Node()
-    : flags(0), notOffline(0), sizeLow(0), sizeHigh(0), month(0), day(0), year(0), hour(0),
-      minute(0), second(0) {}
+    : flags(0),
+      notOffline(0),
+      sizeLow(0),
+      sizeHigh(0),
+      month(0),
+      day(0),
+      year(0),
+      hour(0),
+      minute(0),
+      second(0) {}
 
 Node::~Node() = default;
 
@@ -250,7 +260,8 @@ std::unique_ptr<Node[]> ListDirectoryNodes(unsigned int& count, unsigned int max
     // One listing serves as count and walk, so the count is always the number filled.
     std::vector<platform::FileEntry> entries;
     if (!platform::ListDirectory(dir, entries) || entries.empty()) return nullptr;
-    unsigned int n = entries.size() > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(entries.size());
+    unsigned int n =
+        entries.size() > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(entries.size());
     if (max != 0 && max < n) n = max;
     std::unique_ptr<Node[]> nodes;
     try {

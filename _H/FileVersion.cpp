@@ -16,17 +16,11 @@ FileVersion::FileVersion() : valid_(0), version_(0.0), label_("May 30 2002") {
 
 FileVersion::~FileVersion() = default;
 
-void FileVersion::SetName(const char* text) {
-    name_.assign(text);
-}
+void FileVersion::SetName(const char* text) { name_.assign(text); }
 
-void FileVersion::SetDate(const char* text) {
-    label_.assign(text);
-}
+void FileVersion::SetDate(const char* text) { label_.assign(text); }
 
-void FileVersion::SetVersion(double v) {
-    version_ = v;
-}
+void FileVersion::SetVersion(double v) { version_ = v; }
 
 int FileVersion::ReadAndCheck(std::istream& is) {
     read(is);
@@ -93,13 +87,9 @@ FileTime::FileTime(const char* fileName) : text_(new char[kTextSize]) {
     }
 }
 
-FileTime::~FileTime() {
-    delete[] text_;
-}
+FileTime::~FileTime() { delete[] text_; }
 
-void FileTime::Clear() {
-    year_ = day_ = month_ = second_ = minute_ = hour_ = 0;
-}
+void FileTime::Clear() { year_ = day_ = month_ = second_ = minute_ = hour_ = 0; }
 
 int FileTime::SetFromFileTime(time_t fileTime) {
     platform::LocalTimeFields f;

@@ -41,8 +41,7 @@ namespace {
 struct FoldTable {
     int norm[256];
     bool blank[256];
-    FoldTable()
-    {
+    FoldTable() {
         const HyperTextKey01 plain;
         for (int b = 0; b < 256; ++b) {
             norm[b] = plain.NormalizeChar(static_cast<unsigned char>(b));
@@ -51,8 +50,7 @@ struct FoldTable {
     }
 };
 
-const FoldTable& Fold()
-{
+const FoldTable& Fold() {
     static const FoldTable table;
     return table;
 }
@@ -65,20 +63,15 @@ constexpr unsigned kSplitMin = 1024;
 
 // How common a folded byte is in news text (per mille, roughly); a pair of
 // rare bytes lets the scan skip the most.
-int Commonness(std::uint8_t c)
-{
+int Commonness(std::uint8_t c) {
     static const char kLetters[] = "ETAOINSHRDLCUMWFGYPBVKJXQZ";
     static const int kShare[] = {127, 91, 82, 75, 70, 67, 63, 61, 60, 43, 40, 28, 28,
                                  24,  24, 22, 20, 20, 19, 15, 10, 8,  2,  2,  1,  1};
     for (int k = 0; k < 26; ++k)
-        if (kLetters[k] == c)
-            return kShare[k];
-    if (c >= '0' && c <= '9')
-        return 5;
-    if (c == '.' || c == ',')
-        return 10;
-    if (c == '-' || c == '\'' || c == '>')
-        return 5;
+        if (kLetters[k] == c) return kShare[k];
+    if (c >= '0' && c <= '9') return 5;
+    if (c == '.' || c == ',') return 10;
+    if (c == '-' || c == '\'' || c == '>') return 5;
     return c < 0x80 ? 2 : 1;
 }
 
@@ -96,45 +89,33 @@ HyperTextKey01::HyperTextKey01() : id(0) {}
 
 HyperTextKey01::~HyperTextKey01() = default;
 
-int HyperTextKey01::NormalizeChar(unsigned char c) const
-{
+int HyperTextKey01::NormalizeChar(unsigned char c) const {
     switch (c) {
     case '\t':
     case '\n':
     case '\v':
-    case '\r':
-        return ' ';
-    case 0xFF:
-        return -1;
-    default:
-        break;
+    case '\r': return ' ';
+    case 0xFF: return -1;
+    default: break;
     }
-    if (c >= 'a' && c <= 'z')
-        return c - ('a' - 'A');
+    if (c >= 'a' && c <= 'z') return c - ('a' - 'A');
     return c;
 }
 
-int HyperTextKey01::MatchesAt(const char* place) const
-{
-    if (place == nullptr || *place == '\0')
-        return 0;
+int HyperTextKey01::MatchesAt(const char* place) const {
+    if (place == nullptr || *place == '\0') return 0;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(place);
     const unsigned char* k = reinterpret_cast<const unsigned char*>(key.c_str());
     for (;;) {
-        if (*t == 0 || *k == 0)
-            return *k == 0;
+        if (*t == 0 || *k == 0) return *k == 0;
         const int ct = NormalizeChar(*t);
         if (ct == ' ')
-            while (NormalizeChar(t[1]) == ' ')
-                ++t;
-        if (ct < 0)
-            return 0;
+            while (NormalizeChar(t[1]) == ' ') ++t;
+        if (ct < 0) return 0;
         const int ck = NormalizeChar(*k);
         if (ck == ' ')
-            while (NormalizeChar(k[1]) == ' ')
-                ++k;
-        if (ck < 0 || ct != ck)
-            return 0;
+            while (NormalizeChar(k[1]) == ' ') ++k;
+        if (ck < 0 || ct != ck) return 0;
         ++t;
         ++k;
     }
@@ -146,7 +127,7 @@ struct HyperTextSearch01::Machine {
     enum Mode { Dense16, Dense32, Sparse };
 
     Mode mode = Sparse;
-    unsigned classes = 1;      // class 0: bytes no key holds (NUL and 0xFF among them)
+    unsigned classes = 1;  // class 0: bytes no key holds (NUL and 0xFF among them)
     // Dense rows are `classes` cells wide; Id() divides by it with a multiply.
     std::uint64_t div_mul = 1;
     unsigned div_shift = 0;
@@ -154,12 +135,14 @@ struct HyperTextSearch01::Machine {
     std::uint8_t cls[256] = {};
     bool blank[256] = {};
 
-    std::uint32_t first_out = 1;  // states from here on end at least one key; 0 is the root
-    std::vector<std::uint32_t> depth;      // collapsed length of the state's string
+    std::uint32_t first_out = 1;       // states from here on end at least one key; 0 is the root
+    std::vector<std::uint32_t> depth;  // collapsed length of the state's string
     std::vector<std::uint8_t> spans_blank;  // the state's string holds a blank
-    std::vector<std::uint32_t> own_begin;  // keys ending at state s: own[own_begin[s], own_begin[s+1])
+    std::vector<std::uint32_t>
+        own_begin;  // keys ending at state s: own[own_begin[s], own_begin[s+1])
     std::vector<std::uint32_t> own;
-    std::vector<std::uint32_t> dict;  // next state down the fail chain with keys of its own; 0: none
+    std::vector<std::uint32_t>
+        dict;  // next state down the fail chain with keys of its own; 0: none
     std::vector<std::uint8_t> starts_blank;  // per key index
     std::vector<std::uint32_t> empty_keys;
 
@@ -183,33 +166,24 @@ struct HyperTextSearch01::Machine {
     std::vector<std::uint32_t> fail;
     std::vector<std::uint8_t> ends_blank;
 
-    std::uint32_t Id(std::uint32_t row) const
-    {
+    std::uint32_t Id(std::uint32_t row) const {
         return static_cast<std::uint32_t>((row * div_mul) >> div_shift);
     }
 
-    std::uint32_t Step(std::uint32_t s, unsigned c) const
-    {
+    std::uint32_t Step(std::uint32_t s, unsigned c) const {
         switch (mode) {
-        case Dense16:
-            return Id(next16[static_cast<std::size_t>(s) * classes + c]);
-        case Dense32:
-            return Id(next32[static_cast<std::size_t>(s) * classes + c]);
-        case Sparse:
-            break;
+        case Dense16: return Id(next16[static_cast<std::size_t>(s) * classes + c]);
+        case Dense32: return Id(next32[static_cast<std::size_t>(s) * classes + c]);
+        case Sparse: break;
         }
-        if (c == 0)
-            return 0;
+        if (c == 0) return 0;
         for (;;) {
-            if (c == blank_class && ends_blank[s])
-                return s;
+            if (c == blank_class && ends_blank[s]) return s;
             const std::uint8_t* b = kid_class.data() + kid_begin[s];
             const std::uint8_t* e = kid_class.data() + kid_begin[s + 1];
             const std::uint8_t* hit = std::lower_bound(b, e, static_cast<std::uint8_t>(c));
-            if (hit != e && *hit == c)
-                return kid_state[hit - kid_class.data()];
-            if (s == 0)
-                return 0;
+            if (hit != e && *hit == c) return kid_state[hit - kid_class.data()];
+            if (s == 0) return 0;
             s = fail[s];
         }
     }
@@ -217,9 +191,8 @@ struct HyperTextSearch01::Machine {
     // Feeds t[c0, c1) from `state`, appending a hit for every byte that enters a
     // state ending a key; returns the state after the chunk.
     std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, unsigned end,
-                        std::uint32_t state, std::vector<Hit>& hits,
-                        std::vector<Hit> (&side)[4], bool many) const
-    {
+                        std::uint32_t state, std::vector<Hit>& hits, std::vector<Hit> (&side)[4],
+                        bool many) const {
         if (!pairs.empty() && mode == Dense16)
             return ChunkSkip(next16.data(), t, c0, c1, end, state, hits);
         switch (mode) {
@@ -229,21 +202,18 @@ struct HyperTextSearch01::Machine {
         case Dense32:
             return many ? ChunkDense<true>(next32.data(), t, c0, c1, state, hits, side)
                         : ChunkDense<false>(next32.data(), t, c0, c1, state, hits, side);
-        case Sparse:
-            break;
+        case Sparse: break;
         }
         std::uint32_t s = state;
         for (unsigned i = c0; i < c1; ++i) {
             s = Step(s, cls[t[i]]);
-            if (s >= first_out)
-                hits.push_back({i, s});
+            if (s >= first_out) hits.push_back({i, s});
         }
         return s;
     }
 
     // The first place in [from, to) where some key's pair stands; `to` when none.
-    unsigned NextCandidate(const unsigned char* t, unsigned from, unsigned to, unsigned end) const
-    {
+    unsigned NextCandidate(const unsigned char* t, unsigned from, unsigned to, unsigned end) const {
         unsigned p = from;
 #if defined(__SSE2__)
         if (end >= pair_reach + 16) {
@@ -256,9 +226,9 @@ struct HyperTextSearch01::Machine {
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off1)), fold);
                     const __m128i b = _mm_or_si128(
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off2)), fold);
-                    mask |= _mm_movemask_epi8(
-                        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(k.byte1))),
-                                      _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(k.byte2)))));
+                    mask |= _mm_movemask_epi8(_mm_and_si128(
+                        _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(k.byte1))),
+                        _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(k.byte2)))));
                 }
                 if (mask != 0) {
                     const unsigned at = p + static_cast<unsigned>(__builtin_ctz(mask));
@@ -279,20 +249,17 @@ struct HyperTextSearch01::Machine {
     // Chunk for few keys: at the root, on to the next place a pair stands.
     std::uint32_t ChunkSkip(const std::uint16_t* next, const unsigned char* t, unsigned c0,
                             unsigned c1, unsigned end, std::uint32_t state,
-                            std::vector<Hit>& hits) const
-    {
+                            std::vector<Hit>& hits) const {
         const std::uint32_t out = first_out * classes;
         std::uint32_t s = state * classes;
         unsigned i = c0;
         while (i < c1) {
             if (s == 0) {
                 i = NextCandidate(t, i, c1, end);
-                if (i == c1)
-                    break;
+                if (i == c1) break;
             }
             s = next[s + cls[t[i]]];
-            if (s >= out)
-                hits.push_back({i, Id(s)});
+            if (s >= out) hits.push_back({i, Id(s)});
             ++i;
         }
         return Id(s);
@@ -303,16 +270,14 @@ struct HyperTextSearch01::Machine {
     template <bool many, class T>
     std::uint32_t ChunkDense(const T* next, const unsigned char* t, unsigned c0, unsigned c1,
                              std::uint32_t state, std::vector<Hit>& hits,
-                             std::vector<Hit> (&side)[4]) const
-    {
+                             std::vector<Hit> (&side)[4]) const {
         const std::uint32_t out = first_out * classes;
         const unsigned n = c1 - c0;
         std::uint32_t s0 = state * classes;
         if (n < kSplitMin) {
             for (unsigned i = c0; i < c1; ++i) {
                 s0 = next[s0 + cls[t[i]]];
-                if (s0 >= out)
-                    hits.push_back({i, Id(s0)});
+                if (s0 >= out) hits.push_back({i, Id(s0)});
             }
             return Id(s0);
         }
@@ -322,8 +287,7 @@ struct HyperTextSearch01::Machine {
         std::uint32_t s1 = 0, s2 = 0, s3 = 0;
         // The buffers only grow: their used length is n0 to n3.
         for (int k = 0; k < 4; ++k)
-            if (side[k].size() < c1 - b3)
-                side[k].resize(c1 - b3);
+            if (side[k].size() < c1 - b3) side[k].resize(c1 - b3);
         Hit* h0 = side[0].data();
         Hit* h1 = side[1].data();
         Hit* h2 = side[2].data();
@@ -344,14 +308,10 @@ struct HyperTextSearch01::Machine {
                 n2 += s2 >= out;
                 n3 += s3 >= out;
             } else if ((s0 >= out) | (s1 >= out) | (s2 >= out) | (s3 >= out)) {
-                if (s0 >= out)
-                    h0[n0++] = {c0 + i, s0};
-                if (s1 >= out)
-                    h1[n1++] = {b1 + i, s1};
-                if (s2 >= out)
-                    h2[n2++] = {b2 + i, s2};
-                if (s3 >= out)
-                    h3[n3++] = {b3 + i, s3};
+                if (s0 >= out) h0[n0++] = {c0 + i, s0};
+                if (s1 >= out) h1[n1++] = {b1 + i, s1};
+                if (s2 >= out) h2[n2++] = {b2 + i, s2};
+                if (s3 >= out) h3[n3++] = {b3 + i, s3};
             }
         }
         for (unsigned i = b3 + len; i < c1; ++i) {
@@ -360,8 +320,7 @@ struct HyperTextSearch01::Machine {
             n3 += s3 >= out;
         }
         const std::size_t used[4] = {n0, n1, n2, n3};
-        for (std::size_t j = 0; j < n0; ++j)
-            hits.push_back({h0[j].pos, Id(h0[j].state)});
+        for (std::size_t j = 0; j < n0; ++j) hits.push_back({h0[j].pos, Id(h0[j].state)});
         // Streams 1 to 3 began at the root. Run the exact state on from each
         // start until it meets the stream's; from there the stream is right.
         const unsigned begin[4] = {c0, b1, b2, b3};
@@ -375,14 +334,12 @@ struct HyperTextSearch01::Machine {
                 const unsigned c = cls[t[p]];
                 e = next[e + c];
                 f = next[f + c];
-                if (e >= out)
-                    hits.push_back({p, Id(e)});
+                if (e >= out) hits.push_back({p, Id(e)});
                 ++p;
             }
             if (e == f) {
                 for (std::size_t j = 0; j < used[k]; ++j)
-                    if (side[k][j].pos >= p)
-                        hits.push_back({side[k][j].pos, Id(side[k][j].state)});
+                    if (side[k][j].pos >= p) hits.push_back({side[k][j].pos, Id(side[k][j].state)});
                 exact = last[k];
             } else {
                 exact = e;
@@ -395,11 +352,11 @@ struct HyperTextSearch01::Machine {
 // ---- the scan position -------------------------------------------------------
 
 struct HyperTextSearch01::Cursor {
-    std::vector<Hit> hits;     // of the chunk fed last
+    std::vector<Hit> hits;  // of the chunk fed last
     std::size_t hit_next = 0;
     std::vector<Hit> side[4];
-    bool many_hits = false;    // the chunk fed last had a hit every 64 bytes or more often
-    unsigned fed_to = 0;       // the text has been fed up to here
+    bool many_hits = false;  // the chunk fed last had a hit every 64 bytes or more often
+    unsigned fed_to = 0;     // the text has been fed up to here
     std::uint32_t fed_state = 0;
 
     // Matches found and not yet reported, as place << 32 | key index, sorted;
@@ -407,11 +364,10 @@ struct HyperTextSearch01::Cursor {
     std::vector<std::uint64_t> found;
     std::size_t next = 0;
     std::size_t ready = 0;
-    unsigned empty_to = 0;     // places before it have had their empty keys queued
+    unsigned empty_to = 0;  // places before it have had their empty keys queued
     bool done = false;
 
-    void Reset()
-    {
+    void Reset() {
         hits.clear();
         hit_next = 0;
         fed_to = 0;
@@ -424,58 +380,48 @@ struct HyperTextSearch01::Cursor {
         done = false;
     }
 
-    static std::uint64_t Entry(std::uint32_t place, std::uint32_t key)
-    {
+    static std::uint64_t Entry(std::uint32_t place, std::uint32_t key) {
         return (std::uint64_t{place} << 32) | key;
     }
 
     // Where the string of state s begins, when the state was entered by the byte before `after`.
-    static unsigned Start(const Machine& m, const unsigned char* t, unsigned after, std::uint32_t s)
-    {
+    static unsigned Start(const Machine& m, const unsigned char* t, unsigned after,
+                          std::uint32_t s) {
         const std::uint32_t d = m.depth[s];
         // Without a blank run in it, the string is one byte per element.
-        if (!m.spans_blank[s])
-            return after - d;
+        if (!m.spans_blank[s]) return after - d;
         unsigned i = after;
         for (std::uint32_t k = 0; k < d && i > 0; ++k) {
             --i;
             if (m.blank[t[i]])
-                while (i > 0 && m.blank[t[i - 1]])
-                    --i;
+                while (i > 0 && m.blank[t[i - 1]]) --i;
         }
         return i;
     }
 
     // Queues every key that ends with the byte of the hit.
-    void AddHit(const Machine& m, const unsigned char* t, unsigned end, const Hit& h)
-    {
+    void AddHit(const Machine& m, const unsigned char* t, unsigned end, const Hit& h) {
         // Inside a blank run the state stays; its keys were queued at the run's first byte.
-        if (m.blank[t[h.pos]] && h.pos > 0 && m.blank[t[h.pos - 1]])
-            return;
+        if (m.blank[t[h.pos]] && h.pos > 0 && m.blank[t[h.pos - 1]]) return;
         for (std::uint32_t s = h.state; s != 0; s = m.dict[s]) {
             const std::uint32_t b = m.own_begin[s];
             const std::uint32_t e = m.own_begin[s + 1];
-            if (b == e)
-                continue;
+            if (b == e) continue;
             const unsigned first = Start(m, t, h.pos + 1, s);
             unsigned last = first;
             // A key that begins with a blank matches at every byte of the run.
             if (m.starts_blank[m.own[b]])
-                while (last + 1 < end && m.blank[t[last + 1]])
-                    ++last;
+                while (last + 1 < end && m.blank[t[last + 1]]) ++last;
             for (unsigned p = first;; ++p) {
-                for (std::uint32_t k = b; k < e; ++k)
-                    found.push_back(Entry(p, m.own[k]));
-                if (p == last)
-                    break;
+                for (std::uint32_t k = b; k < e; ++k) found.push_back(Entry(p, m.own[k]));
+                if (p == last) break;
             }
         }
     }
 
     // Sorts found[from, end) into the sorted found[0, from). The new entries come
     // nearly in order, so this is an insertion sort while it stays cheap.
-    void SortTail(std::size_t from)
-    {
+    void SortTail(std::size_t from) {
         std::size_t budget = 8 * (found.size() - from) + 64;
         for (std::size_t i = from; i < found.size(); ++i) {
             const std::uint64_t x = found[i];
@@ -498,8 +444,7 @@ struct HyperTextSearch01::Cursor {
     }
 
     // The index of the next matching key, with its place; -1 at the end.
-    long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place)
-    {
+    long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
         constexpr std::size_t kBatch = 64;
         for (;;) {
             if (next < ready) {
@@ -507,8 +452,7 @@ struct HyperTextSearch01::Cursor {
                 place = static_cast<unsigned>(x >> 32);
                 return static_cast<long>(x & 0xFFFFFFFFu);
             }
-            if (done)
-                return -1;
+            if (done) return -1;
             if (next > 0) {
                 found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(next));
                 next = 0;
@@ -519,8 +463,7 @@ struct HyperTextSearch01::Cursor {
             unsigned frontier = end;
             if (hit_next < hits.size()) {
                 const std::size_t stop = std::min(hits.size(), hit_next + kBatch);
-                for (; hit_next < stop; ++hit_next)
-                    AddHit(m, t, end, hits[hit_next]);
+                for (; hit_next < stop; ++hit_next) AddHit(m, t, end, hits[hit_next]);
                 if (stop < hits.size())
                     frontier = Start(m, t, hits[stop - 1].pos + 1, hits[stop - 1].state);
                 else if (fed_to < end)
@@ -532,23 +475,19 @@ struct HyperTextSearch01::Cursor {
                 fed_state = m.Chunk(t, fed_to, to, end, fed_state, hits, side, many_hits);
                 many_hits = hits.size() * 64 > to - fed_to;
                 fed_to = to;
-                if (!hits.empty())
-                    continue;
-                if (fed_to < end)
-                    frontier = Start(m, t, fed_to, fed_state);
+                if (!hits.empty()) continue;
+                if (fed_to < end) frontier = Start(m, t, fed_to, fed_state);
             }
             if (!m.empty_keys.empty()) {
                 for (unsigned q = empty_to; q < frontier; ++q)
                     if (t[q] != 0)
-                        for (std::uint32_t k : m.empty_keys)
-                            found.push_back(Entry(q, k));
+                        for (std::uint32_t k : m.empty_keys) found.push_back(Entry(q, k));
                 empty_to = std::max(empty_to, frontier);
             }
             SortTail(before);
             ready = static_cast<std::size_t>(
                 std::lower_bound(found.begin(), found.end(), Entry(frontier, 0)) - found.begin());
-            if (ready == 0 && frontier >= end)
-                done = true;
+            if (ready == 0 && frontier >= end) done = true;
         }
     }
 };
@@ -559,14 +498,12 @@ HyperTextSearch01::HyperTextSearch01() = default;
 
 HyperTextSearch01::~HyperTextSearch01() = default;
 
-int HyperTextSearch01::AddKey(const char* key, int id)
-{
-    if (id == -1)
-        return 0;
+int HyperTextSearch01::AddKey(const char* key, int id) {
+    if (id == -1) return 0;
     if (key_count_ >= keys_.Count()) {
-        const unsigned int grow_to = key_count_ == 0 ? 1
+        const unsigned int grow_to = key_count_ == 0             ? 1
                                      : key_count_ > UINT_MAX / 2 ? key_count_ + 1
-                                                                  : key_count_ * 2;
+                                                                 : key_count_ * 2;
         keys_[grow_to - 1];
     }
     HyperTextKey01& k = keys_[key_count_];
@@ -577,39 +514,28 @@ int HyperTextSearch01::AddKey(const char* key, int id)
     return 1;
 }
 
-int HyperTextSearch01::AddKey(const zstring& key, int id)
-{
-    return AddKey(key.c_str(), id);
-}
+int HyperTextSearch01::AddKey(const zstring& key, int id) { return AddKey(key.c_str(), id); }
 
-int HyperTextSearch01::FindFirst(const char* text)
-{
-    if (text == nullptr)
-        return -1;
+int HyperTextSearch01::FindFirst(const char* text) {
+    if (text == nullptr) return -1;
     const std::size_t n = std::strlen(text);
     return FindFirst(text, n > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(n));
 }
 
-int HyperTextSearch01::FindFirst(const char* text, unsigned int length)
-{
-    if (text == nullptr || key_count_ == 0)
-        return -1;
+int HyperTextSearch01::FindFirst(const char* text, unsigned int length) {
+    if (text == nullptr || key_count_ == 0) return -1;
     text_ = text;
     length_ = length;
     key_index_ = 0;
     position_ = 0;
-    if (stale_)
-        Compile();
+    if (stale_) Compile();
     cursor_->Reset();
     return Scan();
 }
 
-int HyperTextSearch01::FindNext()
-{
-    if (text_ == nullptr || key_count_ == 0 || !cursor_)
-        return -1;
-    if (cursor_->done)
-        return -1;
+int HyperTextSearch01::FindNext() {
+    if (text_ == nullptr || key_count_ == 0 || !cursor_) return -1;
+    if (cursor_->done) return -1;
     if (stale_) {
         // Keys were added during the scan: scan again with them all and go on
         // after the match reported last.
@@ -635,8 +561,7 @@ int HyperTextSearch01::FindNext()
     return Scan();
 }
 
-int HyperTextSearch01::Scan()
-{
+int HyperTextSearch01::Scan() {
     unsigned int at = 0;
     const long k =
         cursor_->Next(*machine_, reinterpret_cast<const unsigned char*>(text_), length_, at);
@@ -649,8 +574,7 @@ int HyperTextSearch01::Scan()
     return keys_[static_cast<unsigned int>(k)].id;
 }
 
-void HyperTextSearch01::Compile()
-{
+void HyperTextSearch01::Compile() {
     auto m = std::make_unique<Machine>();
     const FoldTable& fold = Fold();
     std::memcpy(m->blank, fold.blank, sizeof m->blank);
@@ -664,16 +588,14 @@ void HyperTextSearch01::Compile()
     for (unsigned i = 0; i < n; ++i) {
         const std::size_t base = flat.size();
         bool dead = false;
-        for (const unsigned char* p =
-                 reinterpret_cast<const unsigned char*>(keys_[i].key.c_str());
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(keys_[i].key.c_str());
              *p; ++p) {
             const int c = fold.norm[*p];
             if (c < 0) {
                 dead = true;
                 break;
             }
-            if (c == ' ' && flat.size() > base && flat.back() == ' ')
-                continue;
+            if (c == ' ' && flat.size() > base && flat.back() == ' ') continue;
             flat.push_back(static_cast<std::uint8_t>(c));
         }
         if (dead)
@@ -684,20 +606,17 @@ void HyperTextSearch01::Compile()
             live[i] = 1;
         from[i + 1] = static_cast<std::uint32_t>(flat.size());
     }
-    for (std::uint8_t c : flat)
-        used[c] = true;
+    for (std::uint8_t c : flat) used[c] = true;
 
     std::uint8_t class_of[256] = {};
     unsigned classes = 1;
     for (int c = 1; c < 256; ++c)
-        if (used[c])
-            class_of[c] = static_cast<std::uint8_t>(classes++);
+        if (used[c]) class_of[c] = static_cast<std::uint8_t>(classes++);
     m->classes = classes;
     // floor(x / classes) == (x * div_mul) >> div_shift for every x below 2^24,
     // which holds every cell index of a dense table.
     unsigned bits = 0;
-    while ((1u << bits) < classes)
-        ++bits;
+    while ((1u << bits) < classes) ++bits;
     m->div_shift = 24 + bits;
     m->div_mul = ((std::uint64_t{1} << m->div_shift) + classes - 1) / classes;
     m->blank_class = used[' '] ? class_of[' '] : 0;
@@ -710,18 +629,15 @@ void HyperTextSearch01::Compile()
     bool pairable = m->empty_keys.empty();
     unsigned live_count = 0;
     for (unsigned i = 0; i < n && pairable; ++i) {
-        if (!live[i])
-            continue;
+        if (!live[i]) continue;
         ++live_count;
         pairable = live_count <= 4 && flat[from[i]] != ' ';
     }
     if (pairable && live_count > 0) {
         for (unsigned i = 0; i < n; ++i) {
-            if (!live[i])
-                continue;
+            if (!live[i]) continue;
             unsigned word = 0;
-            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ')
-                ++word;
+            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ') ++word;
             unsigned best = 0, second = 0;
             for (unsigned j = 1; j < word; ++j) {
                 const int r = Commonness(flat[from[i] + j]);
@@ -732,8 +648,7 @@ void HyperTextSearch01::Compile()
                     second = j;
                 }
             }
-            if (word > 1 && second == best)
-                second = best == 0 ? 1 : 0;
+            if (word > 1 && second == best) second = best == 0 ? 1 : 0;
             Machine::Pair pair;
             pair.off1 = std::min(best, second);
             pair.off2 = std::max(best, second);
@@ -762,18 +677,15 @@ void HyperTextSearch01::Compile()
     node_span.push_back(0);
     std::uint32_t root_kid[256] = {};  // the root has the most children
     auto child = [&](std::uint32_t s, std::uint8_t c) -> std::uint32_t {
-        if (s == 0)
-            return root_kid[c];
+        if (s == 0) return root_kid[c];
         for (std::uint32_t k = first_kid[s]; k != 0; k = sibling[k])
-            if (edge[k] == c)
-                return k;
+            if (edge[k] == c) return k;
         return 0;
     };
     std::vector<std::uint32_t> key_node(n, 0);
     m->starts_blank.assign(n, 0);
     for (unsigned i = 0; i < n; ++i) {
-        if (!live[i])
-            continue;
+        if (!live[i]) continue;
         std::uint32_t s = 0;
         for (std::uint32_t j = from[i]; j < from[i + 1]; ++j) {
             const std::uint8_t cc = class_of[flat[j]];
@@ -783,8 +695,7 @@ void HyperTextSearch01::Compile()
                 first_kid.push_back(0);
                 sibling.push_back(first_kid[s]);
                 first_kid[s] = next;
-                if (s == 0)
-                    root_kid[cc] = next;
+                if (s == 0) root_kid[cc] = next;
                 node_depth.push_back(node_depth[s] + 1);
                 edge.push_back(cc);
                 node_blank.push_back(flat[j] == ' ');
@@ -798,8 +709,7 @@ void HyperTextSearch01::Compile()
     const std::size_t count = first_kid.size();
     std::vector<std::uint32_t> own_count(count, 0);
     for (unsigned i = 0; i < n; ++i)
-        if (live[i])
-            ++own_count[key_node[i]];
+        if (live[i]) ++own_count[key_node[i]];
 
     // Fail and dictionary links, breadth first.
     std::vector<std::uint32_t> order;
@@ -817,8 +727,7 @@ void HyperTextSearch01::Compile()
                         f = w;
                         break;
                     }
-                    if (g == 0)
-                        break;
+                    if (g == 0) break;
                 }
             }
             fail[v] = f;
@@ -831,12 +740,10 @@ void HyperTextSearch01::Compile()
     std::vector<std::uint32_t> id(count);
     std::uint32_t next_id = 0;
     for (std::uint32_t u : order)
-        if (own_count[u] == 0 && dict[u] == 0)
-            id[u] = next_id++;
+        if (own_count[u] == 0 && dict[u] == 0) id[u] = next_id++;
     m->first_out = next_id;
     for (std::uint32_t u : order)
-        if (own_count[u] != 0 || dict[u] != 0)
-            id[u] = next_id++;
+        if (own_count[u] != 0 || dict[u] != 0) id[u] = next_id++;
 
     m->depth.assign(count, 0);
     m->spans_blank.assign(count, 0);
@@ -848,14 +755,12 @@ void HyperTextSearch01::Compile()
         m->dict[id[u]] = dict[u] == 0 ? 0 : id[dict[u]];
         m->own_begin[id[u] + 1] = own_count[u];
     }
-    for (std::size_t s = 0; s < count; ++s)
-        m->own_begin[s + 1] += m->own_begin[s];
+    for (std::size_t s = 0; s < count; ++s) m->own_begin[s + 1] += m->own_begin[s];
     m->own.assign(m->own_begin[count], 0);
     {
         std::vector<std::uint32_t> at(m->own_begin.begin(), m->own_begin.end() - 1);
         for (unsigned i = 0; i < n; ++i)
-            if (live[i])
-                m->own[at[id[key_node[i]]]++] = i;
+            if (live[i]) m->own[at[id[key_node[i]]]++] = i;
     }
 
     const std::size_t width = classes;
@@ -872,8 +777,7 @@ void HyperTextSearch01::Compile()
                                 width * sizeof(T));
                 for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
                     row[edge[v]] = static_cast<T>(id[v] * width);
-                if (node_blank[u])
-                    row[m->blank_class] = static_cast<T>(id[u] * width);
+                if (node_blank[u]) row[m->blank_class] = static_cast<T>(id[u] * width);
             }
         };
         if (cells <= 65536) {
@@ -892,12 +796,10 @@ void HyperTextSearch01::Compile()
             m->fail[id[u]] = id[fail[u]];
             m->ends_blank[id[u]] = node_blank[u];
             std::uint32_t kids = 0;
-            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
-                ++kids;
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) ++kids;
             m->kid_begin[id[u] + 1] = kids;
         }
-        for (std::size_t s = 0; s < count; ++s)
-            m->kid_begin[s + 1] += m->kid_begin[s];
+        for (std::size_t s = 0; s < count; ++s) m->kid_begin[s + 1] += m->kid_begin[s];
         m->kid_class.assign(m->kid_begin[count], 0);
         m->kid_state.assign(m->kid_begin[count], 0);
         std::vector<std::pair<std::uint8_t, std::uint32_t>> kids;
@@ -916,7 +818,6 @@ void HyperTextSearch01::Compile()
     }
 
     machine_ = std::move(m);
-    if (!cursor_)
-        cursor_ = std::make_unique<Cursor>();
+    if (!cursor_) cursor_ = std::make_unique<Cursor>();
     stale_ = false;
 }

@@ -31,8 +31,7 @@ bool FirstWord(const char* fileName, unsigned int max, std::string& word) {
 
 }  // namespace
 
-RegistryData::RegistryData()
-    : variableName("NNTPSERVER"), fileName(Registry::kServerFile) {}
+RegistryData::RegistryData() : variableName("NNTPSERVER"), fileName(Registry::kServerFile) {}
 
 RegistryData::~RegistryData() = default;
 

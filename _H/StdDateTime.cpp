@@ -22,9 +22,7 @@ int* Field(struct tm& t, int i) {
 
 }  // namespace
 
-StdDateTime::StdDateTime() : valid_(0) {
-    LocalNow(tmTime_);
-}
+StdDateTime::StdDateTime() : valid_(0) { LocalNow(tmTime_); }
 
 StdDateTime::StdDateTime(time_t t) : valid_(1) {
     std::memset(&tmTime_, 0, sizeof tmTime_);
@@ -41,13 +39,9 @@ void StdDateTime::Assign(const StdDateTime& other) {
     valid_ = other.valid_;
 }
 
-void StdDateTime::Set(time_t t) {
-    Assign(StdDateTime(t));
-}
+void StdDateTime::Set(time_t t) { Assign(StdDateTime(t)); }
 
-time_t StdDateTime::AsTime_t() {
-    return std::mktime(&tmTime_);
-}
+time_t StdDateTime::AsTime_t() { return std::mktime(&tmTime_); }
 
 int StdDateTime::GetDate(unsigned int& year, unsigned int& month, unsigned int& day) const {
     year = static_cast<unsigned int>(tmTime_.tm_year + 1900);
@@ -59,8 +53,7 @@ int StdDateTime::GetDate(unsigned int& year, unsigned int& month, unsigned int& 
 // Each field is stored as soon as its own check passed. Daylight saving is
 // left to the C library, so a date in the other half of the year is not an
 // hour off.
-int StdDateTime::SetDate(unsigned int year, unsigned int month, unsigned int day,
-                         zstring& error) {
+int StdDateTime::SetDate(unsigned int year, unsigned int month, unsigned int day, zstring& error) {
     if (year < 1970) {
         error.assign("Year is less than 1970");
         return 0;

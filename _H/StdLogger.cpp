@@ -32,18 +32,14 @@ void StreamOut(std::ostream& os, const char* prefix, const char* line, bool line
 
 }  // namespace
 
-void StdLogger::SetClock(ClockFunction clock) {
-    g_clock.store(clock);
-}
+void StdLogger::SetClock(ClockFunction clock) { g_clock.store(clock); }
 
 time_t StdLogger::Now() {
     ClockFunction clock = g_clock.load();
     return clock ? clock() : std::time(nullptr);
 }
 
-StdLogger::StdLogger() {
-    StdLogger::SetFileName("StdLog.Log");
-}
+StdLogger::StdLogger() { StdLogger::SetFileName("StdLog.Log"); }
 
 StdLogger::~StdLogger() = default;
 
@@ -74,9 +70,7 @@ const char* StdLogger::Stamp(const char* text) {
     return lastLine_.c_str();
 }
 
-int StdLogger::OpenFile() const {
-    return platform::OpenForAppend(fileName_.c_str(), 0600);
-}
+int StdLogger::OpenFile() const { return platform::OpenForAppend(fileName_.c_str(), 0600); }
 
 // The file is a text file: every line break is stored as CR LF.
 bool StdLogger::WriteAndClose(int fd, const char* text, bool lineBreak) {
@@ -125,9 +119,7 @@ int StdLog::Append(const char* text) {
     return WriteAndClose(fd, LastLine(), true) ? 1 : 0;
 }
 
-DayLog::DayLog(const char* base) : day_(-1) {
-    DayLog::SetFileName(base);
-}
+DayLog::DayLog(const char* base) : day_(-1) { DayLog::SetFileName(base); }
 
 DayLog::~DayLog() = default;
 

@@ -21,8 +21,7 @@ public:
     // it as it was.
     static constexpr unsigned int max_length = 0xFFFFFFFFu - growth_space - 5;
     // 1 when a text of `held` bytes can take `added` more.
-    static int fits(std::size_t held, std::size_t added)
-    {
+    static int fits(std::size_t held, std::size_t added) {
         return held <= max_length && added <= max_length - held;
     }
 
@@ -179,9 +178,18 @@ public:
     ~n_stream() override = default;
 
     using zstring::operator=;
-    n_stream& operator=(const n_stream& other) { zstring::operator=(other); return *this; }
-    n_stream& operator=(const zstring& other) { zstring::operator=(other); return *this; }
-    n_stream& operator=(const char* text) { zstring::operator=(text); return *this; }
+    n_stream& operator=(const n_stream& other) {
+        zstring::operator=(other);
+        return *this;
+    }
+    n_stream& operator=(const zstring& other) {
+        zstring::operator=(other);
+        return *this;
+    }
+    n_stream& operator=(const char* text) {
+        zstring::operator=(text);
+        return *this;
+    }
 
     std::ostream& write(std::ostream& os) const override { return write_stream(os); }
     std::istream& read(std::istream& is) override { return read_stream(is); }

@@ -35,8 +35,7 @@ public:
 
 class NullStartSink : public RunStartSink {
 public:
-    void OnStartFailed(std::uint64_t, const zstring& text) override
-    {
+    void OnStartFailed(std::uint64_t, const zstring& text) override {
         platform::Services().MessageBox("Error", text.c_str(), platform::MsgButtons::Ok,
                                         platform::MsgIcon::Error, true);
     }
@@ -61,68 +60,58 @@ std::uint64_t lastLoader = 0;
 }  // namespace
 
 void SetAgentLogSink(AgentLogSink* sink) { logSink = sink; }
-AgentLogSink& GetAgentLogSink()
-{
+AgentLogSink& GetAgentLogSink() {
     AgentLogSink* sink = logSink;
     return sink ? *sink : nullLogSink;
 }
 
 void SetRunInputProvider(RunInputProvider* provider) { inputProvider = provider; }
-RunInputProvider& GetRunInputProvider()
-{
+RunInputProvider& GetRunInputProvider() {
     RunInputProvider* provider = inputProvider;
     return provider ? *provider : nullInputProvider;
 }
 
 void SetLocalSearchResultSink(LocalSearchResultSink* sink) { resultSink = sink; }
-LocalSearchResultSink& GetLocalSearchResultSink()
-{
+LocalSearchResultSink& GetLocalSearchResultSink() {
     LocalSearchResultSink* sink = resultSink;
     return sink ? *sink : nullResultSink;
 }
 
 void SetGroupListSink(GroupListSink* sink) { groupListSink = sink; }
-GroupListSink& GetGroupListSink()
-{
+GroupListSink& GetGroupListSink() {
     GroupListSink* sink = groupListSink;
     return sink ? *sink : nullGroupListSink;
 }
 
 void SetRunStartSink(RunStartSink* sink) { startSink = sink; }
-RunStartSink& GetRunStartSink()
-{
+RunStartSink& GetRunStartSink() {
     RunStartSink* sink = startSink;
     return sink ? *sink : nullStartSink;
 }
 
-std::uint64_t RegisterListLoader()
-{
+std::uint64_t RegisterListLoader() {
     std::lock_guard<std::mutex> guard(loadersLock);
     liveLoaders.insert(++lastLoader);
     return lastLoader;
 }
 
-void UnregisterListLoader(std::uint64_t generation)
-{
+void UnregisterListLoader(std::uint64_t generation) {
     std::lock_guard<std::mutex> guard(loadersLock);
     liveLoaders.erase(generation);
 }
 
-bool IsListLoaderAlive(std::uint64_t generation)
-{
+bool IsListLoaderAlive(std::uint64_t generation) {
     std::lock_guard<std::mutex> guard(loadersLock);
     return liveLoaders.count(generation) != 0;
 }
 
-void PostLocalSearchResults(Array<Node, unsigned int> results)
-{
+void PostLocalSearchResults(Array<Node, unsigned int> results) {
     auto list = std::make_shared<Array<Node, unsigned int>>(results);
     platform::Services().PostToGui(
         [list]() { GetLocalSearchResultSink().ShowLocalSearchResults(*list); });
 }
 
-void PostMissingDirectoryBox(const zstring& directory)
-{
+void PostMissingDirectoryBox(const zstring& directory) {
     std::string text = "Unable to locate directory \"";
     text += directory.c_str();
     text += "\".";
@@ -132,8 +121,7 @@ void PostMissingDirectoryBox(const zstring& directory)
     });
 }
 
-void PostStartFailure(std::uint64_t generation, const zstring& text)
-{
+void PostStartFailure(std::uint64_t generation, const zstring& text) {
     std::string copy = text.c_str();
     platform::Services().PostToGui([generation, copy]() {
         if (!HarvThread::WasForceEnded(generation))
@@ -141,16 +129,13 @@ void PostStartFailure(std::uint64_t generation, const zstring& text)
     });
 }
 
-void PostClearGroupList(std::uint64_t generation)
-{
+void PostClearGroupList(std::uint64_t generation) {
     platform::Services().PostToGui([generation]() {
-        if (IsListLoaderAlive(generation))
-            GetGroupListSink().ClearList(generation);
+        if (IsListLoaderAlive(generation)) GetGroupListSink().ClearList(generation);
     });
 }
 
-void PostAddGroupName(std::uint64_t generation, const zstring& name)
-{
+void PostAddGroupName(std::uint64_t generation, const zstring& name) {
     std::string copy = name.c_str();
     platform::Services().PostToGui([generation, copy]() {
         if (IsListLoaderAlive(generation))
@@ -158,8 +143,7 @@ void PostAddGroupName(std::uint64_t generation, const zstring& name)
     });
 }
 
-void PostShowListDate(std::uint64_t generation, const zstring& date)
-{
+void PostShowListDate(std::uint64_t generation, const zstring& date) {
     std::string copy = date.c_str();
     platform::Services().PostToGui([generation, copy]() {
         if (IsListLoaderAlive(generation))

@@ -41,7 +41,7 @@ private:
 
     std::unique_ptr<HyperTextSearch01> scanner_;
     std::unique_ptr<SearchText> searchText_;  // reused for every article
-    std::vector<SearchKeyOwner> owners_;  // scanner id -> term and word
+    std::vector<SearchKeyOwner> owners_;      // scanner id -> term and word
     bool compiled_ = false;
     bool rejectAll_ = false;  // a term without words rejects every article
 };

@@ -18,35 +18,28 @@ const std::size_t kListLineLimit = 10240 - 1;
 
 // Where the end line of the list ends in piece, given the last bytes seen
 // before it (tail, at most 3 bytes): the index just past it, or npos.
-std::size_t FindEndLine(const std::string& tail, const std::string& piece)
-{
+std::size_t FindEndLine(const std::string& tail, const std::string& piece) {
     const std::string joined = tail + piece;
     const std::size_t at = joined.find(kEndLine);
-    if (at == std::string::npos)
-        return std::string::npos;
+    if (at == std::string::npos) return std::string::npos;
     return at + kEndLineSize - tail.size();
 }
 
-void KeepTail(std::string& tail, const std::string& piece)
-{
+void KeepTail(std::string& tail, const std::string& piece) {
     tail += piece;
-    if (tail.size() > kEndLineSize - 1)
-        tail.erase(0, tail.size() - (kEndLineSize - 1));
+    if (tail.size() > kEndLineSize - 1) tail.erase(0, tail.size() - (kEndLineSize - 1));
 }
 
 }  // namespace
 
-zstring NewsSearch::GroupListPath()
-{
+zstring NewsSearch::GroupListPath() {
     zstring path = "newsgroup.list.download";
     ProgramId().HomeFile(path);
     return path;
 }
 
-int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wait)
-{
-    if (!SendLine(command))
-        return 0;
+int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wait) {
+    if (!SendLine(command)) return 0;
     for (;;) {
         const std::size_t n = socket.Pending();
         if ((n > 0 && std::memchr(socket.PendingData(), '\n', n)) || n >= kPieceLimit) {
@@ -54,17 +47,14 @@ int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wa
             socket.Consume(n);
             return 1;
         }
-        if (!socket.Fill(wait))
-            return 0;
+        if (!socket.Fill(wait)) return 0;
     }
 }
 
-int NewsSearch::DownloadGroupList()
-{
+int NewsSearch::DownloadGroupList() {
     status->OnListDownload();
     std::string reply;
-    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2')
-        return 0;
+    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2') return 0;
 
     // The list goes to a file beside the old one, which it replaces only once
     // its end line has arrived; a download that ends early removes it.
@@ -109,8 +99,8 @@ int NewsSearch::DownloadGroupList()
         if (TransactPiece("\r\n", piece, timeout)) {
             reply = piece;
             end = FindEndLine(tail, piece);
-            out.write(piece.data(), static_cast<std::streamsize>(
-                                        end == std::string::npos ? piece.size() : end));
+            out.write(piece.data(),
+                      static_cast<std::streamsize>(end == std::string::npos ? piece.size() : end));
             KeepTail(tail, piece);
         } else if (++failures == kMaxFailures) {
             status->OnListTimeout();
@@ -119,15 +109,12 @@ int NewsSearch::DownloadGroupList()
     }
 }
 
-int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int download)
-{
-    if (download == 1 && !DownloadGroupList())
-        return 0;
+int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int download) {
+    if (download == 1 && !DownloadGroupList()) return 0;
     if (!listFile_ || listFileAt_ != cursor.listPosition) {
         listFile_.reset();
         const int fd = platform::OpenForReading(GroupListPath().c_str());
-        if (fd < 0)
-            return 0;
+        if (fd < 0) return 0;
         auto file = std::make_unique<platform::FileStream>(fd);
         if (file->rdbuf()->pubseekpos(cursor.listPosition, std::ios::in) == std::streampos(-1))
             return 0;
@@ -149,15 +136,13 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
                 break;
             }
             line.push_back(static_cast<char>(c));
-            if (line.size() > kListLineLimit)
-                break;
+            if (line.size() > kListLineLimit) break;
         }
         if (line.size() > kListLineLimit || (!ended && line.empty())) {
             more = false;
             break;
         }
-        if (!ended)
-            more = false;  // a last line without LF
+        if (!ended) more = false;  // a last line without LF
         if (!wanted.empty()) {
             if (!line.empty() && line.find(wanted) != std::string::npos) {
                 found = 1;
@@ -179,8 +164,7 @@ int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int downl
     return found;
 }
 
-zstring& NewsSearch::GetGroupListDate(zstring& out)
-{
+zstring& NewsSearch::GetGroupListDate(zstring& out) {
     FileTime time(GroupListPath().c_str());
     out = time.DateString();
     return out;

@@ -6,31 +6,25 @@
 #include "agent/AgentHandOvers.h"
 
 LoadFileThread::LoadFileThread()
-    : key("jobs"), running_(0), terminated_(0), generation_(RegisterListLoader())
-{
+    : key("jobs"), running_(0), terminated_(0), generation_(RegisterListLoader()) {
     cursor.Reset();
 }
 
-LoadFileThread::~LoadFileThread()
-{
+LoadFileThread::~LoadFileThread() {
     UnregisterListLoader(generation_);
     terminated_ = 1;
     WaitFor();
 }
 
-void LoadFileThread::SetFilter(const char* text)
-{
+void LoadFileThread::SetFilter(const char* text) {
     const std::string given = text ? text : "";
-    if (given == key.c_str())
-        return;
+    if (given == key.c_str()) return;
     key = given.c_str();
     cursor.Reset();
 }
 
-void LoadFileThread::Resume()
-{
-    if (thread_.joinable())
-        return;
+void LoadFileThread::Resume() {
+    if (thread_.joinable()) return;
     try {
         thread_ = std::thread([this]() { Execute(); });
     } catch (const std::system_error&) {
@@ -38,14 +32,11 @@ void LoadFileThread::Resume()
     }
 }
 
-void LoadFileThread::WaitFor()
-{
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+void LoadFileThread::WaitFor() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void LoadFileThread::Execute()
-{
+void LoadFileThread::Execute() {
     running_ = 1;
     PostClearGroupList(generation_);
     int count = 0;

@@ -7,10 +7,8 @@
 #include "platform/FileSystem.h"
 
 int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>& results,
-                            EMailFilter& filter, int append)
-{
-    if (append == 0)
-        results.Empty();
+                            EMailFilter& filter, int append) {
+    if (append == 0) results.Empty();
     if (!platform::IsDirectory(directory.c_str())) {
         status->OnDirectoryMissing(directory);
         return 0;
@@ -25,8 +23,7 @@ int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>&
     for (unsigned int i = 0; i < count; ++i) {
         const Node& entry = nodes[i];
         const std::string name = entry.name.c_str();
-        if (name == "." || name == "..")
-            continue;
+        if (name == "." || name == "..") continue;
         if (status->IsStopRequested()) {
             status->OnAborted();
             break;
@@ -49,8 +46,7 @@ int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>&
             continue;
         }
         // The program's own temporary files are no saved articles.
-        if (regular && !platform::IsTemporaryName(name))
-            loaded = article.Load(path);
+        if (regular && !platform::IsTemporaryName(name)) loaded = article.Load(path);
         if (!loaded) {
             status->OnArticleRejected(group, article, filter);
             continue;
@@ -59,8 +55,7 @@ int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>&
         if (filter.Qualify(article)) {
             status->OnArticleMatched(group, article, filter);
             results[results.Count()] = entry;
-            if (static_cast<int64_t>(results.Count()) == filter.maxArticles)
-                break;
+            if (static_cast<int64_t>(results.Count()) == filter.maxArticles) break;
         } else {
             status->OnArticleRejected(group, article, filter);
         }

@@ -17,8 +17,7 @@ NG::NG() : NewsGroup(), lastUsed(0) {}
 
 NG::NG(const NG& other) : NewsGroup(other), lastUsed(other.lastUsed) {}
 
-NG& NG::operator=(const NG& other)
-{
+NG& NG::operator=(const NG& other) {
     NewsGroup::operator=(other);
     lastUsed = other.lastUsed;
     return *this;
@@ -26,30 +25,25 @@ NG& NG::operator=(const NG& other)
 
 NG::~NG() = default;
 
-NG& NG::SetUsed(const NewsGroup& group, uint32_t now)
-{
+NG& NG::SetUsed(const NewsGroup& group, uint32_t now) {
     lastUsed = now;
     NewsGroup::operator=(group);
     return *this;
 }
 
-std::ostream& NG::write(std::ostream& os)
-{
+std::ostream& NG::write(std::ostream& os) {
     NewsGroup::write(os);
     char bytes[4];
     PutLE32(bytes, lastUsed);
     return os.write(bytes, 4);
 }
 
-std::istream& NG::read(std::istream& is)
-{
+std::istream& NG::read(std::istream& is) {
     lastUsed = 0;
     NewsGroup::read(is);
-    if (!is)
-        return is;
+    if (!is) return is;
     char bytes[4];
-    if (!is.read(bytes, 4))
-        return is;
+    if (!is.read(bytes, 4)) return is;
     lastUsed = GetLE32(bytes);
     return is;
 }
@@ -65,22 +59,19 @@ enum class ReadResult { Absent, Read, Damaged };
 
 // Numbers that a run can have left: none negative, the lowest not above the
 // highest (0 is "none").
-bool IsSound(const NG& entry)
-{
+bool IsSound(const NG& entry) {
     return entry.highestSeen >= 0 && entry.lowestSeen >= 0 && entry.examinedTotal >= 0 &&
            entry.lowestSeen <= entry.highestSeen;
 }
 
 // The entry count: decimal digits only, as the file is written.
-bool ReadCount(std::istream& is, unsigned long& count)
-{
+bool ReadCount(std::istream& is, unsigned long& count) {
     is >> std::ws;
     count = 0;
     int digits = 0;
     for (int c = is.peek(); c >= '0' && c <= '9'; c = is.peek()) {
         count = count * 10 + static_cast<unsigned long>(c - '0');
-        if (++digits > 10 || count > UINT32_MAX)
-            return false;
+        if (++digits > 10 || count > UINT32_MAX) return false;
         is.get();
     }
     return digits > 0;
@@ -89,23 +80,18 @@ bool ReadCount(std::istream& is, unsigned long& count)
 // Entries whose numbers cannot be right are dropped; with a status object,
 // each with one line.
 ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries,
-                       RfcObjectStatus* report)
-{
+                       RfcObjectStatus* report) {
     entries.Empty();
     const int fd = platform::OpenForReading(path);
-    if (fd < 0)
-        return ReadResult::Absent;
+    if (fd < 0) return ReadResult::Absent;
     platform::FileStream is(fd);
     unsigned long count = 0;
-    if (!ReadCount(is, count))
-        return ReadResult::Damaged;
-    if (is.get() == std::char_traits<char>::eof())
-        return ReadResult::Damaged;
+    if (!ReadCount(is, count)) return ReadResult::Damaged;
+    if (is.get() == std::char_traits<char>::eof()) return ReadResult::Damaged;
     for (unsigned long k = 0; k < count; ++k) {
         NG entry;
         entry.read(is);
-        if (!is)
-            return ReadResult::Damaged;
+        if (!is) return ReadResult::Damaged;
         if (!IsSound(entry)) {
             if (report) {
                 std::string line = "! LRU_NG.BIN: the resume state of " +
@@ -122,55 +108,45 @@ ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries
 }
 
 // A damaged file is kept beside it for a look, replacing an older one.
-bool SetDamagedAside(const std::string& path, RfcObjectStatus* report)
-{
+bool SetDamagedAside(const std::string& path, RfcObjectStatus* report) {
     const std::string aside = path + ".damaged";
-    if (!platform::RenameFile(path, aside))
-        return false;
-    report->Log("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.",
-                0, LogKind::Plain);
+    if (!platform::RenameFile(path, aside)) return false;
+    report->Log("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.", 0,
+                LogKind::Plain);
     return true;
 }
 
-int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name)
-{
+int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name) {
     const std::string wanted = name.c_str();
     for (unsigned int i = 0; i < entries.Count(); ++i)
-        if (wanted == entries[i].name.c_str())
-            return static_cast<int>(i);
+        if (wanted == entries[i].name.c_str()) return static_cast<int>(i);
     return -1;
 }
 
-int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries)
-{
+int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries) {
     platform::SaveFile file(path, {.mode = 0600});
-    if (!file.is_open())
-        return 0;
+    if (!file.is_open()) return 0;
     std::ostream& os = file.stream();
     const std::string count = std::to_string(entries.Count()) + " ";
     os.write(count.data(), static_cast<std::streamsize>(count.size()));
-    for (unsigned int i = 0; i < entries.Count(); ++i)
-        entries[i].write(os);
+    for (unsigned int i = 0; i < entries.Count(); ++i) entries[i].write(os);
     return file.Commit() ? 1 : 0;
 }
 
 }  // namespace
 
-zstring NewsSearch::GroupStatePath()
-{
+zstring NewsSearch::GroupStatePath() {
     zstring path = "LRU_NG.BIN";
     ProgramId().HomeFile(path);
     return path;
 }
 
-int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups)
-{
+int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups) {
     std::lock_guard<std::mutex> guard(stateFileLock);
     Array<NG, unsigned int> entries;
     const std::string path = GroupStatePath().c_str();
     const ReadResult got = ReadEntries(path, entries, status.get());
-    if (got == ReadResult::Absent)
-        return 1;
+    if (got == ReadResult::Absent) return 1;
     if (got == ReadResult::Damaged) {
         SetDamagedAside(path, status.get());
         return 0;
@@ -183,21 +159,18 @@ int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups)
     return 1;
 }
 
-int NewsSearch::SaveGroupState(Array<NewsGroup, unsigned int>& groups)
-{
+int NewsSearch::SaveGroupState(Array<NewsGroup, unsigned int>& groups) {
     std::lock_guard<std::mutex> guard(stateFileLock);
     const std::string path = GroupStatePath().c_str();
     Array<NG, unsigned int> entries;
     if (ReadEntries(path, entries, nullptr) == ReadResult::Damaged) {
-        if (!SetDamagedAside(path, status.get()))
-            return 0;
+        if (!SetDamagedAside(path, status.get())) return 0;
         entries.Empty();
     }
     const uint32_t now = static_cast<uint32_t>(platform::Services().Now());
     for (unsigned int g = 0; g < groups.Count(); ++g) {
         int at = FindEntry(entries, groups[g].name);
-        if (at < 0)
-            at = static_cast<int>(entries.Count());
+        if (at < 0) at = static_cast<int>(entries.Count());
         entries[static_cast<unsigned int>(at)].SetUsed(groups[g], now);
     }
     const int64_t oldest = static_cast<int64_t>(now) - kKeepSeconds;

@@ -37,12 +37,9 @@ int PasswordVault::LoadKey(unsigned char* key, int create) {
     // be swapped.
     if (!platform::IsPrivateDirectory(directory_)) return 0;
     switch (platform::ReadPrivateFile(KeyFilePath(), key, kKeySize)) {
-    case platform::PrivateRead::Read:
-        return 1;
-    case platform::PrivateRead::Missing:
-        return create ? CreateKey(key) : 0;
-    case platform::PrivateRead::Refused:
-        break;
+    case platform::PrivateRead::Read: return 1;
+    case platform::PrivateRead::Missing: return create ? CreateKey(key) : 0;
+    case platform::PrivateRead::Refused: break;
     }
     sodium_memzero(key, kKeySize);
     return 0;

@@ -9,8 +9,7 @@ namespace {
 
 constexpr std::uint64_t kLastNumber = 0xFFFFFFFFu;
 
-bool IsBlank(const char* text)
-{
+bool IsBlank(const char* text) {
     for (const char* p = text; *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\v' && *p != '\f' && *p != '\r')
             return false;
@@ -19,31 +18,25 @@ bool IsBlank(const char* text)
 
 }  // namespace
 
-bool SavedNames::IsTaken(const zstring& path)
-{
+bool SavedNames::IsTaken(const zstring& path) {
     platform::FileEntry entry;
     return platform::StatEntry(path.c_str(), entry, false);
 }
 
-std::string SavedNames::StoredMessageId(const zstring& path)
-{
+std::string SavedNames::StoredMessageId(const zstring& path) {
     EMailHeader stored;
-    if (!stored.Load(path))
-        return std::string();
+    if (!stored.Load(path)) return std::string();
     const char* id = stored.messageId.c_str();
     return IsBlank(id) ? std::string() : std::string(id);
 }
 
-std::string SavedNames::Read(const zstring& path)
-{
+std::string SavedNames::Read(const zstring& path) {
     ++reads_;
     return StoredMessageId(path);
 }
 
-zstring SavedNames::Family::Path(std::uint64_t number) const
-{
-    if (number == 0)
-        return zstring(first.c_str());
+zstring SavedNames::Family::Path(std::uint64_t number) const {
+    if (number == 0) return zstring(first.c_str());
     char digits[24];
     std::snprintf(digits, sizeof digits, ".%03u", static_cast<unsigned>(number));
     zstring path = (base + digits).c_str();
@@ -51,16 +44,14 @@ zstring SavedNames::Family::Path(std::uint64_t number) const
     return path;
 }
 
-std::string SavedNames::Key(const zstring& name, const zstring& extension)
-{
+std::string SavedNames::Key(const zstring& name, const zstring& extension) {
     std::string key = name.c_str();
     key += '\n';
     key += extension.c_str();
     return key;
 }
 
-SavedNames::Family& SavedNames::Find(const zstring& name, const zstring& extension)
-{
+SavedNames::Family& SavedNames::Find(const zstring& name, const zstring& extension) {
     auto [it, added] = families_.try_emplace(Key(name, extension));
     Family& f = it->second;
     if (added) {
@@ -78,8 +69,7 @@ SavedNames::Family& SavedNames::Find(const zstring& name, const zstring& extensi
 }
 
 SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extension,
-                                      const zstring& messageId)
-{
+                                      const zstring& messageId) {
     Family& f = Find(name, extension);
     const std::string id = messageId.c_str();
     Choice choice;
@@ -111,8 +101,7 @@ SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extens
             }
             const std::string stored = Read(choice.path);
             const std::uint64_t number = f.free++;
-            if (stored.empty())
-                continue;
+            if (stored.empty()) continue;
             f.holder.try_emplace(stored, number);
             if (stored == id) {
                 choice.kind = Same;
@@ -123,11 +112,9 @@ SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extens
     }
 }
 
-void SavedNames::Written(const zstring& name, const zstring& extension, std::uint64_t number)
-{
+void SavedNames::Written(const zstring& name, const zstring& extension, std::uint64_t number) {
     const auto it = families_.find(Key(name, extension));
-    if (it == families_.end())
-        return;
+    if (it == families_.end()) return;
     Family& f = it->second;
     if (number != f.free) {
         // A name below the probed ones came free behind the run's back.
@@ -135,7 +122,6 @@ void SavedNames::Written(const zstring& name, const zstring& extension, std::uin
         return;
     }
     const std::string stored = Read(f.Path(number));
-    if (!stored.empty())
-        f.holder.try_emplace(stored, number);
+    if (!stored.empty()) f.holder.try_emplace(stored, number);
     ++f.free;
 }

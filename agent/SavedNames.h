@@ -16,7 +16,7 @@ public:
     enum Kind { Free, Same, Exhausted };
     struct Choice {
         Kind kind = Exhausted;
-        zstring path;        // Free: the name to write; Same: the file holding the article
+        zstring path;  // Free: the name to write; Same: the file holding the article
         std::uint64_t number = 0;
     };
 
@@ -38,10 +38,10 @@ public:
 
 private:
     struct Family {
-        std::string base;       // the name up to its extension's dot
+        std::string base;  // the name up to its extension's dot
         std::string extension;
-        std::string first;      // number 0: the name itself
-        std::uint64_t free = 0; // every number below it is taken
+        std::string first;       // number 0: the name itself
+        std::uint64_t free = 0;  // every number below it is taken
         // Message-ID -> lowest number below `free` whose file holds it.
         std::unordered_map<std::string, std::uint64_t> holder;
         zstring Path(std::uint64_t number) const;

@@ -11,7 +11,6 @@ const char* const ioSearchInfo::KindName = "Tal*WIK";
 const char* const ioSearchInfo::EditionLabel = "Quenbarrow Edition";
 const double ioSearchInfo::FileVersionNumber = 3.0;
 
-
 ioSearchInfo::ioSearchInfo() : reserved1(0), reserved2(0), searchType(SearchNew) {
     header.SetDate(EditionLabel);
     header.SetName(KindName);

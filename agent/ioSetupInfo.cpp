@@ -7,8 +7,8 @@
 
 #include "_H/Registry.h"
 #include "agent/PasswordVault.h"
-#include "platform/FileSystem.h"
 #include "platform/Directories.h"
+#include "platform/FileSystem.h"
 #include "platform/WindowServices.h"
 
 const char* const ioSetupInfo::FileName = "QMS_HX.zYz";
@@ -211,10 +211,9 @@ std::ostream& ioSetupInfo::write(std::ostream& os) {
 }
 
 std::istream& ioSetupInfo::read(std::istream& is) {
-    bool ok = ReadText(is, host) && ReadText(is, resultDirectory) &&
-              ReadText(is, maxArticles) && ReadText(is, port) && ReadInt32(is, appendLogs) &&
-              ReadInt32(is, messageLevel) && ReadInt32(is, notebookPage) &&
-              ReadText(is, logonUser);
+    bool ok = ReadText(is, host) && ReadText(is, resultDirectory) && ReadText(is, maxArticles) &&
+              ReadText(is, port) && ReadInt32(is, appendLogs) && ReadInt32(is, messageLevel) &&
+              ReadInt32(is, notebookPage) && ReadText(is, logonUser);
     if (messageLevel < 1 || messageLevel > 3) messageLevel = 1;
     if (notebookPage < 0 || notebookPage > 3) notebookPage = 3;
     if (!ok) {
@@ -241,15 +240,17 @@ std::istream& ioSetupInfo::read(std::istream& is) {
             }
             if (ok) ok = static_cast<bool>(schedule.start.read(is));
             int32_t index = static_cast<int32_t>(schedule.fileIndex);
-            if (ok && ReadInt32(is, index)) schedule.fileIndex = static_cast<uint32_t>(index);
-            else ok = false;
+            if (ok && ReadInt32(is, index))
+                schedule.fileIndex = static_cast<uint32_t>(index);
+            else
+                ok = false;
             if (ok) ReadInt32(is, schedule.taken);
         }
     }
     if (schedule.nextRun == 0) schedule.nextRun = schedule.StartTime();
     if (schedule.nextRun < ScheduledExecutionInfo::Now()) {
-        schedule.nextRun = ScheduledExecutionInfo::Now() +
-                           static_cast<time_t>(60) * schedule.interval;
+        schedule.nextRun =
+            ScheduledExecutionInfo::Now() + static_cast<time_t>(60) * schedule.interval;
     }
     return is;
 }

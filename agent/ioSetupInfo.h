@@ -19,12 +19,12 @@ class ScheduledExecutionInfo {
 public:
     enum { Idle = 0, Armed = 1, Running = 2 };
 
-    StdDateTime start;                      // first run date and time
-    time_t nextRun;                         // when the next run is due; not stored
-    int32_t interval;                       // minutes; 0: no repeat
-    uint32_t fileIndex;                     // the current search file
-    unsigned char state;                    // Idle, Armed or Running
-    int32_t taken;                          // 1 once the current file was handed out
+    StdDateTime start;                          // first run date and time
+    time_t nextRun;                             // when the next run is due; not stored
+    int32_t interval;                           // minutes; 0: no repeat
+    uint32_t fileIndex;                         // the current search file
+    unsigned char state;                        // Idle, Armed or Running
+    int32_t taken;                              // 1 once the current file was handed out
     Array<n_stream, unsigned int> searchFiles;  // full paths of ".sea" files
 
     ScheduledExecutionInfo();
@@ -97,8 +97,8 @@ public:
     // 1 when the last write could seal the password (0: it was left out).
     int PasswordStored() const { return passwordStored_; }
 
-    static const char* const FileName;     // "QMS_HX.zYz"
-    static const char* const KindName;     // "Harvox"
+    static const char* const FileName;         // "QMS_HX.zYz"
+    static const char* const KindName;         // "Harvox"
     static const char* const PlaceholderHost;  // used without a default news server
 
 private:

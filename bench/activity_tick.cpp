@@ -46,9 +46,9 @@ struct Burst {
             std::string id = "<" + std::to_string(i) + ".burst@example.org>";
             switch (i % 10) {
             case 0:
-                lines.emplace_back((stamp + "===== alt.test." + std::to_string(i) + " =====")
-                                       .c_str(),
-                                   LogKind::GroupStart);
+                lines.emplace_back(
+                    (stamp + "===== alt.test." + std::to_string(i) + " =====").c_str(),
+                    LogKind::GroupStart);
                 break;
             case 1:
             case 2:
@@ -59,13 +59,12 @@ struct Burst {
                 break;
             case 5:
             case 6:
-                lines.emplace_back((stamp + "* MATCHED   article " + id).c_str(),
-                                   LogKind::Matched);
+                lines.emplace_back((stamp + "* MATCHED   article " + id).c_str(), LogKind::Matched);
                 break;
             case 7:
-                lines.emplace_back((stamp + "Article /tmp/NEWS/Subject " + id + ".TXT written to disk.")
-                                       .c_str(),
-                                   LogKind::Plain);
+                lines.emplace_back(
+                    (stamp + "Article /tmp/NEWS/Subject " + id + ".TXT written to disk.").c_str(),
+                    LogKind::Plain);
                 break;
             case 8:
                 lines.emplace_back((stamp + "*** Article already downloaded (SKIPPED)").c_str(),
@@ -177,9 +176,10 @@ int main(int argc, char** argv) {
     std::printf("tick of 10,000 lines: %.2f ms, %.0f lines/s\n", t10k, r10k);
     std::printf("tick of 1,000 lines: %.2f ms; goal 16 ms (one frame): %.2f of the goal\n", t1k,
                 t1k / 16.0);
-    std::printf("yardstick, 1,000 lines put one by one into a 150-line list widget: %.2f ms; "
-                "ratio tick/yardstick %.2f\n",
-                y1k, y1k > 0 ? t1k / y1k : 0.0);
+    std::printf(
+        "yardstick, 1,000 lines put one by one into a 150-line list widget: %.2f ms; "
+        "ratio tick/yardstick %.2f\n",
+        y1k, y1k > 0 ? t1k / y1k : 0.0);
     benchmark::Shutdown();
     return 0;
 }

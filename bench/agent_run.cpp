@@ -14,34 +14,29 @@
 
 namespace {
 
-const char* const kWords[20] = {"zanzibar", "quokka",   "marmalade", "vortex",   "peregrine",
-                                "obsidian", "tamarind", "xylophone", "juniper",  "kestrel",
-                                "labyrinth", "nebula",  "ocelot",    "pavilion", "quasar",
-                                "rhubarb",  "saffron",  "tundra",    "umbrella", "walrus"};
+const char* const kWords[20] = {"zanzibar",  "quokka",   "marmalade", "vortex",   "peregrine",
+                                "obsidian",  "tamarind", "xylophone", "juniper",  "kestrel",
+                                "labyrinth", "nebula",   "ocelot",    "pavilion", "quasar",
+                                "rhubarb",   "saffron",  "tundra",    "umbrella", "walrus"};
 
 // Counts the examined articles and notes the memory at the tenth of them.
 class CountingSink : public AgentLogSink {
 public:
     explicit CountingSink(long expected) : tenth(expected / 10) {}
-    int QueueMessage(const zstring&, LogKind kind) override
-    {
+    int QueueMessage(const zstring&, LogKind kind) override {
         if (kind == LogKind::Matched || kind == LogKind::Rejected) {
             const long n = ++examined;
-            if (n == tenth)
-                rssAtTenth = bench::StatusKb("VmRSS:");
-            if (kind == LogKind::Matched)
-                ++matched;
+            if (n == tenth) rssAtTenth = bench::StatusKb("VmRSS:");
+            if (kind == LogKind::Matched) ++matched;
         }
-        if (kind == LogKind::Error)
-            ++errors;
+        if (kind == LogKind::Error) ++errors;
         return 1;
     }
     const long tenth;
     std::atomic<long> examined{0}, matched{0}, errors{0}, rssAtTenth{0};
 };
 
-std::string FilterLine()
-{
+std::string FilterLine() {
     std::string display = " <must contain> ENHANCE(";
     std::string list = "20 ";
     for (int i = 0; i < 20; ++i) {
@@ -51,8 +46,7 @@ std::string FilterLine()
     return display + ")" + std::string(29, ' ') + "\t" + list + "\v+-";
 }
 
-int Seed(const char* state, const char* group, long count, long bytes)
-{
+int Seed(const char* state, const char* group, long count, long bytes) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
@@ -71,8 +65,7 @@ int Seed(const char* state, const char* group, long count, long bytes)
     return bench::PostAll("bench_agent_run", inn, group, articles);
 }
 
-int Run(const char* state, const char* group, const char* directory)
-{
+int Run(const char* state, const char* group, const char* directory) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
@@ -86,26 +79,24 @@ int Run(const char* state, const char* group, const char* directory)
     SetAgentLogSink(&sink);
 
     const double seconds = bench::SearchAll("bench_agent_run", group, FilterLine());
-    if (seconds < 0)
-        return 1;
+    if (seconds < 0) return 1;
     SetAgentLogSink(nullptr);
 
     const long saved = bench::SavedFiles(directory);
-    std::printf("articles=%ld saved=%ld matched=%ld seconds=%.4f peak_rss_kb=%ld "
-                "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
-                sink.examined.load(), saved, sink.matched.load(), seconds, bench::StatusKb("VmHWM:"),
-                sink.rssAtTenth.load(), bench::StatusKb("VmRSS:"), sink.errors.load());
+    std::printf(
+        "articles=%ld saved=%ld matched=%ld seconds=%.4f peak_rss_kb=%ld "
+        "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
+        sink.examined.load(), saved, sink.matched.load(), seconds, bench::StatusKb("VmHWM:"),
+        sink.rssAtTenth.load(), bench::StatusKb("VmRSS:"), sink.errors.load());
     return sink.errors.load() ? 1 : 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "seed") == 0)
         return Seed(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
-    if (argc >= 5 && std::strcmp(argv[1], "run") == 0)
-        return Run(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4]);
     std::printf("bench_agent_run: run by bench/agent_run.sh (needs a news server)\n");
     return 0;
 }

@@ -17,17 +17,14 @@ namespace {
 
 class CountingSink : public AgentLogSink {
 public:
-    int QueueMessage(const zstring&, LogKind kind) override
-    {
-        if (kind == LogKind::Error)
-            ++errors;
+    int QueueMessage(const zstring&, LogKind kind) override {
+        if (kind == LogKind::Error) ++errors;
         return 1;
     }
     std::atomic<long> errors{0};
 };
 
-int Seed(const char* state, const char* group, long bytes)
-{
+int Seed(const char* state, const char* group, long bytes) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_article_memory: %s\n", inn.Error().c_str());
@@ -43,8 +40,7 @@ int Seed(const char* state, const char* group, long bytes)
     return 0;
 }
 
-int Run(const char* state, const char* group, const char* directory)
-{
+int Run(const char* state, const char* group, const char* directory) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_article_memory: %s\n", inn.Error().c_str());
@@ -58,24 +54,23 @@ int Run(const char* state, const char* group, const char* directory)
     const double seconds =
         bench::SearchAll("bench_article_memory", group, " <must contain> kettle");
     SetAgentLogSink(nullptr);
-    if (seconds < 0)
-        return 1;
+    if (seconds < 0) return 1;
     long size = 0;
     const long saved = bench::SavedFiles(directory, &size);
-    std::printf("saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld "
-                "seconds=%.2f errors=%ld\n",
-                saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds, sink.errors.load());
+    std::printf(
+        "saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld "
+        "seconds=%.2f errors=%ld\n",
+        saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds,
+        sink.errors.load());
     return sink.errors.load() || saved != 1 ? 1 : 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "seed") == 0)
         return Seed(argv[2], argv[3], std::atol(argv[4]));
-    if (argc >= 5 && std::strcmp(argv[1], "run") == 0)
-        return Run(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4]);
     std::printf("bench_article_memory: run by bench/article_memory.sh (needs a news server)\n");
     return 0;
 }

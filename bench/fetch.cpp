@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
         if (client.FetchArticle(group, article, thunk)) ++articles;
         if (articles == expected / 10) rssAtTenth = PeakRssKb();
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("articles=%ld seconds=%.4f peak_rss_kb=%ld rss_at_tenth_kb=%ld errors=%ld\n",
                 articles, seconds, PeakRssKb(), rssAtTenth, status->errors);
     return status->errors ? 1 : 0;

@@ -32,9 +32,9 @@ struct Corpus {
 };
 
 std::string MakeWord(std::mt19937& rng) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo",
-                                            "ber", "dan", "fel", "gor", "han", "jus", "per",
-                                            "qui", "ston", "wex", "yal", "zen"};
+    static const char* const syllables[] = {"ka",  "lo",  "mi",   "ne",  "ru",  "sa",  "ti",
+                                            "vo",  "ber", "dan",  "fel", "gor", "han", "jus",
+                                            "per", "qui", "ston", "wex", "yal", "zen"};
     std::string w;
     const int n = 2 + static_cast<int>(rng() % 3);
     for (int i = 0; i < n; ++i) w += syllables[rng() % 20];
@@ -213,8 +213,9 @@ double Find(const std::map<std::string, double>& m, const std::string& prefix) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Corpus& c = TheCorpus();
-    std::printf("%d articles of %zu bytes of search text on average, %zu filter words in %zu lines\n",
-                kArticles, c.bytes / kArticles, c.words.size(), c.lines.size());
+    std::printf(
+        "%d articles of %zu bytes of search text on average, %zu filter words in %zu lines\n",
+        kArticles, c.bytes / kArticles, c.words.size(), c.lines.size());
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fb = Find(reporter.bytes, "BM_FilterQualify");
@@ -229,9 +230,10 @@ int main(int argc, char** argv) {
     for (const auto& y : yardsticks) {
         const double gb = Find(reporter.bytes, y.name);
         const double gi = Find(reporter.items, y.name);
-        std::printf("%s: %.0f articles/s, %.1f MB/s; ratio filter/grep per byte %.2f "
-                    "(goal >= 0.50)\n",
-                    y.label, gi, gb / 1e6, gb > 0 ? fb / gb : 0.0);
+        std::printf(
+            "%s: %.0f articles/s, %.1f MB/s; ratio filter/grep per byte %.2f "
+            "(goal >= 0.50)\n",
+            y.label, gi, gb / 1e6, gb > 0 ? fb / gb : 0.0);
     }
     std::remove(c.textFile.c_str());
     std::remove(c.joinedFile.c_str());

@@ -20,10 +20,8 @@ public:
     int Log(const char*, int, LogKind) override { return 1; }
 };
 
-bool Fill(const std::string& dir, int files)
-{
-    if (!platform::MakeDirectory(dir, 0700))
-        return false;
+bool Fill(const std::string& dir, int files) {
+    if (!platform::MakeDirectory(dir, 0700)) return false;
     std::string body;
     for (int line = 0; line < 12; ++line)
         body += "Some words of an article body, and an apple somewhere in it as well.\r\n";
@@ -33,8 +31,7 @@ bool Fill(const std::string& dir, int files)
                                  "\r\nMessage-ID: <" + std::to_string(i) + "@bench>\r\n\r\n" + body;
         FILE* f = std::fopen(name.c_str(), "wb");
         if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-            if (f)
-                std::fclose(f);
+            if (f) std::fclose(f);
             return false;
         }
         std::fclose(f);
@@ -43,11 +40,11 @@ bool Fill(const std::string& dir, int files)
 }
 
 // Seconds for one local search; found: the number of results.
-double Search(const std::string& dir, const char* word, unsigned int& found)
-{
+double Search(const std::string& dir, const char* word, unsigned int& found) {
     Array<zstring, unsigned int> lines;
     lines[0] = (std::string(" <must contain> ") + word).c_str();
-    std::unique_ptr<EMailFilter> filter = HarvThread::CreateSearchFilter(LocalSearch, lines, "", ".TXT");
+    std::unique_ptr<EMailFilter> filter =
+        HarvThread::CreateSearchFilter(LocalSearch, lines, "", ".TXT");
     NewsSearch search;
     search.SetStatusObject(new QuietStatus);
     Array<Node, unsigned int> results;
@@ -60,8 +57,7 @@ double Search(const std::string& dir, const char* word, unsigned int& found)
 
 }  // namespace
 
-int main()
-{
+int main() {
     const char* tmp = std::getenv("TMPDIR");
     std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_local.XXXXXX";
     if (!mkdtemp(root.data())) {
@@ -89,7 +85,6 @@ int main()
                     files, tAll, tNone, tAll / tNone, all, none);
     }
     const std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0)
-        rc = 1;
+    if (std::system(cmd.c_str()) != 0) rc = 1;
     return rc;
 }

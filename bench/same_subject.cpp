@@ -16,19 +16,15 @@ namespace {
 
 class CountingSink : public AgentLogSink {
 public:
-    int QueueMessage(const zstring&, LogKind kind) override
-    {
-        if (kind == LogKind::Matched)
-            ++matched;
-        if (kind == LogKind::Error)
-            ++errors;
+    int QueueMessage(const zstring&, LogKind kind) override {
+        if (kind == LogKind::Matched) ++matched;
+        if (kind == LogKind::Error) ++errors;
         return 1;
     }
     std::atomic<long> matched{0}, errors{0};
 };
 
-int Seed(const char* state, const char* group, long count, bool same)
-{
+int Seed(const char* state, const char* group, long count, bool same) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_same_subject: %s\n", inn.Error().c_str());
@@ -44,8 +40,7 @@ int Seed(const char* state, const char* group, long count, bool same)
     return bench::PostAll("bench_same_subject", inn, group, articles);
 }
 
-int Run(const char* state, const char* group, const char* directory)
-{
+int Run(const char* state, const char* group, const char* directory) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_same_subject: %s\n", inn.Error().c_str());
@@ -56,8 +51,7 @@ int Run(const char* state, const char* group, const char* directory)
     SetAgentLogSink(&sink);
     const double seconds = bench::SearchAll("bench_same_subject", group, " <must contain> kettle");
     SetAgentLogSink(nullptr);
-    if (seconds < 0)
-        return 1;
+    if (seconds < 0) return 1;
     const long saved = bench::SavedFiles(directory);
     std::printf("matched=%ld saved=%ld seconds=%.4f errors=%ld\n", sink.matched.load(), saved,
                 seconds, sink.errors.load());
@@ -66,12 +60,10 @@ int Run(const char* state, const char* group, const char* directory)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "seed") == 0)
         return Seed(argv[2], argv[3], std::atol(argv[4]), std::strcmp(argv[5], "same") == 0);
-    if (argc >= 5 && std::strcmp(argv[1], "run") == 0)
-        return Run(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4]);
     std::printf("bench_same_subject: run by bench/same_subject.sh (needs a news server)\n");
     return 0;
 }

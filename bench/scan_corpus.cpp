@@ -19,8 +19,7 @@
 
 #include "_H/HyperTextSearch01.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::printf("bench_scan_corpus: run by bench/scanner_peers.sh (usage: KEYS CORPUS)\n");
         return 0;
@@ -30,8 +29,7 @@ int main(int argc, char** argv)
     std::string key;
     int id = 0;
     while (std::getline(keys, key))
-        if (!key.empty())
-            scanner.AddKey(key.c_str(), id++);
+        if (!key.empty()) scanner.AddKey(key.c_str(), id++);
 
     const int fd = open(argv[2], O_RDONLY);
     struct stat st {};
@@ -48,14 +46,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_scan_corpus: out of memory\n");
         return 2;
     }
-    char* buffer = reinterpret_cast<char*>(
-        (reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) & ~(std::uintptr_t{kHuge} - 1));
+    char* buffer = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) &
+                                           ~(std::uintptr_t{kHuge} - 1));
     madvise(buffer, room - kHuge, MADV_HUGEPAGE);
     std::size_t got = 0;
     while (got < size) {
         const ssize_t k = read(fd, buffer + got, size - got);
-        if (k <= 0)
-            break;
+        if (k <= 0) break;
         got += static_cast<std::size_t>(k);
     }
     if (got != size) {
@@ -72,15 +69,13 @@ int main(int argc, char** argv)
     for (int r = scanner.FindFirst(text, length); r != -1; r = scanner.FindNext()) {
         ++matches;
         const unsigned at = scanner.Position();
-        if (lines > 0 && at < line_end)
-            continue;
+        if (lines > 0 && at < line_end) continue;
         ++lines;
         const void* nl = std::memchr(text + at, '\n', length - at);
         line_end = nl ? static_cast<unsigned>(static_cast<const char*>(nl) - text) + 1 : length;
     }
     std::printf("%ld\n", lines);
-    if (std::getenv("SCAN_MATCHES"))
-        std::fprintf(stderr, "matches %ld\n", matches);
+    if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", matches);
     munmap(map, room);
     close(fd);
     return 0;

@@ -36,37 +36,46 @@ constexpr int kCopies = 512;  // grep's file: 32 MiB
 
 // Common words first: drawn with falling frequency.
 const char* const kWords[] = {
-    "the", "of", "and", "to", "a", "in", "is", "that", "it", "for", "you", "was", "on", "with",
-    "as", "have", "be", "at", "not", "this", "but", "by", "from", "or", "are", "they", "we",
-    "an", "which", "there", "if", "can", "all", "would", "one", "will", "what", "about", "so",
-    "my", "has", "do", "more", "been", "any", "some", "when", "who", "no", "out", "up", "just",
-    "like", "then", "than", "only", "other", "also", "into", "could", "time", "use", "how",
-    "these", "people", "your", "know", "see", "think", "because", "does", "should", "get",
-    "post", "group", "article", "news", "server", "message", "reply", "thread", "question",
-    "answer", "problem", "program", "system", "version", "windows", "file", "files", "line",
-    "mail", "address", "software", "free", "code", "source", "compiler", "library", "network",
-    "modem", "disk", "memory", "driver", "board", "card", "price", "sale", "offer", "job",
-    "jobs", "contract", "position", "experience", "salary", "apply", "resume", "company",
-    "engineer", "developer", "manager", "support", "service", "provider", "account", "access",
-    "internet", "connection", "download", "upload", "archive", "list", "subject", "follow",
-    "thanks", "please", "anyone", "someone", "help", "need", "looking", "find", "found",
-    "read", "write", "written", "book", "books", "review", "paper", "research", "university",
-    "student", "course", "project", "team", "meeting", "conference", "schedule", "month",
-    "week", "year", "today", "yesterday", "tomorrow", "morning", "evening", "night", "home",
-    "office", "city", "country", "world", "government", "policy", "law", "right", "wrong",
-    "true", "false", "fact", "opinion", "idea", "reason", "example", "result", "report",
-    "data", "number", "value", "table", "chart", "graph", "image", "picture", "sound", "music",
-    "movie", "game", "games", "player", "score", "season", "weather", "travel", "car",
-    "engine", "repair", "parts", "manual", "guide", "tutorial", "lesson", "chapter", "page",
-    "screen", "keyboard", "mouse", "printer", "scanner", "monitor", "battery", "power",
-    "supply", "cable", "port", "serial", "parallel", "protocol", "packet", "router", "gateway",
-    "firewall", "password", "security", "privacy", "encryption", "license", "patent",
-    "copyright", "trademark", "vendor", "customer", "order", "shipping", "warranty", "refund",
+    "the",       "of",         "and",       "to",         "a",          "in",         "is",
+    "that",      "it",         "for",       "you",        "was",        "on",         "with",
+    "as",        "have",       "be",        "at",         "not",        "this",       "but",
+    "by",        "from",       "or",        "are",        "they",       "we",         "an",
+    "which",     "there",      "if",        "can",        "all",        "would",      "one",
+    "will",      "what",       "about",     "so",         "my",         "has",        "do",
+    "more",      "been",       "any",       "some",       "when",       "who",        "no",
+    "out",       "up",         "just",      "like",       "then",       "than",       "only",
+    "other",     "also",       "into",      "could",      "time",       "use",        "how",
+    "these",     "people",     "your",      "know",       "see",        "think",      "because",
+    "does",      "should",     "get",       "post",       "group",      "article",    "news",
+    "server",    "message",    "reply",     "thread",     "question",   "answer",     "problem",
+    "program",   "system",     "version",   "windows",    "file",       "files",      "line",
+    "mail",      "address",    "software",  "free",       "code",       "source",     "compiler",
+    "library",   "network",    "modem",     "disk",       "memory",     "driver",     "board",
+    "card",      "price",      "sale",      "offer",      "job",        "jobs",       "contract",
+    "position",  "experience", "salary",    "apply",      "resume",     "company",    "engineer",
+    "developer", "manager",    "support",   "service",    "provider",   "account",    "access",
+    "internet",  "connection", "download",  "upload",     "archive",    "list",       "subject",
+    "follow",    "thanks",     "please",    "anyone",     "someone",    "help",       "need",
+    "looking",   "find",       "found",     "read",       "write",      "written",    "book",
+    "books",     "review",     "paper",     "research",   "university", "student",    "course",
+    "project",   "team",       "meeting",   "conference", "schedule",   "month",      "week",
+    "year",      "today",      "yesterday", "tomorrow",   "morning",    "evening",    "night",
+    "home",      "office",     "city",      "country",    "world",      "government", "policy",
+    "law",       "right",      "wrong",     "true",       "false",      "fact",       "opinion",
+    "idea",      "reason",     "example",   "result",     "report",     "data",       "number",
+    "value",     "table",      "chart",     "graph",      "image",      "picture",    "sound",
+    "music",     "movie",      "game",      "games",      "player",     "score",      "season",
+    "weather",   "travel",     "car",       "engine",     "repair",     "parts",      "manual",
+    "guide",     "tutorial",   "lesson",    "chapter",    "page",       "screen",     "keyboard",
+    "mouse",     "printer",    "scanner",   "monitor",    "battery",    "power",      "supply",
+    "cable",     "port",       "serial",    "parallel",   "protocol",   "packet",     "router",
+    "gateway",   "firewall",   "password",  "security",   "privacy",    "encryption", "license",
+    "patent",    "copyright",  "trademark", "vendor",     "customer",   "order",      "shipping",
+    "warranty",  "refund",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
-std::string ArticleText(std::mt19937& rng)
-{
+std::string ArticleText(std::mt19937& rng) {
     std::vector<double> weight;
     for (std::size_t i = 0; i < kWordCount; ++i)
         weight.push_back(1.0 / (static_cast<double>(i) + 3.0));
@@ -86,8 +95,7 @@ std::string ArticleText(std::mt19937& rng)
         const int words = 5 + static_cast<int>(rng() % 16);
         for (int w = 0; w < words; ++w) {
             std::string word = kWords[pick(rng)];
-            if (w == 0)
-                word[0] = static_cast<char>(word[0] - 'a' + 'A');
+            if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
             if (w == words - 1)
                 word += rng() % 5 ? "." : "?";
             else if (rng() % 9 == 0)
@@ -96,8 +104,7 @@ std::string ArticleText(std::mt19937& rng)
                 text += line + "\n";
                 line = quote ? "> " : "";
             }
-            if (!line.empty() && line != "> ")
-                line += ' ';
+            if (!line.empty() && line != "> ") line += ' ';
             line += word;
         }
         if (rng() % 6 == 0) {
@@ -112,27 +119,23 @@ std::string ArticleText(std::mt19937& rng)
 }
 
 // Keys in another case than the text's: words of the text and words it lacks.
-std::vector<std::string> Keys(std::size_t n)
-{
+std::vector<std::string> Keys(std::size_t n) {
     static const char* const absent[] = {
-        "SHAREWARE", "Consultant", "TELECOMMUTE", "Relocation", "MAINFRAME", "Cobol",
-        "Unix Admin", "FORTRAN", "Benefits", "Full-Time", "Internship", "Freelance",
+        "SHAREWARE",  "Consultant", "TELECOMMUTE", "Relocation", "MAINFRAME",  "Cobol",
+        "Unix Admin", "FORTRAN",    "Benefits",    "Full-Time",  "Internship", "Freelance",
     };
     std::vector<std::string> keys;
-    if (n == 1)
-        return {"SoftWare"};
+    if (n == 1) return {"SoftWare"};
     for (std::size_t i = 0; keys.size() < n; ++i) {
         if (i % 5 == 4) {
             keys.push_back(absent[(i / 5) % (sizeof absent / sizeof absent[0])]);
-            if (i / 5 >= sizeof absent / sizeof absent[0])
-                keys.back() += std::to_string(i);
+            if (i / 5 >= sizeof absent / sizeof absent[0]) keys.back() += std::to_string(i);
             continue;
         }
         // Spread over the frequency ranks, skipping the commonest words.
         std::string w = kWords[40 + (i * 37) % (kWordCount - 40)];
         for (char& c : w)
-            if ((&c - w.data()) % 2 == 0)
-                c = static_cast<char>(c - 'a' + 'A');
+            if ((&c - w.data()) % 2 == 0) c = static_cast<char>(c - 'a' + 'A');
         keys.push_back(w);
     }
     return keys;
@@ -148,8 +151,7 @@ struct Files {
     std::map<std::size_t, std::string> keys;
 };
 
-bool WriteFile(const std::string& path, const std::string& bytes, int copies = 1)
-{
+bool WriteFile(const std::string& path, const std::string& bytes, int copies = 1) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < copies && f; ++i)
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -157,22 +159,19 @@ bool WriteFile(const std::string& path, const std::string& bytes, int copies = 1
 }
 
 // Runs grep -F -i -c -f KEYS FILE with LC_ALL=C; its count, or -1 on failure.
-long RunGrep(const Files& files, const std::string& keys, const std::string& input)
-{
+long RunGrep(const Files& files, const std::string& keys, const std::string& input) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0)
-            env.emplace_back(*e);
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
     env.emplace_back("LC_ALL=C");
     std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
+    for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     std::string a0 = "grep", a1 = "-F", a2 = "-i", a3 = "-c", a4 = "-f";
     std::string k = keys, in = input;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), k.data(), in.data(),
-                    nullptr};
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(),
+                    a4.data(), k.data(),  in.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -181,11 +180,9 @@ long RunGrep(const Files& files, const std::string& keys, const std::string& inp
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
+    if (rc != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
     std::ifstream f(files.out);
     long count = -1;
     f >> count;
@@ -203,18 +200,15 @@ struct Fixture {
 
 Fixture* fx = nullptr;
 
-void ScannerBench(benchmark::State& state, std::size_t n)
-{
+void ScannerBench(benchmark::State& state, std::size_t n) {
     HyperTextSearch01 s;
     int id = 0;
-    for (const std::string& k : Keys(n))
-        s.AddKey(k.c_str(), id++);
+    for (const std::string& k : Keys(n)) s.AddKey(k.c_str(), id++);
     const unsigned len = static_cast<unsigned>(fx->text.size());
     long hits = 0;
     for (auto _ : state) {
         hits = 0;
-        for (int r = s.FindFirst(fx->text.data(), len); r != -1; r = s.FindNext())
-            ++hits;
+        for (int r = s.FindFirst(fx->text.data(), len); r != -1; r = s.FindNext()) ++hits;
         benchmark::DoNotOptimize(hits);
     }
     fx->scanner_hits[n] = hits;
@@ -222,8 +216,7 @@ void ScannerBench(benchmark::State& state, std::size_t n)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * len);
 }
 
-void GrepBench(benchmark::State& state, std::size_t n)
-{
+void GrepBench(benchmark::State& state, std::size_t n) {
     long lines = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -243,14 +236,12 @@ void GrepBench(benchmark::State& state, std::size_t n)
 }
 
 // Building a scanner of 100 keys (done once per text by a caller that does not keep it).
-void BuildBench(benchmark::State& state)
-{
+void BuildBench(benchmark::State& state) {
     const std::vector<std::string> keys = Keys(100);
     for (auto _ : state) {
         HyperTextSearch01 s;
         int id = 0;
-        for (const std::string& k : keys)
-            s.AddKey(k.c_str(), id++);
+        for (const std::string& k : keys) s.AddKey(k.c_str(), id++);
         benchmark::DoNotOptimize(s.FindFirst(""));
     }
 }
@@ -258,15 +249,12 @@ void BuildBench(benchmark::State& state)
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
-                continue;
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             const auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end())
-                continue;
+            if (it == r.counters.end()) continue;
             const std::string name = r.benchmark_name();
             rate[name.substr(0, name.find("/min_time"))] = it->second.value;
         }
@@ -275,8 +263,7 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     Fixture fixture;
@@ -298,8 +285,7 @@ int main(int argc, char** argv)
     bool ok = WriteFile(files.big, fixture.text, kCopies) && WriteFile(files.empty, "");
     for (std::size_t n : {1, 10, 100}) {
         std::string list;
-        for (const std::string& k : Keys(n))
-            list += k + "\n";
+        for (const std::string& k : Keys(n)) list += k + "\n";
         files.keys[n] = files.dir + "/keys" + std::to_string(n) + ".txt";
         ok = ok && WriteFile(files.keys[n], list);
     }
@@ -309,8 +295,8 @@ int main(int argc, char** argv)
     for (int i = 0; ok && i < 10; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         ok = RunGrep(files, files.keys[100], files.empty) >= 0;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     if (!ok) {
         std::fprintf(stderr, "bench_scanner: cannot write the files or run grep\n");
@@ -331,17 +317,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\nKeyword scanner vs grep -F -i -c (LC_ALL=C), 64 KiB article text; "
-                "grep over %d copies (%d MiB), its start-up of %.2f ms subtracted\n",
-                kCopies, static_cast<int>(kCopies * kTextSize >> 20), best * 1e3);
+    std::printf(
+        "\nKeyword scanner vs grep -F -i -c (LC_ALL=C), 64 KiB article text; "
+        "grep over %d copies (%d MiB), its start-up of %.2f ms subtracted\n",
+        kCopies, static_cast<int>(kCopies * kTextSize >> 20), best * 1e3);
     std::printf("%6s %14s %12s %8s %14s %12s\n", "keys", "scanner MB/s", "grep MB/s", "ratio",
                 "scanner hits", "grep lines");
     for (std::size_t n : {1, 10, 100}) {
         const std::string k = std::to_string(n);
         const auto s = collector.rate.find("Scanner/keys:" + k);
         const auto g = collector.rate.find("Grep/keys:" + k);
-        if (s == collector.rate.end() || g == collector.rate.end())
-            continue;
+        if (s == collector.rate.end() || g == collector.rate.end()) continue;
         std::printf("%6zu %14.1f %12.1f %8.2f %14ld %12ld\n", n, s->second / 1e6, g->second / 1e6,
                     s->second / g->second, fixture.scanner_hits[n], fixture.grep_lines[n]);
     }
@@ -349,8 +335,7 @@ int main(int argc, char** argv)
     std::remove(files.big.c_str());
     std::remove(files.empty.c_str());
     std::remove(files.out.c_str());
-    for (const auto& [n, path] : files.keys)
-        std::remove(path.c_str());
+    for (const auto& [n, path] : files.keys) std::remove(path.c_str());
     rmdir(files.dir.c_str());
     return 0;
 }

@@ -13,8 +13,8 @@ class File;
 
 class EMail : public EMailHeader {
 public:
-    uint32_t cursor;   // read position of FirstLine and NextLine in body
-    zstring body;      // every body line preceded by CR LF
+    uint32_t cursor;  // read position of FirstLine and NextLine in body
+    zstring body;     // every body line preceded by CR LF
 
     EMail();
     EMail(const EMail& other);

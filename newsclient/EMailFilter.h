@@ -13,9 +13,9 @@ class EMail;
 
 class EMailFilter {
 public:
-    unsigned char mode = 3;       // search type 0-6
-    zstring extension;            // of saved-article files, with its dot
-    int32_t maxArticles = -1;     // per group; -1 no limit, 0 skip the group
+    unsigned char mode = 3;    // search type 0-6
+    zstring extension;         // of saved-article files, with its dot
+    int32_t maxArticles = -1;  // per group; -1 no limit, 0 skip the group
 
     EMailFilter() : extension(".TXT") {}
     virtual ~EMailFilter() {}

@@ -94,8 +94,8 @@ void WriteOtherLines(std::ostream& os, const EMailHeader& h) {
     std::size_t at = 0;
     for (;;) {
         const std::size_t crlf = text.find("\r\n", at);
-        const std::string line = text.substr(at, crlf == std::string::npos ? std::string::npos
-                                                                             : crlf - at);
+        const std::string line =
+            text.substr(at, crlf == std::string::npos ? std::string::npos : crlf - at);
         if (NeedsShelter(line, h)) os << ' ';
         os << line << "\r\n";
         if (crlf == std::string::npos) break;
@@ -316,7 +316,10 @@ int EMailHeader::Save(const char* name) {
 }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
-    const struct { const char* label; const zstring* field; } kLines[] = {
+    const struct {
+        const char* label;
+        const zstring* field;
+    } kLines[] = {
         {"Path: ", &path},
         {"From: ", &from},
         {"To: ", &to},
@@ -384,10 +387,15 @@ const char* EMailHeader::DescriptiveName(zstring& out, int messageIdFirst) const
 
 int EMailHeader::IsAddressDelimiter(char c) {
     switch (c) {
-    case '\t': case '\n': case '\r': case ' ': case ',': case ';': case '<': case '>':
-        return 1;
-    default:
-        return 0;
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case ',':
+    case ';':
+    case '<':
+    case '>': return 1;
+    default: return 0;
     }
 }
 

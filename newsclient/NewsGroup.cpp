@@ -9,9 +9,7 @@
 
 namespace {
 
-bool IsScanSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads one decimal number the way "%ld" would at `pos` (white space
 // skipped first), but refuses a sign, a value above 2147483647 and a number

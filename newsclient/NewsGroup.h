@@ -12,15 +12,15 @@ class ArticleThunk;
 
 class NewsGroup {
 public:
-    char postingFlag;          // posting-status letter of the LIST line
-    int32_t replyCode;         // code of the last GROUP reply
-    int32_t articleCount;      // server's estimate, or last - first from LIST
-    int32_t lastArticle;       // highest article number on the server
-    int32_t firstArticle;      // lowest article number on the server
-    int32_t examinedNow;       // examined in this run (not stored)
-    int32_t examinedTotal;     // examined over all runs (stored)
-    int32_t highestSeen;       // highest article number examined (stored)
-    int32_t lowestSeen;        // lowest examined, 0 for none (stored)
+    char postingFlag;       // posting-status letter of the LIST line
+    int32_t replyCode;      // code of the last GROUP reply
+    int32_t articleCount;   // server's estimate, or last - first from LIST
+    int32_t lastArticle;    // highest article number on the server
+    int32_t firstArticle;   // lowest article number on the server
+    int32_t examinedNow;    // examined in this run (not stored)
+    int32_t examinedTotal;  // examined over all runs (stored)
+    int32_t highestSeen;    // highest article number examined (stored)
+    int32_t lowestSeen;     // lowest examined, 0 for none (stored)
     zstring name;
     std::streampos listPosition;  // where the group-list reading continues
 

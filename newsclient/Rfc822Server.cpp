@@ -28,9 +28,7 @@ Rfc822Server::Rfc822Server()
     status->SetSecretSource(&socket);
 }
 
-Rfc822Server::~Rfc822Server() {
-    status.reset();
-}
+Rfc822Server::~Rfc822Server() { status.reset(); }
 
 int Rfc822Server::Connect(HostName& host) { return Open(host, 1); }
 
@@ -111,9 +109,8 @@ int Rfc822Server::IsEndOfMultiLine(zstring& text, char mark) {
     return 0;
 }
 
-int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestParts,
-                                   int waitSeconds, std::size_t limit, int& tooLarge,
-                                   int stopCheck) {
+int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestParts, int waitSeconds,
+                                   std::size_t limit, int& tooLarge, int stopCheck) {
     tooLarge = 0;
     if (text.compare(0, 3, ".\r\n") == 0) {
         text.resize(3);

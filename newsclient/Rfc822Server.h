@@ -38,9 +38,9 @@ public:
 
 class Rfc822Server {
 public:
-    int timeout;       // seconds: one-line exchanges and the first read of a reply
-    int partTimeout;   // seconds: each further read of a multi-line reply
-    int traceSocket;   // attach the socket trace during Connect and Logon
+    int timeout;      // seconds: one-line exchanges and the first read of a reply
+    int partTimeout;  // seconds: each further read of a multi-line reply
+    int traceSocket;  // attach the socket trace during Connect and Logon
     StdSocket socket;
     std::unique_ptr<RfcObjectStatus> status;  // never null
 

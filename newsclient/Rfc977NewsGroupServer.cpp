@@ -12,9 +12,7 @@ namespace {
 const char* const kCrLf = "\r\n";
 
 // A text that would end the command line it is put into.
-bool HoldsLineEnd(const zstring& text) {
-    return std::strpbrk(text.c_str(), "\r\n") != nullptr;
-}
+bool HoldsLineEnd(const zstring& text) { return std::strpbrk(text.c_str(), "\r\n") != nullptr; }
 
 // The next number of a walk; 0 (no article number) when the walk would leave
 // 1 ... 2147483647.
@@ -43,8 +41,11 @@ bool IsRefusal(const zstring& reply, RfcStatusCode& code) {
 ArticleThunk::ArticleThunk() : position(0), number(0), done(0) {}
 
 ArticleThunk::ArticleThunk(const ArticleThunk& other)
-    : position(other.position), statusText(other.statusText), number(other.number),
-      messageId(other.messageId), done(other.done) {}
+    : position(other.position),
+      statusText(other.statusText),
+      number(other.number),
+      messageId(other.messageId),
+      done(other.done) {}
 
 ArticleThunk::~ArticleThunk() = default;
 
@@ -307,8 +308,8 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
     return result;
 }
 
-int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
-                                          std::string& text, int& ended) {
+int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text,
+                                          int& ended) {
     ended = 0;
     thunk.done = 0;
     if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
@@ -450,7 +451,8 @@ int Rfc977NewsGroupServer::Post(EMail& article, zstring& result) {
     }
     line = "\r\n.\r\n";
     if (!socket.TransactLine(line, line, '\n', 100)) {
-        result.append("Article \"dot\" termination failed. Article might not have been posted by server.");
+        result.append(
+            "Article \"dot\" termination failed. Article might not have been posted by server.");
         return 0;
     }
     if (code.Parse(line) && code.Code() != 240) {

@@ -42,11 +42,11 @@ public:
 
 class Rfc977NewsGroupServer : public Rfc822Server {
 public:
-    int lastResult;         // result of the last logon, GROUP or article exchange
-    zstring line;           // command and reply buffer of the one-line exchanges
-    NewsGroup currentGroup; // the group of the last successful GROUP
-    std::size_t maxArticle; // longest article read (64 MiB)
-    std::size_t maxReply;   // longest other multi-line reply read (1 MiB)
+    int lastResult;          // result of the last logon, GROUP or article exchange
+    zstring line;            // command and reply buffer of the one-line exchanges
+    NewsGroup currentGroup;  // the group of the last successful GROUP
+    std::size_t maxArticle;  // longest article read (64 MiB)
+    std::size_t maxReply;    // longest other multi-line reply read (1 MiB)
 
     Rfc977NewsGroupServer();
     ~Rfc977NewsGroupServer() override;

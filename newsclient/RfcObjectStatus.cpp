@@ -83,8 +83,7 @@ void RfcObjectStatus::OnListDownload() {
 }
 
 void RfcObjectStatus::OnListPackage(int package, const zstring& chunk) {
-    LogText(("Listing package # " + Num(package) + " contains # " + Num(chunk.tally("\n")))
-                .c_str(),
+    LogText(("Listing package # " + Num(package) + " contains # " + Num(chunk.tally("\n"))).c_str(),
             LogKind::ListPackage);
 }
 
@@ -108,8 +107,7 @@ void RfcObjectStatus::OnGroupsExtracted(const Array<NewsGroup, unsigned int>& gr
 }
 
 void RfcObjectStatus::OnSearchStart(const Array<NewsGroup, unsigned int>& groups) {
-    Emit("= Searching [" + Num(groups.Count()) + "]" + " news groups.", 0,
-         LogKind::SearchStart);
+    Emit("= Searching [" + Num(groups.Count()) + "]" + " news groups.", 0, LogKind::SearchStart);
 }
 
 void RfcObjectStatus::OnGroupStart(const NewsGroup& group) {
@@ -140,8 +138,7 @@ void RfcObjectStatus::OnNoneQualified(const NewsGroup& group) {
     Emit(Text(group.name) + ": No articles qualified.", 0, LogKind::Plain);
 }
 
-void RfcObjectStatus::OnArticleMatched(const NewsGroup&, const EMail& article,
-                                       const EMailFilter&) {
+void RfcObjectStatus::OnArticleMatched(const NewsGroup&, const EMail& article, const EMailFilter&) {
     LogText(("* MATCHED  " + std::string(" article ") + Text(article.messageId)).c_str(),
             LogKind::Matched);
 }
@@ -163,8 +160,8 @@ void RfcObjectStatus::OnArticleFailed(int, const EMail& article) {
 }
 
 void RfcObjectStatus::OnGroupSaving(const NewsGroup& group, Array<EMail, unsigned int> articles) {
-    Emit("SAVING: " + std::string(" GROUP ") + Text(group.name) + " has " +
-             Num(articles.Count()) + " qualified news-articles.",
+    Emit("SAVING: " + std::string(" GROUP ") + Text(group.name) + " has " + Num(articles.Count()) +
+             " qualified news-articles.",
          0, LogKind::Plain);
 }
 
@@ -248,8 +245,8 @@ void RfcObjectStatus::OnThunkError(const NewsGroup&, const ArticleThunk& thunk) 
 }
 
 void RfcObjectStatus::OnServerError(const NewsGroup&, const RfcStatusCode& code) {
-    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").",
-         0, LogKind::Error);
+    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").", 0,
+         LogKind::Error);
 }
 
 void RfcObjectStatus::OnArticleTimeout(const NewsGroup& group, const ArticleThunk& thunk, int) {
@@ -257,8 +254,7 @@ void RfcObjectStatus::OnArticleTimeout(const NewsGroup& group, const ArticleThun
             LogKind::Error);
 }
 
-void RfcObjectStatus::OnInvalidArticle(const NewsGroup&, const ArticleThunk& thunk,
-                                       const EMail&) {
+void RfcObjectStatus::OnInvalidArticle(const NewsGroup&, const ArticleThunk& thunk, const EMail&) {
     LogText(("! ERROR (RFC_ERROR): Buffer for article " + Num(thunk.number) +
              " is not a valid message (RFC822).")
                 .c_str(),
@@ -294,8 +290,8 @@ void RfcObjectStatus::OnThunkLocated(const ArticleThunk&) {}
 void RfcObjectStatus::ReservedHook4() {}
 
 void RfcObjectStatus::OnServerReport(int, const RfcStatusCode& code) {
-    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").",
-         0, LogKind::Error);
+    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").", 0,
+         LogKind::Error);
 }
 
 void RfcObjectStatus::OnProcessTerminated(int, const zstring& text) {
@@ -307,8 +303,7 @@ void RfcObjectStatus::OnVerbose(const zstring& text) {
 }
 
 void RfcObjectStatus::OnConnecting(const HostName& host) {
-    Emit("Connecting to " + Text(host.host) + ":" + Num(host.port) + "...", 0,
-         LogKind::Connecting);
+    Emit("Connecting to " + Text(host.host) + ":" + Num(host.port) + "...", 0, LogKind::Connecting);
 }
 
 void RfcObjectStatus::OnConnectCause(const HostName& host, const char* cause) {
@@ -328,9 +323,11 @@ void RfcObjectStatus::OnLogonRefused(const RfcStatusCode& reply) {
         text.pop_back();
     }
     if (reply.Code() == 483) {
-        Emit("! ERROR: Logon refused: the server requires an encrypted connection, which this "
-             "program does not speak (" + Num(reply.Code()) + " " + text + ").",
-             0, LogKind::Error);
+        Emit(
+            "! ERROR: Logon refused: the server requires an encrypted connection, which this "
+            "program does not speak (" +
+                Num(reply.Code()) + " " + text + ").",
+            0, LogKind::Error);
         return;
     }
     Emit("! ERROR: Logon refused by the server: " + Num(reply.Code()) + " " + text, 0,

@@ -102,8 +102,7 @@ public:
     virtual void OnArticleCount(int, int count, int retry);
     virtual void OnThunkError(const NewsGroup& group, const ArticleThunk& thunk);
     virtual void OnServerError(const NewsGroup& group, const RfcStatusCode& code);
-    virtual void OnArticleTimeout(const NewsGroup& group, const ArticleThunk& thunk,
-                                  int failures);
+    virtual void OnArticleTimeout(const NewsGroup& group, const ArticleThunk& thunk, int failures);
     virtual void OnInvalidArticle(const NewsGroup& group, const ArticleThunk& thunk,
                                   const EMail& article);
     virtual void OnBadArticleBuffer(const NewsGroup& group, const ArticleThunk& thunk,

@@ -16,10 +16,10 @@ class RfcObjectStatus;
 
 class StdSocket {
 public:
-    int defaultTimeout;   // seconds; a time-out argument of 100 stands for it
-    int connected;        // 1 from a successful Connect until Close
-    int handle;           // descriptor of the current connection, -1 when none
-    int lastError;        // WinSock code of the last failure, 0 when none
+    int defaultTimeout;  // seconds; a time-out argument of 100 stands for it
+    int connected;       // 1 from a successful Connect until Close
+    int handle;          // descriptor of the current connection, -1 when none
+    int lastError;       // WinSock code of the last failure, 0 when none
     // Milliseconds in one time-out second; tests shorten it.
     int secondMs;
     // Longest reply line kept; a longer one breaks the connection.

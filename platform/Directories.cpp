@@ -46,8 +46,8 @@ std::string UserHome() {
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd pw;
     struct passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return WithoutTrailingSlashes(found->pw_dir);
     return "/";
 }
@@ -77,8 +77,7 @@ bool MakeDirectories(const std::string& path, std::string* error) {
     return true;
 }
 
-bool XdgDirectory(const char* var, const char* fallback, std::string& path,
-                  std::string* error) {
+bool XdgDirectory(const char* var, const char* fallback, std::string& path, std::string* error) {
     std::string base = AbsoluteEnv(var);
     base = base.empty() ? Join(UserHome(), fallback) : WithoutTrailingSlashes(base);
     path = Join(base, "harvox");

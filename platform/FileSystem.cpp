@@ -148,9 +148,7 @@ int OpenForAppend(const std::string& path, unsigned int mode) {
     return fd;
 }
 
-bool RemoveFile(const std::string& path) {
-    return !path.empty() && ::unlink(path.c_str()) == 0;
-}
+bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
@@ -263,8 +261,9 @@ int FileBuf::sync() {
 FileBuf::pos_type FileBuf::seekoff(off_type off, std::ios_base::seekdir dir,
                                    std::ios_base::openmode) {
     if (fd_ < 0 || !FlushOutput()) return pos_type(off_type(-1));
-    int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR
-                                                                                 : SEEK_END;
+    int whence = dir == std::ios_base::beg   ? SEEK_SET
+                 : dir == std::ios_base::cur ? SEEK_CUR
+                                             : SEEK_END;
     // The descriptor stands past what is buffered for reading.
     const off_type buffered = static_cast<off_type>(egptr() - gptr());
     if (dir == std::ios_base::cur && off == 0) {
@@ -288,8 +287,10 @@ FileBuf::pos_type FileBuf::seekpos(pos_type pos, std::ios_base::openmode which) 
 
 FileStream::FileStream(int fd) : std::iostream(nullptr) {
     rdbuf(&buf_);
-    if (fd >= 0) buf_.attach(fd);
-    else setstate(std::ios_base::failbit);
+    if (fd >= 0)
+        buf_.attach(fd);
+    else
+        setstate(std::ios_base::failbit);
 }
 
 FileStream::~FileStream() { buf_.close(); }
@@ -355,7 +356,10 @@ bool RemoveRegularFilesWhere(const std::string& directory, Wanted wanted, int& r
 
 int RemoveRegularFilesIn(const std::string& directory) {
     int removed = 0;
-    return RemoveRegularFilesWhere(directory, [](const char*) { return true; }, removed) ? 1 : 0;
+    return RemoveRegularFilesWhere(
+               directory, [](const char*) { return true; }, removed)
+               ? 1
+               : 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -421,8 +425,8 @@ PrivateRead ReadPrivateFile(const std::string& path, void* data, std::size_t siz
     if (fd < 0) return errno == ENOENT ? PrivateRead::Missing : PrivateRead::Refused;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
-              st.st_size == static_cast<off_t>(size) && ReadExactly(fd, data, size);
+              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 && st.st_size == static_cast<off_t>(size) &&
+              ReadExactly(fd, data, size);
     ::close(fd);
     return ok ? PrivateRead::Read : PrivateRead::Refused;
 }
@@ -454,8 +458,7 @@ long TemporaryOwner(const std::string& name) {
     if (name.compare(name.size() - suf, suf, kTempSuffix) != 0) return 0;
     const std::size_t hexEnd = name.size() - suf;
     const std::size_t hexStart = hexEnd - kTempHexDigits;
-    if (name[hexStart - 1] != '-' || !AllOf(name, hexStart, hexEnd, "0123456789abcdef"))
-        return 0;
+    if (name[hexStart - 1] != '-' || !AllOf(name, hexStart, hexEnd, "0123456789abcdef")) return 0;
     const std::size_t digits = hexStart - 1 - pre;
     if (digits < 1 || digits > 10 || name[pre] == '0' ||
         !AllOf(name, pre, hexStart - 1, "0123456789"))
@@ -477,8 +480,8 @@ std::string TemporaryName() {
             std::chrono::steady_clock::now().time_since_epoch().count());
     r ^= counter.fetch_add(0x9E3779B97F4A7C15ull);
     char name[64];
-    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix,
-                  static_cast<long>(::getpid()), r & 0xFFFFFFFFFFFFull, kTempSuffix);
+    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix, static_cast<long>(::getpid()),
+                  r & 0xFFFFFFFFFFFFull, kTempSuffix);
     return name;
 }
 
@@ -613,13 +616,14 @@ bool SaveFile::Commit() {
         errno = EINVAL;
         return false;
     }
-    bool ok = !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk()
-                                                      : stream_.flush().good());
+    bool ok =
+        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
     stream_.close();
     ok = ok && !stream_.fail();
     if (!ok && errno == EEXIST) errno = EIO;  // a name taken is only the publish's answer
-    if (ok) ok = options_.replace ? RenameFile(temporary_, target_)
-                                  : PublishNoReplace(temporary_, target_);
+    if (ok)
+        ok = options_.replace ? RenameFile(temporary_, target_)
+                              : PublishNoReplace(temporary_, target_);
     if (!ok) {
         const int e = errno;
         RemoveFile(temporary_);

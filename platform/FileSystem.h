@@ -31,10 +31,10 @@ bool ToLocalTime(std::time_t t, LocalTimeFields& out);
 
 // One directory entry as lstat describes it.
 struct FileEntry {
-    std::string name;          // last path component
-    unsigned int mode = 0;     // st_mode: type and permission bits
-    std::uint64_t size = 0;    // bytes
-    LocalTimeFields lastWrite; // modification time, local
+    std::string name;           // last path component
+    unsigned int mode = 0;      // st_mode: type and permission bits
+    std::uint64_t size = 0;     // bytes
+    LocalTimeFields lastWrite;  // modification time, local
 
     bool IsDirectory() const;
     bool IsRegular() const;

@@ -34,8 +34,8 @@ namespace {
 
 class HeadlessServices : public WindowServices {
 public:
-    int MessageBox(const std::string& caption, const std::string& text, MsgButtons buttons,
-                   MsgIcon, bool) override {
+    int MessageBox(const std::string& caption, const std::string& text, MsgButtons buttons, MsgIcon,
+                   bool) override {
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
         return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? mrNo : mrOk;
     }
@@ -44,9 +44,13 @@ public:
     bool OpenFolder(const std::string&) override { return false; }
     bool OpenFile(const std::string&) override { return false; }
     std::string OpenFileDialog(const std::string&, const std::string&,
-                               const std::string&) override { return {}; }
+                               const std::string&) override {
+        return {};
+    }
     std::string SaveFileDialog(const std::string&, const std::string&,
-                               const std::string&) override { return {}; }
+                               const std::string&) override {
+        return {};
+    }
     void PostToGui(std::function<void()> work) override { queue.Post(std::move(work)); }
     std::time_t Now() override { return std::time(nullptr); }
 

@@ -10,8 +10,8 @@ const char* const NoOpenerReason =
 
 void ReportNotOpened(const std::string& path, const std::string& reason) {
     platform::Services().MessageBox(
-        "Notice", "Unable to open " + (path.empty() ? std::string("an empty path") : path) +
-                      "\n\n" + reason,
+        "Notice",
+        "Unable to open " + (path.empty() ? std::string("an empty path") : path) + "\n\n" + reason,
         platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 
@@ -30,8 +30,8 @@ int OpenOnDesktop(const std::string& path, OpenKind kind) {
         ReportNotOpened(path, folder ? "It is not a folder." : "It is not a regular file.");
         return 0;
     }
-    const bool opened = folder ? platform::Services().OpenFolder(path)
-                               : platform::Services().OpenFile(path);
+    const bool opened =
+        folder ? platform::Services().OpenFolder(path) : platform::Services().OpenFile(path);
     if (opened) return 1;
     ReportNotOpened(path, NoOpenerReason);
     return 0;

@@ -84,31 +84,44 @@ std::string FilterLineDisplay(const std::string& line) {
 SearchTypeEffects SearchTypeEffect(int type) {
     switch (ValidSearchType(type)) {
     case SearchNew:
-    case SearchAll:
-        return {false, false, true};
+    case SearchAll: return {false, false, true};
     case DownloadNew:
-    case DownloadAll:
-        return {false, false, false};
-    case SearchRange:
-        return {true, false, true};
-    case DownloadRange:
-        return {true, false, false};
+    case DownloadAll: return {false, false, false};
+    case SearchRange: return {true, false, true};
+    case DownloadRange: return {true, false, false};
     case LocalSearch:
-    default:
-        return {false, true, true};
+    default: return {false, true, true};
     }
 }
 
 const char* const FilterControlNames[] = {
-    "lbSearchFilter", "edContains3", "cbAndOrNotSelection", "rbMustContain",
-    "rbMustNotContain", "btnMoreWords", "btnEmpty", "btnEdit", "btnDelete", "btnAdd",
-    "Label1", "QualifiedArticles", nullptr};
+    "lbSearchFilter", "edContains3",      "cbAndOrNotSelection",
+    "rbMustContain",  "rbMustNotContain", "btnMoreWords",
+    "btnEmpty",       "btnEdit",          "btnDelete",
+    "btnAdd",         "Label1",           "QualifiedArticles",
+    nullptr};
 
-const char* const EditingControlNames[] = {
-    "btnNGAdd", "btnNGRemove", "btnNGEmpty", "lbNewsGroupsSelected", "ebOutputDirectory",
-    "cbExtension", "ebHost", "ebPort", "RestoreDefaults", "btnDelete", "btnEmpty", "btnEdit",
-    "btnAdd", "lbSearchFilter", "TrackBar1", "btnMoreWords", "cbSearchNames",
-    "btnShowLogonForm", "btnCleanup", "Cleanup1", nullptr};
+const char* const EditingControlNames[] = {"btnNGAdd",
+                                           "btnNGRemove",
+                                           "btnNGEmpty",
+                                           "lbNewsGroupsSelected",
+                                           "ebOutputDirectory",
+                                           "cbExtension",
+                                           "ebHost",
+                                           "ebPort",
+                                           "RestoreDefaults",
+                                           "btnDelete",
+                                           "btnEmpty",
+                                           "btnEdit",
+                                           "btnAdd",
+                                           "lbSearchFilter",
+                                           "TrackBar1",
+                                           "btnMoreWords",
+                                           "cbSearchNames",
+                                           "btnShowLogonForm",
+                                           "btnCleanup",
+                                           "Cleanup1",
+                                           nullptr};
 
 namespace {
 
@@ -131,8 +144,8 @@ const char* const NoGroupListText =
     "No news-group file: Activate the \"Harvox\" and use the \"Get new list\" feature to "
     "down-load a directory of news-groups supplied by your Internet Service Provider (ISP).";
 
-int Box(const std::string& caption, const std::string& text,
-        MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None, bool onTop = false) {
+int Box(const std::string& caption, const std::string& text, MsgButtons buttons = MsgButtons::Ok,
+        MsgIcon icon = MsgIcon::None, bool onTop = false) {
     return Services().MessageBox(caption, text, buttons, icon, onTop);
 }
 
@@ -305,7 +318,7 @@ void HXICore::btnSearchSchedulerClick() {
         return;
     }
     if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
-                             MsgButtons::YesNo) == platform::mrYes)
+                              MsgButtons::YesNo) == platform::mrYes)
         SaveSearch1Click();
     StoreProgramOptions();
     ScheduledExecutionInfo& schedule = settings_.schedule;
@@ -343,7 +356,7 @@ bool HXICore::FormCloseQuery() {
     links_.SetStopEnabled(false);
     StoreProgramOptions();
     if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
-                             MsgButtons::YesNo) == platform::mrYes)
+                              MsgButtons::YesNo) == platform::mrYes)
         SaveSearch1Click();
     return true;
 }
@@ -468,8 +481,7 @@ void HXICore::btnAddClick() {
 void HXICore::btnEditClick() {
     searchChanged_ = 1;
     HXIList& f = c.filter;
-    if (f.lines.empty() || f.selected < 0 || f.selected >= static_cast<int>(f.lines.size()))
-        return;
+    if (f.lines.empty() || f.selected < 0 || f.selected >= static_cast<int>(f.lines.size())) return;
     std::string line = f.lines[f.selected];
     EnhancedSearchData data;
     data.SetText(line.c_str());

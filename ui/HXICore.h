@@ -53,9 +53,9 @@ std::string FilterLineDisplay(const std::string& line);
 
 // What a search type shows, hides and enables on the pages.
 struct SearchTypeEffects {
-    bool maximumShown;        // Label4, ebNGMaxArticles, TrackBar1
-    bool localResultsShown;   // btnLocalSearchResults
-    bool filterEnabled;       // the filter controls
+    bool maximumShown;       // Label4, ebNGMaxArticles, TrackBar1
+    bool localResultsShown;  // btnLocalSearchResults
+    bool filterEnabled;      // the filter controls
 };
 SearchTypeEffects SearchTypeEffect(int type);
 
@@ -70,20 +70,20 @@ struct HXIControls {
     // Search Groups
     HXIList groups;  // lbNewsGroupsSelected
     // Search Filter
-    HXIList filter;                       // lbSearchFilter
-    std::string qualifier;                // cbAndOrNotSelection
-    int qualifierChoice = 1;              // 1 rbMustContain, 2 rbMustNotContain, 0 none
-    std::string words;                    // edContains3
-    HXIList searchNames;                  // cbSearchNames
+    HXIList filter;           // lbSearchFilter
+    std::string qualifier;    // cbAndOrNotSelection
+    int qualifierChoice = 1;  // 1 rbMustContain, 2 rbMustNotContain, 0 none
+    std::string words;        // edContains3
+    HXIList searchNames;      // cbSearchNames
     std::string searchNamesHint;
-    std::string maxArticles = "400";      // ebNGMaxArticles
-    int trackPosition = 400;              // TrackBar1
+    std::string maxArticles = "400";  // ebNGMaxArticles
+    int trackPosition = 400;          // TrackBar1
     int trackSelectionEnd = 400;
     // Program Options
     std::string host, port = "119", resultDirectory, extension;
-    int levelChoice = 2;                  // 1 ckNormal, 2 ckLevel1, 3 ckLevel2, 0 none
-    bool appendLogs = false;              // ckLogAppend
-    int notebookPage = 0;                 // the notebook's current page
+    int levelChoice = 2;      // 1 ckNormal, 2 ckLevel1, 3 ckLevel2, 0 none
+    bool appendLogs = false;  // ckLogAppend
+    int notebookPage = 0;     // the notebook's current page
 
     std::map<std::string, bool> enabled;
     std::map<std::string, bool> visible;

@@ -227,9 +227,7 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
         groupText = Colons;
         MarkRunActive();
         break;
-    case LogKind::SearchStart:
-        counts[GroupsTotal] = BracketCount(text);
-        break;
+    case LogKind::SearchStart: counts[GroupsTotal] = BracketCount(text); break;
     case LogKind::Connecting: {
         // The host and port being connected to, while the run connects.
         const char* at = std::strstr(text, "Connecting to ");
@@ -239,8 +237,7 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
         groupText = Colons;
         break;
     }
-    case LogKind::Plain:
-        break;
+    case LogKind::Plain: break;
     }
     ListLine(line);
 }
@@ -297,8 +294,7 @@ void HarvoxLogCore::btnResetResultsClick() {
 void HarvoxLogCore::btnHelpClick() { platform::Services().ShowHelp(HelpContext); }
 
 void HarvoxLogCore::SetRunButtons(bool stop, bool search, bool getNewList) {
-    if (stop == stopEnabled && search == searchEnabled && getNewList == getNewListEnabled)
-        return;
+    if (stop == stopEnabled && search == searchEnabled && getNewList == getNewListEnabled) return;
     stopEnabled = stop;
     searchEnabled = search;
     getNewListEnabled = getNewList;

@@ -9,11 +9,11 @@ class ioSetupInfo;
 
 // What the dialog shows; the form copies its controls in and out.
 struct LogonState {
-    std::string user;         // ebUser
-    std::string password1;    // ebPass1
-    std::string password2;    // ebPass2
-    bool mustLogon = false;   // ckMustLogon
-    bool showLogon = false;   // ckShowLogon
+    std::string user;        // ebUser
+    std::string password1;   // ebPass1
+    std::string password2;   // ebPass2
+    bool mustLogon = false;  // ckMustLogon
+    bool showLogon = false;  // ckShowLogon
 };
 
 class LogonCore {

@@ -14,8 +14,8 @@
 class NGSelectView {
 public:
     virtual ~NGSelectView() = default;
-    virtual int ListCount() const = 0;                   // lbNewsGroups
-    virtual std::string ListDateCaption() const = 0;     // txtListDate
+    virtual int ListCount() const = 0;                // lbNewsGroups
+    virtual std::string ListDateCaption() const = 0;  // txtListDate
     virtual void ClearList() = 0;
     virtual void AddGroupName(const std::string& name) = 0;
     virtual void SetListDate(const std::string& date) = 0;

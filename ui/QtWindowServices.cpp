@@ -25,8 +25,7 @@ QWidget* BoxParent() { return QApplication::activeWindow(); }
 
 // A topic of the help resources that ship with the program ("" without one).
 QString ShippedHelpTopic(int context) {
-    QFile f(context == 0 ? QString(":/help/contents.txt")
-                         : QString(":/help/%1.txt").arg(context));
+    QFile f(context == 0 ? QString(":/help/contents.txt") : QString(":/help/%1.txt").arg(context));
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
 }
@@ -47,8 +46,7 @@ void QtWindowServices::Install() {
 }
 
 int QtWindowServices::MessageBox(const std::string& caption, const std::string& text,
-                                 platform::MsgButtons buttons, platform::MsgIcon icon,
-                                 bool onTop) {
+                                 platform::MsgButtons buttons, platform::MsgIcon icon, bool onTop) {
     if (!QApplication::instance()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return buttons == platform::MsgButtons::Ok || buttons == platform::MsgButtons::OkCancel

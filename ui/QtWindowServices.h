@@ -24,8 +24,7 @@ public:
 
     int MessageBox(const std::string& caption, const std::string& text,
                    platform::MsgButtons buttons = platform::MsgButtons::Ok,
-                   platform::MsgIcon icon = platform::MsgIcon::None,
-                   bool onTop = false) override;
+                   platform::MsgIcon icon = platform::MsgIcon::None, bool onTop = false) override;
     void Beep() override;
     // Shows the topic's text in the help window: the one set, else the one
     // shipped in the help resources, else "Help topic N".

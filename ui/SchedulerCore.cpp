@@ -71,8 +71,8 @@ void SchedulerCore::SetSchedule(SchedulerDialogState& state, ScheduledExecutionI
     unsigned int year, month, day, hour, minute, second;
     next.GetDate(year, month, day);
     next.GetTime(hour, minute, second);
-    state.startDate = SchedulerDate{static_cast<int>(year), static_cast<int>(month),
-                                    static_cast<int>(day)};
+    state.startDate =
+        SchedulerDate{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
     state.pm = hour >= 12;
     unsigned int shown = hour % 12;
     if (shown == 0) shown = 12;

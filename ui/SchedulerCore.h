@@ -19,13 +19,13 @@ struct SchedulerDate {
 
 // What the dialog shows; the form copies its controls in and out.
 struct SchedulerDialogState {
-    SchedulerDate startDate;          // dtStartDate
-    std::string hour = "00";          // ebHour
-    std::string minute = "00";        // ebMin
-    bool pm = false;                  // ckPM selected (else ckAM)
-    std::string interval = "0";       // ebIntervalInMinutes
-    HXIList searches;                 // lbSearches, items in display form
-    int okay = 0;                     // the Okay flag
+    SchedulerDate startDate;     // dtStartDate
+    std::string hour = "00";     // ebHour
+    std::string minute = "00";   // ebMin
+    bool pm = false;             // ckPM selected (else ckAM)
+    std::string interval = "0";  // ebIntervalInMinutes
+    HXIList searches;            // lbSearches, items in display form
+    int okay = 0;                // the Okay flag
 };
 
 class SchedulerCore {

@@ -48,8 +48,9 @@ private:
             return;
         }
         if (NoDisplay()) {
-            std::fputs("harvox: no display: start it in a graphical session, or under Xvfb for tests\n",
-                       stderr);
+            std::fputs(
+                "harvox: no display: start it in a graphical session, or under Xvfb for tests\n",
+                stderr);
         } else {
             for (const std::string& m : held_) std::fprintf(stderr, "%s\n", m.c_str());
             std::fprintf(stderr, "%s\n", line.c_str());

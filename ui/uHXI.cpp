@@ -29,8 +29,8 @@
 #include "ui/RunControl.h"
 #include "ui/uAbout.h"
 #include "ui/uExtendedSearch.h"
-#include "ui/uHarvoxLog.h"
 #include "ui/uHarvScheduler.h"
+#include "ui/uHarvoxLog.h"
 #include "ui/uLocalSearch.h"
 #include "ui/uLogonForm.h"
 #include "ui/uMessageComposer.h"
@@ -79,8 +79,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption,
 void ShowLines(QListWidget* list, const HXIList& model,
                std::string (*display)(const std::string&) = nullptr) {
     bool same = list->count() == static_cast<int>(model.lines.size());
-    for (int i = 0; same && i < list->count(); ++i)
-        same = Bytes(list->item(i)) == model.lines[i];
+    for (int i = 0; same && i < list->count(); ++i) same = Bytes(list->item(i)) == model.lines[i];
     if (!same) {
         list->clear();
         for (const std::string& line : model.lines) {
@@ -140,8 +139,8 @@ void DeleteSelectedListItem(QListWidget* list) {
     if (!list) return;
     HXIList model;
     for (int i = 0; i < list->count(); ++i) model.lines.push_back(S(list->item(i)->text()));
-    model.selected = list->currentItem() && list->currentItem()->isSelected()
-                         ? list->currentRow() : -1;
+    model.selected =
+        list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
     if (model.selected < 0) return;
     DeleteSelectedListItem(model);
     delete list->takeItem(list->currentRow());
@@ -203,8 +202,8 @@ void THXI01::BuildSearchOperations(QWidget* p) {
     btnSearchNow = Button(p, "btnSearchNow", "Show Harvox   ", "Start The Harvox.");
     btnSearchScheduler = Button(p, "btnSearchScheduler", "Scheduler      ");
     btnExit = Button(p, "btnExit", "Quit               ");
-    btnLocalSearch = Button(p, "btnLocalSearch", "Matches        ",
-                            "Inspect the search-result directory.");
+    btnLocalSearch =
+        Button(p, "btnLocalSearch", "Matches        ", "Inspect the search-result directory.");
     btnCleanup = Button(p, "btnCleanup", "Cleanup        ", "Empty the search-result directory.");
     btnLocalSearchResults = Button(p, "btnLocalSearchResults", "Local Search Results");
     btnSOHelp = Button(p, "btnSOHelp", "Help");
@@ -251,9 +250,8 @@ void THXI01::BuildSearchGroups(QWidget* p) {
     buttons->addStretch(1);
     row->addLayout(buttons);
 
-    connect(lbNewsGroupsSelected, &QListWidget::currentRowChanged, this, [this](int r) {
-        core_.c.groups.selected = r;
-    });
+    connect(lbNewsGroupsSelected, &QListWidget::currentRowChanged, this,
+            [this](int r) { core_.c.groups.selected = r; });
     connect(lbNewsGroupsSelected, &QListWidget::itemClicked, this,
             &THXI01::lbNewsGroupsSelectedClick);
     // Another window may change the list directly (the newsgroup picker).
@@ -395,8 +393,10 @@ void THXI01::BuildProgramOptions(QWidget* p) {
     grid->setRowStretch(6, 1);
     ebPort->setMaximumWidth(70);
 
-    connect(ebHost, &QLineEdit::textEdited, this, [this](const QString& t) { core_.c.host = S(t); });
-    connect(ebPort, &QLineEdit::textEdited, this, [this](const QString& t) { core_.c.port = S(t); });
+    connect(ebHost, &QLineEdit::textEdited, this,
+            [this](const QString& t) { core_.c.host = S(t); });
+    connect(ebPort, &QLineEdit::textEdited, this,
+            [this](const QString& t) { core_.c.port = S(t); });
     connect(ebOutputDirectory, &QLineEdit::textEdited, this,
             [this](const QString& t) { core_.c.resultDirectory = S(t); });
     connect(cbExtension, &QComboBox::editTextChanged, this,
@@ -515,14 +515,18 @@ void THXI01::Refresh() {
     for (const auto& [name, on] : c.enabled) {
         auto it = named_.find(name);
         if (it == named_.end()) continue;
-        if (auto* w = qobject_cast<QWidget*>(it->second)) w->setEnabled(on);
-        else if (auto* a = qobject_cast<QAction*>(it->second)) a->setEnabled(on);
+        if (auto* w = qobject_cast<QWidget*>(it->second))
+            w->setEnabled(on);
+        else if (auto* a = qobject_cast<QAction*>(it->second))
+            a->setEnabled(on);
     }
     for (const auto& [name, on] : c.visible) {
         auto it = named_.find(name);
         if (it == named_.end()) continue;
-        if (auto* w = qobject_cast<QWidget*>(it->second)) w->setVisible(on);
-        else if (auto* a = qobject_cast<QAction*>(it->second)) a->setVisible(on);
+        if (auto* w = qobject_cast<QWidget*>(it->second))
+            w->setVisible(on);
+        else if (auto* a = qobject_cast<QAction*>(it->second))
+            a->setVisible(on);
     }
     refreshing_ = false;
 }
@@ -574,34 +578,84 @@ void THXI01::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- slots
 
 void THXI01::btnSearchNowClick() { ShowActivityWindow(); }
-void THXI01::btnSearchSchedulerClick() { Run([&] { core_.btnSearchSchedulerClick(); }); }
+void THXI01::btnSearchSchedulerClick() {
+    Run([&] { core_.btnSearchSchedulerClick(); });
+}
 void THXI01::btnExitClick() { close(); }
-void THXI01::BrowseResultDirectory() { Run([&] { core_.BrowseResultDirectory(); }); }
-void THXI01::CleanupResultDirectory() { Run([&] { core_.CleanupResultDirectory(); }); }
+void THXI01::BrowseResultDirectory() {
+    Run([&] { core_.BrowseResultDirectory(); });
+}
+void THXI01::CleanupResultDirectory() {
+    Run([&] { core_.CleanupResultDirectory(); });
+}
 void THXI01::btnLocalSearchResultsClick() { ToggleLocalResultsWindow(); }
-void THXI01::btnRespondersClick() { Run([&] { core_.btnRespondersClick(); }); }
-void THXI01::cbSearchNamesChange(int index) { Run([&] { core_.cbSearchNamesChange(index); }); }
-void THXI01::TrackBar1Change(int position) { Run([&] { core_.TrackBar1Change(position); }); }
-void THXI01::RestoreDefaultsClick() { Run([&] { core_.RestoreDefaultsClick(); }); }
-void THXI01::EditLogClick() { Run([&] { core_.EditLogClick(); }); }
-void THXI01::Button1Click() { Run([&] { core_.Button1Click(); }); }
+void THXI01::btnRespondersClick() {
+    Run([&] { core_.btnRespondersClick(); });
+}
+void THXI01::cbSearchNamesChange(int index) {
+    Run([&] { core_.cbSearchNamesChange(index); });
+}
+void THXI01::TrackBar1Change(int position) {
+    Run([&] { core_.TrackBar1Change(position); });
+}
+void THXI01::RestoreDefaultsClick() {
+    Run([&] { core_.RestoreDefaultsClick(); });
+}
+void THXI01::EditLogClick() {
+    Run([&] { core_.EditLogClick(); });
+}
+void THXI01::Button1Click() {
+    Run([&] { core_.Button1Click(); });
+}
 void THXI01::btnShowLogonFormClick() { ShowLogonDialog(); }
-void THXI01::lbNewsGroupsSelectedClick() { Run([&] { core_.lbNewsGroupsSelectedClick(); }); }
-void THXI01::btnNGAddClick() { Run([&] { core_.btnNGAddClick(); }); }
-void THXI01::btnNGRemoveClick() { Run([&] { core_.btnNGRemoveClick(); }); }
-void THXI01::btnNGEmptyClick() { Run([&] { core_.btnNGEmptyClick(); }); }
-void THXI01::btnMoveUpClick() { Run([&] { core_.btnMoveUpClick(); }); }
-void THXI01::btnMoveDownClick() { Run([&] { core_.btnMoveDownClick(); }); }
-void THXI01::rbMustContainClick() { Run([&] { core_.rbMustContainClick(); }); }
-void THXI01::rbMustNotContainClick() { Run([&] { core_.rbMustNotContainClick(); }); }
-void THXI01::btnAddClick() { Run([&] { core_.btnAddClick(); }); }
-void THXI01::btnEditClick() { Run([&] { core_.btnEditClick(); }); }
-void THXI01::btnDeleteClick() { Run([&] { core_.btnDeleteClick(); }); }
-void THXI01::btnEmptyClick() { Run([&] { core_.btnEmptyClick(); }); }
-void THXI01::btnMoreWordsClick() { Run([&] { core_.btnMoreWordsClick(); }); }
-void THXI01::LoadSearch1Click() { Run([&] { core_.LoadSearch1Click(); }); }
-void THXI01::SaveSearch1Click() { Run([&] { core_.SaveSearch1Click(); }); }
-void THXI01::DeleteSearch1Click() { Run([&] { core_.DeleteSearch1Click(); }); }
+void THXI01::lbNewsGroupsSelectedClick() {
+    Run([&] { core_.lbNewsGroupsSelectedClick(); });
+}
+void THXI01::btnNGAddClick() {
+    Run([&] { core_.btnNGAddClick(); });
+}
+void THXI01::btnNGRemoveClick() {
+    Run([&] { core_.btnNGRemoveClick(); });
+}
+void THXI01::btnNGEmptyClick() {
+    Run([&] { core_.btnNGEmptyClick(); });
+}
+void THXI01::btnMoveUpClick() {
+    Run([&] { core_.btnMoveUpClick(); });
+}
+void THXI01::btnMoveDownClick() {
+    Run([&] { core_.btnMoveDownClick(); });
+}
+void THXI01::rbMustContainClick() {
+    Run([&] { core_.rbMustContainClick(); });
+}
+void THXI01::rbMustNotContainClick() {
+    Run([&] { core_.rbMustNotContainClick(); });
+}
+void THXI01::btnAddClick() {
+    Run([&] { core_.btnAddClick(); });
+}
+void THXI01::btnEditClick() {
+    Run([&] { core_.btnEditClick(); });
+}
+void THXI01::btnDeleteClick() {
+    Run([&] { core_.btnDeleteClick(); });
+}
+void THXI01::btnEmptyClick() {
+    Run([&] { core_.btnEmptyClick(); });
+}
+void THXI01::btnMoreWordsClick() {
+    Run([&] { core_.btnMoreWordsClick(); });
+}
+void THXI01::LoadSearch1Click() {
+    Run([&] { core_.LoadSearch1Click(); });
+}
+void THXI01::SaveSearch1Click() {
+    Run([&] { core_.SaveSearch1Click(); });
+}
+void THXI01::DeleteSearch1Click() {
+    Run([&] { core_.DeleteSearch1Click(); });
+}
 void THXI01::About1Click() { ShowAboutBox(); }
 void THXI01::Website1Click() { core_.WebsiteClick(); }
 
@@ -618,7 +672,9 @@ unsigned int THXI01::FilterLineCount() {
 int THXI01::CurrentSearchType() { return ValidSearchType(core_.SearchInfo.searchType); }
 RunWindowInputs THXI01::GetRunInputs() { return core_.GetRunInputs(); }
 void THXI01::StoreProgramOptions() { core_.StoreProgramOptions(); }
-void THXI01::SetAgentState(int state) { Run([&] { core_.SetAgentState(state); }); }
+void THXI01::SetAgentState(int state) {
+    Run([&] { core_.SetAgentState(state); });
+}
 
 int THXI01::LoadSearchFile(const zstring& path) {
     int loaded = 0;

@@ -184,7 +184,8 @@ private:
     void BuildProgramOptions(QWidget* page);
     void BuildMenus();
     // Runs one core operation and shows the result.
-    template <class F> void Run(F&& operation);
+    template <class F>
+    void Run(F&& operation);
 
     HXICore core_;
     THarvoxLog* activity_ = nullptr;

@@ -67,9 +67,8 @@ public:
         layout.setWrapMode(QTextOption::NoWrap);
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected
-                                              ? QPalette::HighlightedText
-                                              : QPalette::Text));
+        painter->setPen(opt.palette.color(
+            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRectF(opt.rect).adjusted(3, 0, -3, 0), text, layout);
         painter->restore();
     }
@@ -142,12 +141,12 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
 
     btnOkay = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "Okay", this),
                     "btnOkay");
-    btnHelp = Named(
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "Help", this),
-        "btnHelp");
-    btnCancel = Named(
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this),
-        "btnCancel");
+    btnHelp =
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "Help", this),
+              "btnHelp");
+    btnCancel =
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this),
+              "btnCancel");
     auto* dialogButtons = new QHBoxLayout;
     dialogButtons->addStretch();
     dialogButtons->addWidget(btnOkay);

@@ -215,7 +215,7 @@ QLabel* THarvoxLog::CounterLabel(int counter) const {
 
 void THarvoxLog::ShowClockColour() {
     stElapsedTime->setStyleSheet(core_.elapsedColour == HarvoxLogCore::Aqua ? AquaClock
-                                                                           : YellowClock);
+                                                                            : YellowClock);
 }
 
 void THarvoxLog::ShowChanges() {

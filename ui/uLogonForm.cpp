@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "agent/ioSetupInfo.h"
@@ -158,8 +158,8 @@ void TLogonForm::FormCreate() {
 
 void TLogonForm::ckMustLogonClick() {
     const bool on = LogonCore::UserControlsVisible(ReadState());
-    for (QWidget* w : std::initializer_list<QWidget*>{stUser, stPass1, stPass2, ebUser, ebPass1,
-                                                      ebPass2})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{stUser, stPass1, stPass2, ebUser, ebPass1, ebPass2})
         w->setVisible(on);
 }
 

@@ -20,33 +20,28 @@
 namespace bench {
 
 // A field of /proc/self/status in KB ("VmRSS:", "VmHWM:").
-inline long StatusKb(const char* field)
-{
+inline long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::size_t n = std::strlen(field);
     while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::atol(line.c_str() + n);
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
     return 0;
 }
 
 // Feeds the articles to the group over one streaming connection; 0 when every
 // one was taken, else 1 (said on stderr as from `who`).
 inline int PostAll(const char* who, InnServer& inn, const char* group,
-                   std::vector<InnArticle>& articles)
-{
+                   std::vector<InnArticle>& articles) {
     const size_t accepted = inn.PostMany(group, articles);
-    if (accepted == articles.size())
-        return 0;
+    if (accepted == articles.size()) return 0;
     std::fprintf(stderr, "%s: seeded %zu of %zu: %s\n", who, accepted, articles.size(),
                  inn.Error().c_str());
     return 1;
 }
 
 // The agent reads from the server's reader port and saves into directory.
-inline void UseServer(const InnServer& inn, const char* directory)
-{
+inline void UseServer(const InnServer& inn, const char* directory) {
     ioSetupInfo& settings = CreateSetupInfo();
     settings.host = inn.Host().c_str();
     settings.port = std::to_string(inn.Port()).c_str();
@@ -61,8 +56,7 @@ inline void UseServer(const InnServer& inn, const char* directory)
 
 // A Search All run over one group with one filter line, to its end: its
 // seconds, or -1 when it did not start (said on stderr as from `who`).
-inline double SearchAll(const char* who, const char* group, const std::string& filterLine)
-{
+inline double SearchAll(const char* who, const char* group, const std::string& filterLine) {
     RunWindowInputs inputs;
     inputs.groups[0] = group;
     inputs.filterLines[0] = filterLine.c_str();
@@ -74,14 +68,12 @@ inline double SearchAll(const char* who, const char* group, const std::string& f
         std::fprintf(stderr, "%s: the run did not start\n", who);
         return -1;
     }
-    while (IsAgentRunning())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (IsAgentRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Regular files in the directory; their bytes in `bytes`.
-inline long SavedFiles(const char* directory, long* bytes = nullptr)
-{
+inline long SavedFiles(const char* directory, long* bytes = nullptr) {
     std::vector<platform::FileEntry> entries;
     platform::ListDirectory(directory, entries);
     long saved = 0, total = 0;
@@ -90,8 +82,7 @@ inline long SavedFiles(const char* directory, long* bytes = nullptr)
             ++saved;
             total += static_cast<long>(e.size);
         }
-    if (bytes)
-        *bytes = total;
+    if (bytes) *bytes = total;
     return saved;
 }
 

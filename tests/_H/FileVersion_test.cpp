@@ -7,8 +7,8 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <utility>
 #include <sys/time.h>
+#include <utility>
 
 #include "_H/FileVersion.h"
 #include "_H/ProgramId.h"
@@ -18,11 +18,13 @@
 
 namespace {
 
-const std::string kMagic("\xFE" "vELm" "\xFF", 6);
+const std::string kMagic(
+    "\xFE"
+    "vELm"
+    "\xFF",
+    6);
 
-std::string Fixture(const char* name) {
-    return ReadFileBytes(TestDataDir() + "/_H/" + name);
-}
+std::string Fixture(const char* name) { return ReadFileBytes(TestDataDir() + "/_H/" + name); }
 
 std::string Bytes(const FileVersion& h) {
     std::ostringstream os;
@@ -51,7 +53,12 @@ TEST(FileVersion, NewHeaderDefaults) {
 }
 
 TEST(FileVersion, WritesGoldenHeaders) {
-    struct Case { const char* fixture; const char* name; double version; size_t bodyLength; };
+    struct Case {
+        const char* fixture;
+        const char* name;
+        double version;
+        size_t bodyLength;
+    };
     const Case cases[] = {
         {"fileversion_search.bin", "Tal*WIK", 3.0, 6},  // followed by "4 body"
         {"fileversion_settings.bin", "Harvox", 1.0, 0},
@@ -72,7 +79,8 @@ TEST(FileVersion, WritesGoldenHeaders) {
 TEST(FileVersion, ConstructorHeaderBytes) {
     FileVersion h;
     h.SetVersion(3.0);
-    const std::string expected = kMagic + "11 May 30 2002" + "15 test_foundation" + VersionBytes(3.0);
+    const std::string expected =
+        kMagic + "11 May 30 2002" + "15 test_foundation" + VersionBytes(3.0);
     EXPECT_EQ(Bytes(h), expected);
 }
 
@@ -203,10 +211,10 @@ TEST(FileVersion, RoundTripKeepsOddTexts) {
 
 TEST(FileVersion, DamagedTextsKeepValidAndFailStream) {
     const std::string cases[] = {
-        kMagic + "99 ab",                          // label longer than the file
-        kMagic + "x",                              // no label length
-        kMagic + "3 abc" + "7 Tal",                // name cut short
-        kMagic + "3 abc" + "7 Tal*WIK" + "\x01",   // version cut short
+        kMagic + "99 ab",                         // label longer than the file
+        kMagic + "x",                             // no label length
+        kMagic + "3 abc" + "7 Tal",               // name cut short
+        kMagic + "3 abc" + "7 Tal*WIK" + "\x01",  // version cut short
     };
     for (const std::string& bytes : cases) {
         std::istringstream is(bytes);
@@ -234,7 +242,11 @@ TEST(FileTime, LastWriteDateInLocalTime) {
     ASSERT_TRUE(WriteFileBytes(path, "alt.test 2 1 y\n"));
     struct timeval times[2] = {{1022801400, 0}, {1022801400, 0}};  // 30 May 2002 23:30 UTC
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
-    struct Case { const char* zone; const char* date; int hour; };
+    struct Case {
+        const char* zone;
+        const char* date;
+        int hour;
+    };
     const Case cases[] = {
         {"UTC0", "05-30-2002", 23},
         {"CET-1CEST,M3.5.0,M10.5.0/3", "05-31-2002", 1},  // already the next day there

@@ -45,7 +45,10 @@ TEST(ProgramId, HomeIsTheDataDirectory) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    struct Case { const char* name; std::string path; };
+    struct Case {
+        const char* name;
+        std::string path;
+    };
     const Case cases[] = {
         {"LRU_NG.BIN", h.data() + "/harvox/LRU_NG.BIN"},
         {"newsgroup.list.download", h.data() + "/harvox/newsgroup.list.download"},

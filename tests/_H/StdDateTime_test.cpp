@@ -122,7 +122,8 @@ TEST(StdDateTime, SetDateChecksInOrder) {
         ASSERT_EQ(d.IsValid(), 0);
 
         zstring error("untouched");
-        EXPECT_EQ(d.SetDate(c.year, c.month, c.day, error), c.result) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(d.SetDate(c.year, c.month, c.day, error), c.result)
+            << c.year << "-" << c.month << "-" << c.day;
         EXPECT_STREQ(error.c_str(), c.message);
         Fields f = FieldsOf(d);
         EXPECT_EQ(f.year, c.after.year) << c.message;

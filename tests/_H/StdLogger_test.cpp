@@ -30,8 +30,10 @@ public:
     }
     ~ClockGuard() {
         StdLogger::SetClock(nullptr);
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
+        if (had_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -40,12 +42,10 @@ private:
     std::string saved_;
 };
 
-const time_t k30May2002 = 1022768707;   // 30 May 2002 14:25:07 UTC
+const time_t k30May2002 = 1022768707;  // 30 May 2002 14:25:07 UTC
 const char* const kStamp = "05/30/02  14:25:07    ";
 
-std::string LogDir(const TestHome& h) {
-    return h.tmp() + "/harvox-" + std::to_string(::geteuid());
-}
+std::string LogDir(const TestHome& h) { return h.tmp() + "/harvox-" + std::to_string(::geteuid()); }
 
 mode_t ModeOf(const std::string& path) {
     struct stat st;
@@ -76,15 +76,18 @@ TEST(StdLogger, NewLoggerWritesStdLogInTemporaryDirectory) {
 
 TEST(StdLogger, FileNamePlacement) {
     TestHome h;
-    struct Case { const char* given; std::string placed; };
+    struct Case {
+        const char* given;
+        std::string placed;
+    };
     const Case cases[] = {
-        {"/var/tmp/x.log", "/var/tmp/x.log"},            // absolute: unchanged
+        {"/var/tmp/x.log", "/var/tmp/x.log"},  // absolute: unchanged
         {"//srv/share/x.log", "//srv/share/x.log"},
         {"x.log", LogDir(h) + "/x.log"},
         {"dir/x.log", LogDir(h) + "/x.log"},
         {"../x/HarvLog.TXT", LogDir(h) + "/HarvLog.TXT"},
-        {"C:x.log", LogDir(h) + "/C:x.log"},               // no drives here
-        {"dir\\x.log", LogDir(h) + "/dir\\x.log"},         // '\' is no separator
+        {"C:x.log", LogDir(h) + "/C:x.log"},        // no drives here
+        {"dir\\x.log", LogDir(h) + "/dir\\x.log"},  // '\' is no separator
         {"", LogDir(h) + "/"},
         {nullptr, LogDir(h) + "/"},
     };
@@ -174,7 +177,8 @@ TEST(StdLogger, UnwritableFileReportsOnStream) {
         std::ostringstream os;
         const char* r = line ? logger.PrintLine(os, "text", 1) : logger.Print(os, "text", 1);
         EXPECT_EQ(r, nullptr);
-        const std::string expected = std::string("ERROR: Cannot open LOG FILE >> ") + kStamp + "text";
+        const std::string expected =
+            std::string("ERROR: Cannot open LOG FILE >> ") + kStamp + "text";
         EXPECT_EQ(os.str(), line ? expected + "\n" : expected);
         EXPECT_EQ(std::string(logger.LastLine()), std::string(kStamp) + "text");
     }
@@ -226,7 +230,11 @@ TEST(StdLogger, SymlinkAtLogPathIsNotFollowed) {
 
 TEST(DayLog, NameCarriesYearAndDay) {
     TestHome h;
-    struct Case { int year, yday; const char* base; const char* name; };
+    struct Case {
+        int year, yday;
+        const char* base;
+        const char* name;
+    };
     const Case cases[] = {
         {2002, 9, "StatusObject.Log", "2002.9.StatusObject.Log"},
         {2002, 36, "StatusObject.Log", "2002.36.StatusObject.Log"},
@@ -256,7 +264,7 @@ TEST(DayLog, AppendMovesToTheNewDaysFile) {
     ASSERT_EQ(std::string(log.FileName()), day9);
     EXPECT_EQ(log.Append("late"), 1);
 
-    g_now = DayStart(2002, 10);  // midnight
+    g_now = DayStart(2002, 10);                    // midnight
     EXPECT_EQ(std::string(log.FileName()), day9);  // only Append moves on
     std::ostringstream os;
     log.PrintLine(os, "print", 1);
@@ -266,8 +274,7 @@ TEST(DayLog, AppendMovesToTheNewDaysFile) {
     EXPECT_EQ(std::string(log.FileName()), day10);
     EXPECT_EQ(log.Day(), 10);
     EXPECT_EQ(ReadFileBytes(day10), "01/10/02  00:00:00    early\r\n");
-    EXPECT_EQ(ReadFileBytes(day9),
-              "01/09/02  23:59:59    late\r\n01/10/02  00:00:00    print\r\n");
+    EXPECT_EQ(ReadFileBytes(day9), "01/09/02  23:59:59    late\r\n01/10/02  00:00:00    print\r\n");
 
     g_now = DayStart(2003, 1) + 60;
     EXPECT_EQ(log.Append("new year"), 1);

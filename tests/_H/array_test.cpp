@@ -23,24 +23,19 @@ struct Plain {
 };
 
 template <class A>
-std::vector<std::string> Texts(const A& a)
-{
+std::vector<std::string> Texts(const A& a) {
     std::vector<std::string> out;
-    for (unsigned int i = 0; i < a.Count(); ++i)
-        out.emplace_back(a[i].c_str());
+    for (unsigned int i = 0; i < a.Count(); ++i) out.emplace_back(a[i].c_str());
     return out;
 }
 
 template <class A>
-void Fill(A& a, std::initializer_list<const char*> texts)
-{
+void Fill(A& a, std::initializer_list<const char*> texts) {
     unsigned int i = 0;
-    for (const char* t : texts)
-        a[i++] = t;
+    for (const char* t : texts) a[i++] = t;
 }
 
-std::string Written(const StreamArray& a)
-{
+std::string Written(const StreamArray& a) {
     std::ostringstream os;
     a.write(os);
     return os.str();
@@ -50,8 +45,7 @@ using V = std::vector<std::string>;
 
 }  // namespace
 
-TEST(Array, NewArrayUsesItsSpareSlotFirst)
-{
+TEST(Array, NewArrayUsesItsSpareSlotFirst) {
     IntArray a;
     EXPECT_EQ(a.Count(), 0u);
     EXPECT_EQ(a.Spare(), 1u);
@@ -66,13 +60,11 @@ TEST(Array, NewArrayUsesItsSpareSlotFirst)
     EXPECT_EQ(b.Count(), 5u);
 }
 
-TEST(Array, IndexingPastTheEndGrowsWithDefaults)
-{
+TEST(Array, IndexingPastTheEndGrowsWithDefaults) {
     IntArray n;
     n[5] = 1;
     EXPECT_EQ(n.Count(), 6u);
-    for (unsigned int i = 0; i < 5; ++i)
-        EXPECT_EQ(n[i], 0) << i;
+    for (unsigned int i = 0; i < 5; ++i) EXPECT_EQ(n[i], 0) << i;
     n[7];
     EXPECT_EQ(n.Count(), 8u);
 
@@ -85,8 +77,7 @@ TEST(Array, IndexingPastTheEndGrowsWithDefaults)
     EXPECT_EQ(n.Count(), 8u);
 }
 
-TEST(Array, GetReportsPastTheEnd)
-{
+TEST(Array, GetReportsPastTheEnd) {
     TextArray a;
     Fill(a, {"a", "b", "c"});
     zstring out("junk");
@@ -97,8 +88,7 @@ TEST(Array, GetReportsPastTheEnd)
     EXPECT_STREQ(out.c_str(), "");
 }
 
-TEST(Array, Insert)
-{
+TEST(Array, Insert) {
     struct Case {
         V start;
         const char* x;
@@ -113,8 +103,7 @@ TEST(Array, Insert)
     };
     for (const Case& c : cases) {
         TextArray a;
-        for (unsigned int i = 0; i < c.start.size(); ++i)
-            a[i] = c.start[i].c_str();
+        for (unsigned int i = 0; i < c.start.size(); ++i) a[i] = c.start[i].c_str();
         a.Insert(c.x, c.pos);
         EXPECT_EQ(Texts(a), c.want) << c.x << " at " << c.pos;
     }
@@ -124,12 +113,10 @@ TEST(Array, Insert)
     far.Insert("x", 10);
     EXPECT_EQ(far.Count(), 11u);
     EXPECT_STREQ(far[10].c_str(), "x");
-    for (unsigned int i = 2; i < 10; ++i)
-        EXPECT_TRUE(far[i].is_null()) << i;
+    for (unsigned int i = 2; i < 10; ++i) EXPECT_TRUE(far[i].is_null()) << i;
 }
 
-TEST(Array, InsertInTheMiddleKeepsSpareSlots)
-{
+TEST(Array, InsertInTheMiddleKeepsSpareSlots) {
     TextArray a;
     Fill(a, {"a", "b"});
     a.Insert("x", 0);  // reallocates with 99 spare slots
@@ -144,8 +131,7 @@ TEST(Array, InsertInTheMiddleKeepsSpareSlots)
     EXPECT_EQ(Texts(a), (V{"x", "y", "a", "b", "", "z"}));
 }
 
-TEST(Array, InsertOfOwnElementSurvivesReallocation)
-{
+TEST(Array, InsertOfOwnElementSurvivesReallocation) {
     TextArray a;
     Fill(a, {"first", "second"});
     ASSERT_LE(a.Spare(), 1u);
@@ -165,8 +151,7 @@ TEST(Array, InsertOfOwnElementSurvivesReallocation)
     EXPECT_EQ(Texts(c), (V{"q", "r", "p", "q"}));
 }
 
-TEST(Array, ClearAssignAndCopy)
-{
+TEST(Array, ClearAssignAndCopy) {
     StreamArray a;
     Fill(a, {"a", "b", "c"});
     StreamArray b;
@@ -196,11 +181,9 @@ TEST(Array, ClearAssignAndCopy)
     EXPECT_EQ(copy.Spare(), 1u);
 }
 
-TEST(Array, CopyElementsCopiesOnlyWhatBothHold)
-{
+TEST(Array, CopyElementsCopiesOnlyWhatBothHold) {
     IntArray big;
-    for (unsigned int i = 0; i < 5; ++i)
-        big[i] = static_cast<int>(i) + 1;
+    for (unsigned int i = 0; i < 5; ++i) big[i] = static_cast<int>(i) + 1;
     IntArray small;
     small[1] = 0;  // count 2
     small.CopyElements(big);
@@ -216,13 +199,15 @@ TEST(Array, CopyElementsCopiesOnlyWhatBothHold)
     EXPECT_EQ(big[4], 5);
 }
 
-TEST(Array, Remove)
-{
+TEST(Array, Remove) {
     struct Case {
         unsigned int index;
         V want;
     } cases[] = {
-        {1, {"a", "c"}}, {0, {"b", "c"}}, {2, {"a", "b"}}, {3, {"a", "b", "c"}},
+        {1, {"a", "c"}},
+        {0, {"b", "c"}},
+        {2, {"a", "b"}},
+        {3, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         TextArray a;
@@ -239,8 +224,7 @@ TEST(Array, Remove)
     EXPECT_EQ(Texts(a), (V{"a", "c", ""}));
 }
 
-TEST(Array, IdsCountPerElementType)
-{
+TEST(Array, IdsCountPerElementType) {
     struct Fresh {
         int v = 0;
     };
@@ -252,16 +236,14 @@ TEST(Array, IdsCountPerElementType)
     EXPECT_EQ(third.Id(), 2);
 }
 
-TEST(ArrayDeathTest, GrowOutsideExtendStops)
-{
+TEST(ArrayDeathTest, GrowOutsideExtendStops) {
     IntArray a;
     EXPECT_DEATH(a.Grow(1), "hyper_safe");
 }
 
 // ---- list stream form ------------------------------------------------------
 
-TEST(Array, StreamFormGolden)
-{
+TEST(Array, StreamFormGolden) {
     TestHome home;
     const std::string golden = ReadFileBytes(TestDataDir() + "/_H/array_nstream.bin");
     const std::string empty = ReadFileBytes(TestDataDir() + "/_H/array_empty.bin");
@@ -286,8 +268,7 @@ TEST(Array, StreamFormGolden)
     EXPECT_EQ(back.Count(), 0u);
 }
 
-TEST(Array, WorkedExample)
-{
+TEST(Array, WorkedExample) {
     StreamArray a;
     Fill(a, {"a", "bc"});
     EXPECT_EQ(Written(a), "2 1 a2 bc");
@@ -298,8 +279,7 @@ TEST(Array, WorkedExample)
     EXPECT_EQ(Texts(b), (V{"a", "bc"}));
 }
 
-TEST(Array, ElementsWithoutStreamFormWriteOnlyTheCount)
-{
+TEST(Array, ElementsWithoutStreamFormWriteOnlyTheCount) {
     Array<Plain> p;
     p[2].value = 1;
     std::ostringstream os;
@@ -318,8 +298,7 @@ TEST(Array, ElementsWithoutStreamFormWriteOnlyTheCount)
     EXPECT_EQ(p.Count(), 0u);
 }
 
-TEST(Array, BadCountsFailWithoutElements)
-{
+TEST(Array, BadCountsFailWithoutElements) {
     struct Case {
         const char* input;
         bool ok;
@@ -355,8 +334,7 @@ TEST(Array, BadCountsFailWithoutElements)
     EXPECT_EQ(a.Count(), 0u);
 }
 
-TEST(Array, TruncatedAndRandomInputNeverCrashes)
-{
+TEST(Array, TruncatedAndRandomInputNeverCrashes) {
     const std::string golden = ReadFileBytes(TestDataDir() + "/_H/array_nstream.bin");
     ASSERT_EQ(golden.size(), 22u);
     // Ends of the count and of each element in the golden bytes.
@@ -368,13 +346,14 @@ TEST(Array, TruncatedAndRandomInputNeverCrashes)
         a.read(in);
         EXPECT_TRUE(in.fail()) << cut;
         std::size_t expected = 0;
-        while (expected < 4 && ends[expected] <= cut)
-            ++expected;
+        while (expected < 4 && ends[expected] <= cut) ++expected;
         EXPECT_EQ(Texts(a), V(all.begin(), all.begin() + expected)) << "cut at " << cut;
     }
 
     std::mt19937 rng(2024);
-    const char alphabet[] = "0123456789 -\n\xff" "a";
+    const char alphabet[] =
+        "0123456789 -\n\xff"
+        "a";
     for (int round = 0; round < 3000; ++round) {
         std::string input = golden + golden;
         const int edits = 1 + static_cast<int>(rng() % 5);
@@ -383,14 +362,12 @@ TEST(Array, TruncatedAndRandomInputNeverCrashes)
         input.resize(rng() % (input.size() + 1));
         std::istringstream in(input);
         StreamArray a;
-        while (a.read(in))
-            EXPECT_LE(a.Count(), input.size());
+        while (a.read(in)) EXPECT_LE(a.Count(), input.size());
         EXPECT_LE(a.Count(), input.size());
     }
 }
 
-TEST(Array, LongListsRoundTrip)
-{
+TEST(Array, LongListsRoundTrip) {
     StreamArray a;
     for (unsigned int i = 0; i < 300; ++i) {
         zstring t;
@@ -418,14 +395,12 @@ struct Tracked {
     explicit Tracked(int v) : value(v) {}
     Tracked(const Tracked& o) : value(o.value) { ++copies; }
     Tracked(Tracked&& o) noexcept : value(o.value) {}
-    Tracked& operator=(const Tracked& o)
-    {
+    Tracked& operator=(const Tracked& o) {
         value = o.value;
         ++copies;
         return *this;
     }
-    Tracked& operator=(Tracked&& o) noexcept
-    {
+    Tracked& operator=(Tracked&& o) noexcept {
         value = o.value;
         return *this;
     }
@@ -433,38 +408,30 @@ struct Tracked {
 
 }  // namespace
 
-TEST(Array, AppendingOneAtATimeReallocatesRarely)
-{
+TEST(Array, AppendingOneAtATimeReallocatesRarely) {
     IntArray a;
     int reallocations = 0;
-    for (unsigned int i = 0; i < 100000; ++i)
-        reallocations += a.Extend(0);
+    for (unsigned int i = 0; i < 100000; ++i) reallocations += a.Extend(0);
     EXPECT_EQ(a.Count(), 100000u);
     EXPECT_LE(reallocations, 40);
 
     // Growth moves the elements; it does not copy them.
     Tracked::copies = 0;
     Array<Tracked> t;
-    for (int i = 0; i < 5000; ++i)
-        t[static_cast<unsigned int>(i)] = Tracked(i);
+    for (int i = 0; i < 5000; ++i) t[static_cast<unsigned int>(i)] = Tracked(i);
     EXPECT_EQ(Tracked::copies, 0);
-    for (unsigned int i = 0; i < 5000; ++i)
-        ASSERT_EQ(t[i].value, static_cast<int>(i));
+    for (unsigned int i = 0; i < 5000; ++i) ASSERT_EQ(t[i].value, static_cast<int>(i));
 
     // Slots handed out again start as default elements, whatever they held.
     TextArray s;
-    for (unsigned int i = 0; i < 1000; ++i)
-        s[i] = "full";
-    for (unsigned int i = 0; i < 500; ++i)
-        s.Remove(0);
+    for (unsigned int i = 0; i < 1000; ++i) s[i] = "full";
+    for (unsigned int i = 0; i < 500; ++i) s.Remove(0);
     s[899];
     EXPECT_EQ(s.Count(), 900u);
-    for (unsigned int i = 500; i < 900; ++i)
-        ASSERT_TRUE(s[i].is_null()) << i;
+    for (unsigned int i = 500; i < 900; ++i) ASSERT_TRUE(s[i].is_null()) << i;
 }
 
-TEST(Array, InsertingItsOwnElementsAtAnySize)
-{
+TEST(Array, InsertingItsOwnElementsAtAnySize) {
     // Against a vector, at sizes where the insert reallocates and where it uses spare slots.
     std::mt19937 rng(16);
     TextArray a;
@@ -478,8 +445,7 @@ TEST(Array, InsertingItsOwnElementsAtAnySize)
             a.Insert(a[from], pos);
         else
             a.Insert("first", pos);
-        if (pos >= model.size())
-            model.resize(pos);
+        if (pos >= model.size()) model.resize(pos);
         model.insert(model.begin() + std::min<std::size_t>(pos, model.size()), item);
         if (step % 7 == 0) {
             const std::string fresh = "e" + std::to_string(step);

@@ -82,13 +82,26 @@ TEST(File, IsValidNameTable) {
         const char* name;
         int mode, valid;
     } cases[] = {
-        {"/DOCS/a.txt", 1, 1}, {"a.txt", 1, 1},     {"/", 1, 1},
-        {"", 1, 0},            {"", 0, 0},          {"C:", 1, 0},
-        {"a:b:c", 1, 0},       {"AB:c", 1, 0},      {"/x:y", 1, 0},
-        {"a?.txt", 1, 0},      {"a|b", 1, 0},       {"a*b", 0, 0},
-        {"a\"b", 1, 0},        {"<a>", 0, 0},       {"a>b", 1, 0},
-        {"Re_ a_b_", 0, 1},    {"a:b", 0, 0},       {"sub/a.txt", 0, 1},
-        {"back\\slash", 0, 1}, {"tab\there", 1, 1},
+        {"/DOCS/a.txt", 1, 1},
+        {"a.txt", 1, 1},
+        {"/", 1, 1},
+        {"", 1, 0},
+        {"", 0, 0},
+        {"C:", 1, 0},
+        {"a:b:c", 1, 0},
+        {"AB:c", 1, 0},
+        {"/x:y", 1, 0},
+        {"a?.txt", 1, 0},
+        {"a|b", 1, 0},
+        {"a*b", 0, 0},
+        {"a\"b", 1, 0},
+        {"<a>", 0, 0},
+        {"a>b", 1, 0},
+        {"Re_ a_b_", 0, 1},
+        {"a:b", 0, 0},
+        {"sub/a.txt", 0, 1},
+        {"back\\slash", 0, 1},
+        {"tab\there", 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(File::IsValidName(c.name, c.mode), c.valid)

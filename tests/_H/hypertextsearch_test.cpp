@@ -12,37 +12,26 @@ namespace {
 
 // ---- the plain scan: every key tried at every place, as the scanner is defined --
 
-int PlainNormalize(unsigned char c)
-{
-    if (c == '\t' || c == '\n' || c == '\v' || c == '\r')
-        return ' ';
-    if (c == 0xFF)
-        return -1;
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 'A';
+int PlainNormalize(unsigned char c) {
+    if (c == '\t' || c == '\n' || c == '\v' || c == '\r') return ' ';
+    if (c == 0xFF) return -1;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
     return c;
 }
 
-bool PlainMatchesAt(const std::string& key, const unsigned char* t)
-{
-    if (*t == 0)
-        return false;
+bool PlainMatchesAt(const std::string& key, const unsigned char* t) {
+    if (*t == 0) return false;
     const unsigned char* k = reinterpret_cast<const unsigned char*>(key.c_str());
     for (;;) {
-        if (*t == 0 || *k == 0)
-            return *k == 0;
+        if (*t == 0 || *k == 0) return *k == 0;
         const int ct = PlainNormalize(*t);
         if (ct == ' ')
-            while (PlainNormalize(t[1]) == ' ')
-                ++t;
-        if (ct == -1)
-            return false;
+            while (PlainNormalize(t[1]) == ' ') ++t;
+        if (ct == -1) return false;
         const int ck = PlainNormalize(*k);
         if (ck == ' ')
-            while (PlainNormalize(k[1]) == ' ')
-                ++k;
-        if (ck == -1 || ct != ck)
-            return false;
+            while (PlainNormalize(k[1]) == ' ') ++k;
+        if (ck == -1 || ct != ck) return false;
         ++t;
         ++k;
     }
@@ -50,37 +39,29 @@ bool PlainMatchesAt(const std::string& key, const unsigned char* t)
 
 class PlainScanner {
 public:
-    int AddKey(const std::string& key, int id)
-    {
-        if (id == -1)
-            return 0;
+    int AddKey(const std::string& key, int id) {
+        if (id == -1) return 0;
         keys_.push_back({key, id});
         return 1;
     }
-    int FindFirst(const char* text, unsigned length)
-    {
-        if (text == nullptr || keys_.empty())
-            return -1;
+    int FindFirst(const char* text, unsigned length) {
+        if (text == nullptr || keys_.empty()) return -1;
         text_ = reinterpret_cast<const unsigned char*>(text);
         length_ = length;
         index_ = 0;
         position_ = 0;
         return Scan();
     }
-    int FindNext()
-    {
-        if (text_ == nullptr || keys_.empty())
-            return -1;
-        if (++index_ > keys_.size())
-            index_ = 0;
+    int FindNext() {
+        if (text_ == nullptr || keys_.empty()) return -1;
+        if (++index_ > keys_.size()) index_ = 0;
         return Scan();
     }
     unsigned Position() const { return position_; }
     unsigned KeyIndex() const { return index_; }
 
 private:
-    int Scan()
-    {
+    int Scan() {
         while (position_ <= length_) {
             for (unsigned k = index_; k < keys_.size(); ++k)
                 if (PlainMatchesAt(keys_[k].first, text_ + position_)) {
@@ -104,8 +85,7 @@ private:
 using Hit = std::tuple<unsigned, unsigned, int>;
 
 template <class Scanner>
-std::vector<Hit> Collect(Scanner& s, const std::string& text)
-{
+std::vector<Hit> Collect(Scanner& s, const std::string& text) {
     std::vector<Hit> hits;
     for (int id = s.FindFirst(text.data(), static_cast<unsigned>(text.size())); id != -1;
          id = s.FindNext())
@@ -117,35 +97,28 @@ std::vector<Hit> Collect(Scanner& s, const std::string& text)
 }
 
 std::vector<Hit> Fast(const std::vector<std::string>& keys, const std::vector<int>& ids,
-                      const std::string& text)
-{
+                      const std::string& text) {
     HyperTextSearch01 s;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(s.AddKey(keys[i].c_str(), ids[i]), 1);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(s.AddKey(keys[i].c_str(), ids[i]), 1);
     return Collect(s, text);
 }
 
 std::vector<Hit> Plain(const std::vector<std::string>& keys, const std::vector<int>& ids,
-                       const std::string& text)
-{
+                       const std::string& text) {
     PlainScanner s;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        s.AddKey(keys[i], ids[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) s.AddKey(keys[i], ids[i]);
     return Collect(s, text);
 }
 
-std::vector<int> Ids(std::size_t n)
-{
+std::vector<int> Ids(std::size_t n) {
     std::vector<int> ids;
-    for (std::size_t i = 0; i < n; ++i)
-        ids.push_back(static_cast<int>(i) * 7 + 3);
+    for (std::size_t i = 0; i < n; ++i) ids.push_back(static_cast<int>(i) * 7 + 3);
     return ids;
 }
 
 // ---- the defined cases ------------------------------------------------------
 
-TEST(HyperTextSearch01, ReportsByPlaceThenKeyOrder)
-{
+TEST(HyperTextSearch01, ReportsByPlaceThenKeyOrder) {
     HyperTextSearch01 s;
     ASSERT_EQ(s.AddKey("ab", 1), 1);
     ASSERT_EQ(s.AddKey("b", 2), 1);
@@ -160,19 +133,16 @@ TEST(HyperTextSearch01, ReportsByPlaceThenKeyOrder)
     EXPECT_EQ(s.FindNext(), -1);
 }
 
-TEST(HyperTextSearch01, OverlappingAndRepeatedMatchesAreEachReported)
-{
+TEST(HyperTextSearch01, OverlappingAndRepeatedMatchesAreEachReported) {
     EXPECT_EQ(Fast({"AA"}, {5}, "aaa"), (std::vector<Hit>{{0, 0, 5}, {1, 0, 5}}));
     // Keys that are prefixes of each other, and duplicates, at one place: in the order added.
     EXPECT_EQ(Fast({"abc", "a", "ab", "a"}, {1, 2, 3, 4}, "zABC"),
               (std::vector<Hit>{{1, 0, 1}, {1, 1, 2}, {1, 2, 3}, {1, 3, 4}}));
     // A short key found before a long one that starts earlier still comes after it.
-    EXPECT_EQ(Fast({"cd", "abcdef"}, {1, 2}, "abcdef"),
-              (std::vector<Hit>{{0, 1, 2}, {2, 0, 1}}));
+    EXPECT_EQ(Fast({"cd", "abcdef"}, {1, 2}, "abcdef"), (std::vector<Hit>{{0, 1, 2}, {2, 0, 1}}));
 }
 
-TEST(HyperTextSearch01, WhiteSpaceRunsCountAsOneBlank)
-{
+TEST(HyperTextSearch01, WhiteSpaceRunsCountAsOneBlank) {
     const std::vector<std::string> texts = {"A\tB", "a  b", "a\r\nb", "x a \t\r\n\v b"};
     for (const char* key : {"a b", "a  b", "a\tb"})
         for (const std::string& text : texts) {
@@ -186,24 +156,23 @@ TEST(HyperTextSearch01, WhiteSpaceRunsCountAsOneBlank)
     s.AddKey("a b", 1);
     EXPECT_EQ(s.FindFirst("a\fb"), -1);
     // A key that begins with a blank matches at every byte of a blank run.
-    EXPECT_EQ(Fast({" b"}, {1}, "a \t b"),
-              (std::vector<Hit>{{1, 0, 1}, {2, 0, 1}, {3, 0, 1}}));
+    EXPECT_EQ(Fast({" b"}, {1}, "a \t b"), (std::vector<Hit>{{1, 0, 1}, {2, 0, 1}, {3, 0, 1}}));
     // One that ends with a blank matches once before the run, not at each of its bytes.
     EXPECT_EQ(Fast({"a "}, {1}, "a   a"), (std::vector<Hit>{{0, 0, 1}}));
 }
 
-TEST(HyperTextSearch01, KeysNeverRunPastTheTextOrThroughByteFF)
-{
+TEST(HyperTextSearch01, KeysNeverRunPastTheTextOrThroughByteFF) {
     EXPECT_EQ(Fast({"abcd"}, {1}, "xabc"), std::vector<Hit>{});
     EXPECT_EQ(Fast({"a "}, {1}, "a"), std::vector<Hit>{});
-    EXPECT_EQ(Fast({"ab", "\xFF", "a\xFF"}, {1, 2, 3}, "a\xFF" "b ab"),
+    EXPECT_EQ(Fast({"ab", "\xFF", "a\xFF"}, {1, 2, 3},
+                   "a\xFF"
+                   "b ab"),
               (std::vector<Hit>{{4, 0, 1}}));
     // Bytes 0x80 and up stand for themselves; only A-Z fold.
     EXPECT_EQ(Fast({"\xE9t\xC9"}, {1}, "\xE9T\xC9 \xC9t\xC9"), (std::vector<Hit>{{0, 0, 1}}));
 }
 
-TEST(HyperTextSearch01, EmptyKeyMatchesAtEveryByteBeforeTheEnd)
-{
+TEST(HyperTextSearch01, EmptyKeyMatchesAtEveryByteBeforeTheEnd) {
     EXPECT_EQ(Fast({"", "b"}, {1, 2}, "ab\xFF"),
               (std::vector<Hit>{{0, 0, 1}, {1, 0, 1}, {1, 1, 2}, {2, 0, 1}}));
     EXPECT_EQ(Fast({""}, {1}, ""), std::vector<Hit>{});
@@ -213,25 +182,21 @@ TEST(HyperTextSearch01, EmptyKeyMatchesAtEveryByteBeforeTheEnd)
     EXPECT_EQ(s.FindNext(), -1);
 }
 
-TEST(HyperTextSearch01, AddKeyRefusesOnlyIdMinusOne)
-{
+TEST(HyperTextSearch01, AddKeyRefusesOnlyIdMinusOne) {
     HyperTextSearch01 s;
     EXPECT_EQ(s.AddKey("a", -1), 0);
     EXPECT_EQ(s.KeyCount(), 0u);
     EXPECT_EQ(s.FindFirst("a"), -1);
-    for (int id : {0, 1999, 123456789, INT_MAX, INT_MIN, -2})
-        EXPECT_EQ(s.AddKey("a", id), 1);
+    for (int id : {0, 1999, 123456789, INT_MAX, INT_MIN, -2}) EXPECT_EQ(s.AddKey("a", id), 1);
     EXPECT_EQ(s.KeyCount(), 6u);
     EXPECT_EQ(s.Key(1).id, 1999);
     EXPECT_STREQ(s.Key(1).key.c_str(), "a");
     std::vector<int> got;
-    for (int id = s.FindFirst("A"); id != -1; id = s.FindNext())
-        got.push_back(id);
+    for (int id = s.FindFirst("A"); id != -1; id = s.FindNext()) got.push_back(id);
     EXPECT_EQ(got, (std::vector<int>{0, 1999, 123456789, INT_MAX, INT_MIN, -2}));
 }
 
-TEST(HyperTextSearch01, NoTextOrNoKeysFindsNothing)
-{
+TEST(HyperTextSearch01, NoTextOrNoKeysFindsNothing) {
     HyperTextSearch01 s;
     EXPECT_EQ(s.FindNext(), -1);
     EXPECT_EQ(s.FindFirst("abc"), -1);
@@ -243,8 +208,7 @@ TEST(HyperTextSearch01, NoTextOrNoKeysFindsNothing)
     EXPECT_EQ(s.FindNext(), -1);
 }
 
-TEST(HyperTextSearch01, LengthBoundsTheScanAndNulBytesSplitIt)
-{
+TEST(HyperTextSearch01, LengthBoundsTheScanAndNulBytesSplitIt) {
     HyperTextSearch01 s;
     s.AddKey("ab", 1);
     const char text[] = "abab";
@@ -252,11 +216,11 @@ TEST(HyperTextSearch01, LengthBoundsTheScanAndNulBytesSplitIt)
     EXPECT_EQ(s.Position(), 0u);
     EXPECT_EQ(s.FindNext(), -1);
     const std::string split("a\0b ab", 6);
-    EXPECT_EQ(Fast({"ab", "a"}, {1, 2}, split), (std::vector<Hit>{{0, 1, 2}, {4, 0, 1}, {4, 1, 2}}));
+    EXPECT_EQ(Fast({"ab", "a"}, {1, 2}, split),
+              (std::vector<Hit>{{0, 1, 2}, {4, 0, 1}, {4, 1, 2}}));
 }
 
-TEST(HyperTextSearch01, OneScannerServesManyTexts)
-{
+TEST(HyperTextSearch01, OneScannerServesManyTexts) {
     HyperTextSearch01 s;
     s.AddKey("free software", 10);
     s.AddKey("gnu", 11);
@@ -267,8 +231,7 @@ TEST(HyperTextSearch01, OneScannerServesManyTexts)
     EXPECT_EQ(Collect(s, "gnu"), (std::vector<Hit>{{0, 1, 11}}));
 }
 
-TEST(HyperTextSearch01, KeyAddedDuringAScanTakesPartFromThere)
-{
+TEST(HyperTextSearch01, KeyAddedDuringAScanTakesPartFromThere) {
     const std::string text = "b ab ba";
     HyperTextSearch01 fast;
     PlainScanner plain;
@@ -283,14 +246,12 @@ TEST(HyperTextSearch01, KeyAddedDuringAScanTakesPartFromThere)
     for (;;) {
         const int want = plain.FindNext();
         ASSERT_EQ(fast.FindNext(), want);
-        if (want == -1)
-            break;
+        if (want == -1) break;
         EXPECT_EQ(fast.Position(), plain.Position());
     }
 }
 
-TEST(HyperTextKey01, MatchesAtAndNormalizeChar)
-{
+TEST(HyperTextKey01, MatchesAtAndNormalizeChar) {
     HyperTextKey01 k;
     EXPECT_EQ(k.id, 0);
     EXPECT_EQ(k.NormalizeChar('a'), 'A');
@@ -325,17 +286,14 @@ TEST(HyperTextKey01, MatchesAtAndNormalizeChar)
 // Bytes that make many matches, blank runs, folds, barriers and high bytes.
 const std::string kPool = std::string("aAbBcC  \t\r\n\v\f\xFF\xE9\x80", 17);
 
-std::string RandomBytes(std::mt19937& rng, std::size_t n, const std::string& pool)
-{
+std::string RandomBytes(std::mt19937& rng, std::size_t n, const std::string& pool) {
     std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += pool[rng() % pool.size()];
+    for (std::size_t i = 0; i < n; ++i) s += pool[rng() % pool.size()];
     return s;
 }
 
 // Flips letter case and swaps white-space bytes, which must not change the matches.
-std::string Disguise(std::mt19937& rng, std::string s)
-{
+std::string Disguise(std::mt19937& rng, std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'z' && rng() % 2)
             c = static_cast<char>(c - 'a' + 'A');
@@ -352,12 +310,10 @@ struct Generated {
 };
 
 Generated Generate(std::mt19937& rng, const std::string& pool, std::size_t text_len,
-                   std::size_t key_count, std::size_t key_len, bool allow_nul)
-{
+                   std::size_t key_count, std::size_t key_len, bool allow_nul) {
     Generated g;
     g.text = RandomBytes(rng, text_len, pool);
-    if (allow_nul && !g.text.empty() && rng() % 2)
-        g.text[rng() % g.text.size()] = '\0';
+    if (allow_nul && !g.text.empty() && rng() % 2) g.text[rng() % g.text.size()] = '\0';
     for (std::size_t i = 0; i < key_count; ++i) {
         std::string k;
         const unsigned kind = rng() % 10;
@@ -385,8 +341,7 @@ Generated Generate(std::mt19937& rng, const std::string& pool, std::size_t text_
     return g;
 }
 
-void ExpectSame(const Generated& g, const std::string& what)
-{
+void ExpectSame(const Generated& g, const std::string& what) {
     const std::vector<Hit> want = Plain(g.keys, g.ids, g.text);
     const std::vector<Hit> got = Fast(g.keys, g.ids, g.text);
     ASSERT_EQ(got.size(), want.size()) << what;
@@ -394,45 +349,37 @@ void ExpectSame(const Generated& g, const std::string& what)
         ASSERT_EQ(got[i], want[i]) << what << " at hit " << i;
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanOnSmallAlphabets)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanOnSmallAlphabets) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 3000; ++round) {
         const Generated g = Generate(rng, kPool, rng() % 120, 1 + rng() % 12, 8, true);
         ExpectSame(g, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanOnAllBytes)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanOnAllBytes) {
     std::string every;
-    for (int b = 1; b < 256; ++b)
-        every += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
     std::mt19937 rng(77);
     for (int round = 0; round < 300; ++round) {
         const Generated g = Generate(rng, every + "  \t\r\n", 400, 1 + rng() % 40, 4, true);
         ExpectSame(g, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanOnLongBlankRuns)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanOnLongBlankRuns) {
     std::mt19937 rng(5);
     const std::string pool = std::string("ab        \t\r\n", 14);
     for (int round = 0; round < 300; ++round) {
         const Generated g = Generate(rng, pool, 300, 1 + rng() % 6, 6, false);
         ExpectSame(g, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts) {
     // Long enough to be fed in several chunks and streams, with matches and
     // blank runs across their borders.
     std::mt19937 rng(4242);
@@ -441,8 +388,7 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
         const std::string& pool = pools[round % 3];
         Generated g = Generate(rng, pool, 1000 + rng() % 70000, 1 + rng() % 16, 10, round % 4 == 0);
         ExpectSame(g, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
     // A state deeper than a whole stream: the streams never agree on their own.
     Generated g;
@@ -452,8 +398,7 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLongTexts)
     ExpectSame(g, "long repeat");
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates) {
     // One to four keys are found from their byte pairs, sixteen places at a
     // time: texts long and short, keys at both ends, cases, blanks and barriers.
     std::mt19937 rng(1616);
@@ -472,16 +417,14 @@ TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates)
             g.ids.push_back(4999);
         }
         ExpectSame(g, "round " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
     // More keys, over a text whose matches come thick, then not at all, then thick again.
     for (int round = 0; round < 6; ++round) {
         Generated g = Generate(rng, "abAB \n", 40000, 5 + rng() % 8, 6, false);
         g.text.replace(10000 + rng() % 5000, 20000, std::string(20000, 'x'));
         ExpectSame(g, "thick and thin " + std::to_string(round));
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
     // Pairs of bytes that fold alike without being letters.
     Generated g;
@@ -491,12 +434,10 @@ TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates)
     ExpectSame(g, "folded punctuation");
 }
 
-TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets)
-{
+TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets) {
     // Key sets from a few thousand to a few hundred thousand states, over wide alphabets.
     std::string letters;
-    for (int b = 0x21; b < 0x7F; ++b)
-        letters += static_cast<char>(b);
+    for (int b = 0x21; b < 0x7F; ++b) letters += static_cast<char>(b);
     std::mt19937 rng(314);
     struct Size {
         std::size_t keys, len, text;
@@ -508,8 +449,7 @@ TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets)
     }
 }
 
-TEST(HyperTextSearch01, ManyKeysKeepTheirOrderAndIds)
-{
+TEST(HyperTextSearch01, ManyKeysKeepTheirOrderAndIds) {
     HyperTextSearch01 s;
     const std::vector<int> ids = Ids(2500);
     for (int i = 0; i < 2500; ++i) {

@@ -19,8 +19,10 @@ public:
         ::unsetenv("NNTPSERVER");
     }
     ~ServerVariable() {
-        if (had_) ::setenv("NNTPSERVER", saved_.c_str(), 1);
-        else ::unsetenv("NNTPSERVER");
+        if (had_)
+            ::setenv("NNTPSERVER", saved_.c_str(), 1);
+        else
+            ::unsetenv("NNTPSERVER");
     }
     void Set(const std::string& v) { ::setenv("NNTPSERVER", v.c_str(), 1); }
 
@@ -40,10 +42,8 @@ TEST(Registry, TheVariableIsTheValue) {
         std::string value;
         int result;
     } cases[] = {
-        {"news.example.org", 1},
-        {"", 1},  // set but empty: an empty name
-        {std::string(259, 'n'), 1},
-        {std::string(260, 'n'), 0},
+        {"news.example.org", 1},    {"", 1},  // set but empty: an empty name
+        {std::string(259, 'n'), 1}, {std::string(260, 'n'), 0},
         {std::string(300, 'n'), 0},
     };
     for (const Case& c : cases) {
@@ -88,8 +88,7 @@ TEST(Registry, NoVariableAndNoUsableFileGivesNone) {
     ServerVariable var;
     ASSERT_EQ(::mkfifo(h.path("fifo").c_str(), 0600), 0);  // must not block
     ASSERT_EQ(::mkdir(h.path("dir").c_str(), 0700), 0);
-    for (const std::string& f : {h.path("missing"), h.path("fifo"), h.path("dir"),
-                                 std::string()}) {
+    for (const std::string& f : {h.path("missing"), h.path("fifo"), h.path("dir"), std::string()}) {
         zstring out("unchanged");
         Registry reg;
         EXPECT_EQ(reg.GetDefaultNewsServer(out, f.c_str()), 0) << f;

@@ -23,8 +23,7 @@ namespace {
 
 constexpr unsigned int kNone = zstring::npos;
 
-std::string StreamForm(const zstring& z)
-{
+std::string StreamForm(const zstring& z) {
     std::ostringstream os;
     z.write_stream(os);
     return os.str();
@@ -44,8 +43,7 @@ constexpr bool kSanitized = false;
 
 // Reads a stream form announcing 4000000000 bytes with 256 MiB of address space to
 // spare, so a buffer for the announced length cannot exist; exits 0 on a clean failure.
-void ReadHugeLengthUnderAddressLimit()
-{
+void ReadHugeLengthUnderAddressLimit() {
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
     statm >> pages;
@@ -62,8 +60,7 @@ void ReadHugeLengthUnderAddressLimit()
 
 // ---- construction, assignment and growth -----------------------------------
 
-TEST(ZString, DefaultStateAndAssignGrowth)
-{
+TEST(ZString, DefaultStateAndAssignGrowth) {
     zstring z;
     EXPECT_STREQ(z.c_str(), "");
     EXPECT_EQ(z.capacity(), 16u);
@@ -82,8 +79,7 @@ TEST(ZString, DefaultStateAndAssignGrowth)
     EXPECT_STREQ(own.c_str(), "cdef");
 }
 
-TEST(ZString, NumberAndCharacterAssignment)
-{
+TEST(ZString, NumberAndCharacterAssignment) {
     zstring z;
     z = -42;
     EXPECT_STREQ(z.c_str(), "-42");
@@ -95,8 +91,7 @@ TEST(ZString, NumberAndCharacterAssignment)
     EXPECT_STREQ(z.c_str(), "wxy");
 }
 
-TEST(ZString, FromStringStreamTakesTextAndEmptiesStream)
-{
+TEST(ZString, FromStringStreamTakesTextAndEmptiesStream) {
     std::ostringstream os;
     os << "n=" << 17 << ' ' << 2.5;
     zstring z(os);
@@ -104,9 +99,8 @@ TEST(ZString, FromStringStreamTakesTextAndEmptiesStream)
     EXPECT_EQ(os.str(), "");
 }
 
-TEST(ZString, AppendGrowsOnlyBelowThreshold)
-{
-    zstring z;  // capacity 16
+TEST(ZString, AppendGrowsOnlyBelowThreshold) {
+    zstring z;                 // capacity 16
     z.append("abcdefghijkl");  // 12 + 4 = 16: fits
     EXPECT_EQ(z.capacity(), 16u);
     z.append("m");  // 13 + 4 > 16: 13 + 12 + 4
@@ -116,19 +110,16 @@ TEST(ZString, AppendGrowsOnlyBelowThreshold)
     EXPECT_STREQ(z.c_str(), "abcdefghijklm");
 }
 
-TEST(ZString, AppendingToItselfDoubles)
-{
+TEST(ZString, AppendingToItselfDoubles) {
     zstring z("abcdefghij");
-    for (int i = 0; i < 4; ++i)
-        z.append(z);
+    for (int i = 0; i < 4; ++i) z.append(z);
     EXPECT_EQ(z.length(), 160u);
     EXPECT_EQ(z.tally("abcdefghij"), 16u);
     z.prepend(z);
     EXPECT_EQ(z.length(), 320u);
 }
 
-TEST(ZString, PrependAndInsert)
-{
+TEST(ZString, PrependAndInsert) {
     struct Case {
         const char* text;
         unsigned int pos;
@@ -137,8 +128,8 @@ TEST(ZString, PrependAndInsert)
     } cases[] = {
         {"world", 0, "hello ", "hello world"},
         {"ad", 1, "bc", "abcd"},
-        {"ab", 2, "cd", "abcd"},       // at the end: appends
-        {"ab", 99, "cd", "abcd"},      // past the end: appends
+        {"ab", 2, "cd", "abcd"},   // at the end: appends
+        {"ab", 99, "cd", "abcd"},  // past the end: appends
         {"", 0, "x", "x"},
         {"abc", 1, "", "abc"},
     };
@@ -155,18 +146,15 @@ TEST(ZString, PrependAndInsert)
     EXPECT_STREQ(p.c_str(), "abcdef");
 }
 
-TEST(ZString, AsInt)
-{
+TEST(ZString, AsInt) {
     struct Case {
         const char* text;
         long want;
     } cases[] = {{"  42abc", 42}, {"-17", -17}, {"abc", 0}, {"", 0}, {"007", 7}};
-    for (const Case& c : cases)
-        EXPECT_EQ(zstring(c.text).as_int(), c.want) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(zstring(c.text).as_int(), c.want) << c.text;
 }
 
-TEST(ZString, IomaxIgnoresZeroAndRestoresOnMinusOne)
-{
+TEST(ZString, IomaxIgnoresZeroAndRestoresOnMinusOne) {
     zstring z;
     EXPECT_EQ(z.iomax(5), 5u);
     EXPECT_EQ(z.iomax(0), 5u);
@@ -177,8 +165,7 @@ TEST(ZString, IomaxIgnoresZeroAndRestoresOnMinusOne)
     EXPECT_STREQ(z.c_str(), "");
 }
 
-TEST(ZString, IndexingStaysInsideBuffer)
-{
+TEST(ZString, IndexingStaysInsideBuffer) {
     zstring z("abc");
     EXPECT_EQ(z[0], 'a');
     EXPECT_EQ(z[3], '\0');
@@ -187,8 +174,7 @@ TEST(ZString, IndexingStaysInsideBuffer)
     z[kNone] = 'R';
     EXPECT_STREQ(z.c_str(), "abc");
     // Filling the whole capacity still leaves a terminated text.
-    for (unsigned int i = 0; i < cap; ++i)
-        z[i] = 'x';
+    for (unsigned int i = 0; i < cap; ++i) z[i] = 'x';
     EXPECT_EQ(z.length(), cap);
     const zstring& cz = z;
     EXPECT_EQ(cz[kNone], 'x');
@@ -196,19 +182,18 @@ TEST(ZString, IndexingStaysInsideBuffer)
 
 // ---- comparison and search -------------------------------------------------
 
-TEST(ZString, CiStrcmp)
-{
+TEST(ZString, CiStrcmp) {
     struct Case {
         const char* a;
         const char* b;
         int flag;
         int want;
     } cases[] = {
-        {"abc", "abc", 0, 0},    {"abc", "abcd", 0, 1},  {"abcd", "abc", 0, -1},
-        {"", "x", 0, 1},         {"x", "", 0, -1},       {"", "", 0, 0},
-        {"B", "a", 1, 1},        {"B", "a", 0, -1},      {"ABC", "abc", 1, 0},
-        {"ABC", "abc", 0, -1},   {"\xe9", "a", 0, -1},   // bytes >= 0x80 order first
-        {"[", "a", 1, -1},       // '[' (0x5B) is not folded
+        {"abc", "abc", 0, 0}, {"abc", "abcd", 0, 1}, {"abcd", "abc", 0, -1}, {"", "x", 0, 1},
+        {"x", "", 0, -1},     {"", "", 0, 0},        {"B", "a", 1, 1},       {"B", "a", 0, -1},
+        {"ABC", "abc", 1, 0}, {"ABC", "abc", 0, -1}, {"\xe9", "a", 0, -1},  // bytes >= 0x80 order
+                                                                            // first
+        {"[", "a", 1, -1},  // '[' (0x5B) is not folded
         {nullptr, "", 0, 0},
     };
     for (const Case& c : cases)
@@ -223,8 +208,7 @@ TEST(ZString, CiStrcmp)
     EXPECT_EQ(a.cmp(zstring("Hello")), 0);
 }
 
-TEST(ZString, CiStrstrAndStrchr)
-{
+TEST(ZString, CiStrstrAndStrchr) {
     EXPECT_EQ(zstring::ci_strstr("abc", "", 0), nullptr);
     EXPECT_EQ(zstring::ci_strstr("", "a", 0), nullptr);
     EXPECT_EQ(zstring::ci_strstr(static_cast<const char*>(nullptr), "a", 1), nullptr);
@@ -239,8 +223,7 @@ TEST(ZString, CiStrstrAndStrchr)
     EXPECT_STREQ(zstring::strrev(s), "cba");
 }
 
-TEST(ZString, FindForward)
-{
+TEST(ZString, FindForward) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -248,11 +231,10 @@ TEST(ZString, FindForward)
         int flag;
         unsigned int want;
     } cases[] = {
-        {"", "a", 0, 0, kNone},        {"", "", 0, 0, kNone},
-        {"abc", "", 0, 0, kNone},      {"abc", "c", 3, 0, kNone},   // start at the length
-        {"abc", "c", 2, 0, 2},         {"ABC", "b", 0, 1, 1},
-        {"ABC", "b", 0, 0, kNone},     {"abcabc", "bc", 2, 0, 4},
-        {"abc", "abcd", 0, 0, kNone},  {"abc", "a", kNone, 0, kNone},
+        {"", "a", 0, 0, kNone},    {"", "", 0, 0, kNone},        {"abc", "", 0, 0, kNone},
+        {"abc", "c", 3, 0, kNone},  // start at the length
+        {"abc", "c", 2, 0, 2},     {"ABC", "b", 0, 1, 1},        {"ABC", "b", 0, 0, kNone},
+        {"abcabc", "bc", 2, 0, 4}, {"abc", "abcd", 0, 0, kNone}, {"abc", "a", kNone, 0, kNone},
     };
     for (const Case& c : cases) {
         const zstring z(c.text);
@@ -265,8 +247,7 @@ TEST(ZString, FindForward)
     }
 }
 
-TEST(ZString, FindBackward)
-{
+TEST(ZString, FindBackward) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -274,13 +255,11 @@ TEST(ZString, FindBackward)
         int flag;
         unsigned int want;
     } cases[] = {
-        {"abcab", "ab", 0, 0, 3},      {"abcab", "ab", 4, 0, kNone},
-        {"abcab", "ab", 3, 0, 3},      {"abcab", "ab", 1, 0, 3},
-        {"abcab", "ab", kNone, 0, 3},  // -1 counts as 0
-        {"abcab", "ab", 6, 0, kNone},  {"abcab", "", 0, 0, kNone},
-        {"ABcab", "ab", 0, 1, 3},      {"ABcxx", "ab", 0, 1, 0},
-        {"ABcxx", "ab", 0, 0, kNone},  {"aaa", "aa", 0, 0, 1},
-        {"", "a", 0, 0, kNone},        {"ab", "abc", 0, 0, kNone},
+        {"abcab", "ab", 0, 0, 3},     {"abcab", "ab", 4, 0, kNone}, {"abcab", "ab", 3, 0, 3},
+        {"abcab", "ab", 1, 0, 3},     {"abcab", "ab", kNone, 0, 3},  // -1 counts as 0
+        {"abcab", "ab", 6, 0, kNone}, {"abcab", "", 0, 0, kNone},   {"ABcab", "ab", 0, 1, 3},
+        {"ABcxx", "ab", 0, 1, 0},     {"ABcxx", "ab", 0, 0, kNone}, {"aaa", "aa", 0, 0, 1},
+        {"", "a", 0, 0, kNone},       {"ab", "abc", 0, 0, kNone},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zstring(c.text).rfind(c.pattern, c.lowest, c.flag), c.want)
@@ -293,8 +272,8 @@ TEST(ZString, FindBackward)
         int flag;
         unsigned int want;
     } chars[] = {
-        {"abcabc", 'a', 0, 0, 3},  {"abcabc", 'a', 2, 0, 3},  {"abcabc", 'a', 3, 0, 0},
-        {"abcabc", 'c', 1, 0, 2},  {"abcabc", 'A', 0, 1, 3},  {"abcabc", 'A', 0, 0, kNone},
+        {"abcabc", 'a', 0, 0, 3},  {"abcabc", 'a', 2, 0, 3}, {"abcabc", 'a', 3, 0, 0},
+        {"abcabc", 'c', 1, 0, 2},  {"abcabc", 'A', 0, 1, 3}, {"abcabc", 'A', 0, 0, kNone},
         {"abc", 'a', 3, 0, kNone}, {"", 'a', 0, 0, kNone},
     };
     for (const CharCase& c : chars)
@@ -302,8 +281,7 @@ TEST(ZString, FindBackward)
             << c.text << " / " << c.c << " start " << c.start;
 }
 
-TEST(ZString, FindLastAndTally)
-{
+TEST(ZString, FindLastAndTally) {
     EXPECT_EQ(zstring("aaa").find_last("aa", 0, 0), 1u);
     EXPECT_EQ(zstring("abab").find_last("ab", 3, 0), kNone);
     EXPECT_EQ(zstring("abAB").find_last("ab", 0, 1), 2u);
@@ -316,15 +294,14 @@ TEST(ZString, FindLastAndTally)
         int flag;
         unsigned int want;
     } cases[] = {
-        {"aaa", "aa", 0, 2}, {"aaaa", "a", 0, 4}, {"abc", "", 0, 0},
+        {"aaa", "aa", 0, 2}, {"aaaa", "a", 0, 4},  {"abc", "", 0, 0},
         {"", "a", 0, 0},     {"AbAB", "ab", 1, 2}, {"AbAB", "ab", 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zstring(c.text).tally(c.pattern, c.flag), c.want) << c.text;
 }
 
-TEST(ZString, SearchesDoNotWriteIntoConstText)
-{
+TEST(ZString, SearchesDoNotWriteIntoConstText) {
     const zstring z("the quick brown fox jumps over the lazy dog");
     const std::string before(z.c_str(), z.capacity());
     const char* buffer = z.c_str();
@@ -347,14 +324,11 @@ TEST(ZString, SearchesDoNotWriteIntoConstText)
                     ++wrong[t];
             }
         });
-    for (std::thread& th : threads)
-        th.join();
-    for (int w : wrong)
-        EXPECT_EQ(w, 0);
+    for (std::thread& th : threads) th.join();
+    for (int w : wrong) EXPECT_EQ(w, 0);
 }
 
-TEST(ZString, CaseFoldingIsAsciiOnlyInAnyLocale)
-{
+TEST(ZString, CaseFoldingIsAsciiOnlyInAnyLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -372,17 +346,20 @@ TEST(ZString, CaseFoldingIsAsciiOnlyInAnyLocale)
 
 // ---- pieces ----------------------------------------------------------------
 
-TEST(ZString, Substrings)
-{
+TEST(ZString, Substrings) {
     struct Case {
         const char* text;
         unsigned int start;
         unsigned int count;
         const char* want;
     } cases[] = {
-        {"hello", 2, kNone, "llo"}, {"hello", 5, 1, ""},      {"hello", 0, 0, ""},
-        {"hello", 1, 3, "ell"},     {"hello", 3, 4000000000u, "lo"},
-        {"hello", kNone, 2, ""},    {"", 0, kNone, ""},
+        {"hello", 2, kNone, "llo"},
+        {"hello", 5, 1, ""},
+        {"hello", 0, 0, ""},
+        {"hello", 1, 3, "ell"},
+        {"hello", 3, 4000000000u, "lo"},
+        {"hello", kNone, 2, ""},
+        {"", 0, kNone, ""},
     };
     for (const Case& c : cases) {
         const zstring z(c.text);
@@ -406,8 +383,8 @@ TEST(ZString, Substrings)
         const char* subpos;
         const char* copy_pos;
     } pos[] = {
-        {1, 3, "el", "el"},   {0, 99, "hello", "hello"}, {3, 3, "", ""},
-        {4, 2, "", ""},       {5, 9, "", ""},            {2, kNone, "llo", "llo"},
+        {1, 3, "el", "el"}, {0, 99, "hello", "hello"}, {3, 3, "", ""}, {4, 2, "", ""},
+        {5, 9, "", ""},     {2, kNone, "llo", "llo"},
     };
     for (const PosCase& c : pos) {
         EXPECT_STREQ(h.subpos(c.start, c.end).c_str(), c.subpos) << c.start << "-" << c.end;
@@ -417,8 +394,7 @@ TEST(ZString, Substrings)
     }
 }
 
-TEST(ZString, HeapSubstr)
-{
+TEST(ZString, HeapSubstr) {
     char* p = zstring::_substr("hello", 1, 3);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p, "el");
@@ -435,8 +411,7 @@ TEST(ZString, HeapSubstr)
 
 // ---- editing ---------------------------------------------------------------
 
-TEST(ZString, Removing)
-{
+TEST(ZString, Removing) {
     zstring z("abcdef");
     z.remove(9);
     EXPECT_STREQ(z.c_str(), "abcdef");
@@ -447,8 +422,8 @@ TEST(ZString, Removing)
         unsigned int pos;
         unsigned int n;
         const char* bytes;
-    } bytes[] = {{1, 2, "adef"}, {4, 100, "abcd"}, {0, 0, "abcdef"},
-                 {6, 1, "abcdef"}, {0, kNone, ""}};
+    } bytes[] = {
+        {1, 2, "adef"}, {4, 100, "abcd"}, {0, 0, "abcdef"}, {6, 1, "abcdef"}, {0, kNone, ""}};
     for (const Case& c : bytes) {
         zstring t("abcdef");
         t.remove_bytes(c.pos, c.n);
@@ -458,8 +433,8 @@ TEST(ZString, Removing)
         unsigned int start;
         unsigned int end;
         const char* want;
-    } pos[] = {{1, 3, "adef"}, {3, 100, "abc"}, {3, 3, "abcdef"}, {4, 2, "abcdef"},
-               {7, 9, "abcdef"}};
+    } pos[] = {
+        {1, 3, "adef"}, {3, 100, "abc"}, {3, 3, "abcdef"}, {4, 2, "abcdef"}, {7, 9, "abcdef"}};
     for (const PosCase& c : pos) {
         zstring t("abcdef");
         t.remove_pos(c.start, c.end);
@@ -467,8 +442,7 @@ TEST(ZString, Removing)
     }
 }
 
-TEST(ZString, RemovePrefixPatternAndReplace)
-{
+TEST(ZString, RemovePrefixPatternAndReplace) {
     zstring p("News.Group.Name");
     EXPECT_EQ(p.remove_prefix("news.gxx", 1), 6u);
     EXPECT_STREQ(p.c_str(), "roup.Name");
@@ -482,11 +456,9 @@ TEST(ZString, RemovePrefixPatternAndReplace)
         unsigned int count;
         const char* want;
     } removes[] = {
-        {"abab", "ab", 2, ""},            // resumes at the deletion point
-        {"aabb", "ab", 1, "ab"},          // an occurrence before that point is not revisited
-        {"a--b--c", "--", 2, "abc"},
-        {"abc", "", 0, "abc"},
-        {"abc", "x", 0, "abc"},
+        {"abab", "ab", 2, ""},    // resumes at the deletion point
+        {"aabb", "ab", 1, "ab"},  // an occurrence before that point is not revisited
+        {"a--b--c", "--", 2, "abc"}, {"abc", "", 0, "abc"}, {"abc", "x", 0, "abc"},
     };
     for (const Case& c : removes) {
         zstring z(c.text);
@@ -504,11 +476,9 @@ TEST(ZString, RemovePrefixPatternAndReplace)
         unsigned int count;
         const char* want;
     } reps[] = {
-        {"aa", "a", "aa", 2, "aaaa"},        // resumes after the inserted text
-        {"a.b.c", ".", "::", 2, "a::b::c"},
-        {"abc", "", "x", 0, "abc"},
-        {"aXbX", "x", "", 0, "aXbX"},
-        {"aaa", "a", "", 3, ""},
+        {"aa", "a", "aa", 2, "aaaa"},  // resumes after the inserted text
+        {"a.b.c", ".", "::", 2, "a::b::c"}, {"abc", "", "x", 0, "abc"},
+        {"aXbX", "x", "", 0, "aXbX"},       {"aaa", "a", "", 3, ""},
     };
     for (const Rep& c : reps) {
         zstring z(c.text);
@@ -520,8 +490,7 @@ TEST(ZString, RemovePrefixPatternAndReplace)
     EXPECT_STREQ(self.c_str(), "<ab>");
 }
 
-TEST(ZString, SnipAndStrip)
-{
+TEST(ZString, SnipAndStrip) {
     zstring s("abc::def");
     EXPECT_EQ(s.snip(':'), 1);
     EXPECT_STREQ(s.c_str(), "def");
@@ -536,11 +505,9 @@ TEST(ZString, SnipAndStrip)
         const char* want;
         unsigned int removed;
     } cases[] = {
-        {"  a  ", 1, ' ', "  a", 2},  {"  a  ", 0, ' ', "a  ", 2},
-        {"  a  ", 2, ' ', "a", 4},    {"xxx", 2, 'x', "", 3},
-        {"xxx", 0, 'x', "", 3},       {"xxx", 1, 'x', "", 3},
-        {"  a  ", 3, ' ', "  a  ", 0}, {"a", 2, ' ', "a", 0},
-        {"", 2, ' ', "", 0},
+        {"  a  ", 1, ' ', "  a", 2},   {"  a  ", 0, ' ', "a  ", 2}, {"  a  ", 2, ' ', "a", 4},
+        {"xxx", 2, 'x', "", 3},        {"xxx", 0, 'x', "", 3},      {"xxx", 1, 'x', "", 3},
+        {"  a  ", 3, ' ', "  a  ", 0}, {"a", 2, ' ', "a", 0},       {"", 2, ' ', "", 0},
     };
     for (const Case& c : cases) {
         zstring z(c.text);
@@ -555,8 +522,7 @@ TEST(ZString, SnipAndStrip)
     EXPECT_STREQ(line.c_str(), "Subject: x \n");
 }
 
-TEST(ZString, MkwhiteCaseAndReverse)
-{
+TEST(ZString, MkwhiteCaseAndReverse) {
     zstring z("a\tb\xe9");
     EXPECT_EQ(z.mkwhite(), 1);
     EXPECT_STREQ(z.c_str(), "a b ");
@@ -577,16 +543,15 @@ TEST(ZString, MkwhiteCaseAndReverse)
 
 // ---- classification --------------------------------------------------------
 
-TEST(ZString, Classification)
-{
+TEST(ZString, Classification) {
     struct Case {
         const char* text;
         int is_space;
         int is_white;
         int is_ascii;
     } cases[] = {
-        {"", 1, 1, 1},          {" \t\r\n\v\f", 1, 0, 1}, {"\t\r\n", 1, 1, 1},
-        {"\x01\x7f\xe9", 0, 1, 0}, {"a", 0, 0, 1},        {"\xa0", 0, 1, 0},
+        {"", 1, 1, 1},  {" \t\r\n\v\f", 1, 0, 1}, {"\t\r\n", 1, 1, 1}, {"\x01\x7f\xe9", 0, 1, 0},
+        {"a", 0, 0, 1}, {"\xa0", 0, 1, 0},
     };
     for (const Case& c : cases) {
         const zstring z(c.text);
@@ -609,16 +574,15 @@ TEST(ZString, Classification)
     EXPECT_EQ(z.is_alpha(9), 0);
 }
 
-TEST(ZString, SeekBinary)
-{
+TEST(ZString, SeekBinary) {
     struct Case {
         const char* text;
         int allow;
         unsigned int want;
     } cases[] = {
-        {"plain text", 0, kNone}, {"a\tb", 0, 1},          {"a\tb", 1, kNone},
-        {"a\r\n\vb", 1, kNone},   {"a\fb", 1, 1},          {"ab\xe9", 1, 2},
-        {"a\x7f", 0, kNone},      {"a\x01", 1, 1},         {"", 0, kNone},
+        {"plain text", 0, kNone}, {"a\tb", 0, 1},  {"a\tb", 1, kNone},
+        {"a\r\n\vb", 1, kNone},   {"a\fb", 1, 1},  {"ab\xe9", 1, 2},
+        {"a\x7f", 0, kNone},      {"a\x01", 1, 1}, {"", 0, kNone},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zstring(c.text).seek_binary(c.allow), c.want) << testing::PrintToString(c.text);
@@ -626,8 +590,7 @@ TEST(ZString, SeekBinary)
 
 // ---- tokens and lines ------------------------------------------------------
 
-TEST(ZString, Tokens)
-{
+TEST(ZString, Tokens) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -649,8 +612,7 @@ TEST(ZString, Tokens)
     }
 }
 
-TEST(ZString, WordAndTokenReads)
-{
+TEST(ZString, WordAndTokenReads) {
     std::istringstream in("  alpha\tbeta\n");
     zstring z;
     z.read(in);
@@ -682,8 +644,7 @@ TEST(ZString, WordAndTokenReads)
     EXPECT_EQ(t.length(), 1023u);
 }
 
-TEST(ZString, DefaultWordReadLimit)
-{
+TEST(ZString, DefaultWordReadLimit) {
     std::istringstream in(std::string(20000, 'w'));
     zstring z;
     z.read(in);
@@ -691,8 +652,7 @@ TEST(ZString, DefaultWordReadLimit)
     EXPECT_FALSE(in.fail());
 }
 
-TEST(ZString, LineReads)
-{
+TEST(ZString, LineReads) {
     std::istringstream in("first line\nsecond;third\n\nlast");
     zstring z;
     z.readline(in);
@@ -721,22 +681,19 @@ TEST(ZString, LineReads)
 
 // ---- stream forms ----------------------------------------------------------
 
-TEST(ZString, StreamFormGolden)
-{
+TEST(ZString, StreamFormGolden) {
     TestHome home;
     const std::string golden = ReadFileBytes(TestDataDir() + "/_H/zstring_stream.bin");
     ASSERT_FALSE(golden.empty());
     const char* texts[] = {"abc", "", "a", "bc", "two words\r\nline", "\xe9t\xe9"};
 
     std::ostringstream os;
-    for (const char* t : texts)
-        zstring(t).write_stream(os);
+    for (const char* t : texts) zstring(t).write_stream(os);
     EXPECT_EQ(os.str(), golden);
 
     // n_stream's plain write is the stream form.
     std::ostringstream ns;
-    for (const char* t : texts)
-        n_stream(t).write(ns);
+    for (const char* t : texts) n_stream(t).write(ns);
     EXPECT_EQ(ns.str(), golden);
 
     std::istringstream in(golden);
@@ -751,8 +708,7 @@ TEST(ZString, StreamFormGolden)
     EXPECT_TRUE(in.fail());
 }
 
-TEST(ZString, PlainAndNulTerminatedWrites)
-{
+TEST(ZString, PlainAndNulTerminatedWrites) {
     std::ostringstream os;
     zstring("ab c").write(os);
     zstring("").write(os);
@@ -763,20 +719,25 @@ TEST(ZString, PlainAndNulTerminatedWrites)
     EXPECT_EQ(StreamForm(zstring("abc")), "3 abc");
 }
 
-TEST(ZString, StreamReadFailures)
-{
+TEST(ZString, StreamReadFailures) {
     struct Case {
         const char* input;
         bool ok;
         const char* text;
     } cases[] = {
-        {"5 ab", false, ""},           {"-1 ab", false, ""},
-        {"abc", false, ""},            {"", false, ""},
-        {"3", false, ""},              {"0", false, ""},
-        {"0 ", true, ""},              {"  2 ab", true, "ab"},
-        {"2\nab", true, "ab"},         {"2xab", true, "ab"},  // any one byte separates
+        {"5 ab", false, ""},
+        {"-1 ab", false, ""},
+        {"abc", false, ""},
+        {"", false, ""},
+        {"3", false, ""},
+        {"0", false, ""},
+        {"0 ", true, ""},
+        {"  2 ab", true, "ab"},
+        {"2\nab", true, "ab"},
+        {"2xab", true, "ab"},  // any one byte separates
         {"99999999999999999999999 a", false, ""},
-        {"2000000000 ab", false, ""},  {"4294967295 ab", false, ""},
+        {"2000000000 ab", false, ""},
+        {"4294967295 ab", false, ""},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);
@@ -792,18 +753,14 @@ TEST(ZString, StreamReadFailures)
     EXPECT_STREQ(z.c_str(), "");
 }
 
-TEST(ZString, HugeAnnouncedLengthTakesNoMemoryForIt)
-{
-    if (kSanitized)
-        GTEST_SKIP() << "address-space limits do not apply under the sanitizer";
+TEST(ZString, HugeAnnouncedLengthTakesNoMemoryForIt) {
+    if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizer";
     EXPECT_EXIT(ReadHugeLengthUnderAddressLimit(), testing::ExitedWithCode(0), "");
 }
 
-TEST(ZString, LongAndOddTextsSurviveStreamForm)
-{
+TEST(ZString, LongAndOddTextsSurviveStreamForm) {
     std::string big(50000, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
     big[100] = ' ';
     big[200] = '\n';
     big[300] = '\xff';
@@ -820,8 +777,7 @@ TEST(ZString, LongAndOddTextsSurviveStreamForm)
     EXPECT_STREQ(back.c_str(), "tail");
 }
 
-TEST(ZString, RandomAndTruncatedStreamInputNeverCrashes)
-{
+TEST(ZString, RandomAndTruncatedStreamInputNeverCrashes) {
     const std::string golden = ReadFileBytes(TestDataDir() + "/_H/zstring_stream.bin");
     ASSERT_FALSE(golden.empty());
     // Every truncation reads the whole texts before the cut, then fails and leaves it empty.
@@ -838,13 +794,14 @@ TEST(ZString, RandomAndTruncatedStreamInputNeverCrashes)
             ++whole;
         }
         std::size_t expected = 0;
-        while (expected < 6 && ends[expected] <= cut)
-            ++expected;
+        while (expected < 6 && ends[expected] <= cut) ++expected;
         EXPECT_EQ(whole, expected) << "cut at " << cut;
         EXPECT_TRUE(z.is_null());
     }
     std::mt19937 rng(12345);
-    const char alphabet[] = "0123456789 -+\n\xff" "ab";
+    const char alphabet[] =
+        "0123456789 -+\n\xff"
+        "ab";
     for (int round = 0; round < 2000; ++round) {
         std::string input = golden;
         const int edits = 1 + static_cast<int>(rng() % 6);
@@ -853,8 +810,7 @@ TEST(ZString, RandomAndTruncatedStreamInputNeverCrashes)
         input.resize(rng() % (input.size() + 1));
         std::istringstream in(input);
         zstring z;
-        while (z.read_stream(in))
-            EXPECT_LE(z.length(), input.size());
+        while (z.read_stream(in)) EXPECT_LE(z.length(), input.size());
         EXPECT_TRUE(z.is_null());
     }
 }
@@ -866,21 +822,17 @@ namespace {
 // over it takes the page faults; later passes are quick.
 class HugeText {
 public:
-    explicit HugeText(std::size_t size) : size_(size)
-    {
+    explicit HugeText(std::size_t size) : size_(size) {
         const std::size_t slots = size / kSlot + 1;
         span_ = slots * kSlot;
-        void* base = mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
-        if (base == MAP_FAILED)
-            return;
+        void* base =
+            mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) return;
         base_ = static_cast<char*>(base);
         const int fd = memfd_create("zstring-huge", MFD_CLOEXEC);
-        if (fd < 0 || ftruncate(fd, kSlot) != 0)
-            return;
+        if (fd < 0 || ftruncate(fd, kSlot) != 0) return;
         void* block = mmap(nullptr, kSlot, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (block == MAP_FAILED)
-            return;
+        if (block == MAP_FAILED) return;
         std::memset(block, 'a', kSlot);
         munmap(block, kSlot);
         for (std::size_t i = 0; i + 1 < slots; ++i)
@@ -897,10 +849,8 @@ public:
         std::memset(tail, 'a', size - (slots - 1) * kSlot);
         ok_ = true;
     }
-    ~HugeText()
-    {
-        if (base_)
-            munmap(base_, span_);
+    ~HugeText() {
+        if (base_) munmap(base_, span_);
     }
     bool ok() const { return ok_; }
     const char* c_str() const { return base_; }
@@ -913,16 +863,15 @@ private:
     bool ok_ = false;
 };
 
-TEST(zstring, SizesThatCannotBeHeldDoNotWrap)
-{
+TEST(zstring, SizesThatCannotBeHeldDoNotWrap) {
     const std::size_t max = zstring::max_length;
     struct Case {
         std::size_t held, added;
         int fits;
     } cases[] = {
-        {0, 0, 1},          {0, max, 1},           {1, max - 1, 1},
-        {max, 0, 1},        {max, 1, 0},           {1, max, 0},
-        {100, 0xFFFFFFF6u, 0}, {0, 0x100000000ull, 0}, {0xFFFFFFFFu, 0, 0},
+        {0, 0, 1},           {0, max, 1}, {1, max - 1, 1},       {max, 0, 1},
+        {max, 1, 0},         {1, max, 0}, {100, 0xFFFFFFF6u, 0}, {0, 0x100000000ull, 0},
+        {0xFFFFFFFFu, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zstring::fits(c.held, c.added), c.fits) << c.held << " + " << c.added;
@@ -931,8 +880,7 @@ TEST(zstring, SizesThatCannotBeHeldDoNotWrap)
 // A text near 4 GiB: the sum of the two lengths would wrap a 32-bit number
 // (a tiny buffer, then a huge copy). It fails cleanly instead: an assignment
 // leaves the text empty, the other operations leave the text unchanged.
-TEST(zstring, TextsNearFourGibibytesFailCleanly)
-{
+TEST(zstring, TextsNearFourGibibytesFailCleanly) {
     HugeText huge(0xFFFFFFF6u);
     ASSERT_TRUE(huge.ok());
     ASSERT_EQ(std::strlen(huge.c_str()), 0xFFFFFFF6u);

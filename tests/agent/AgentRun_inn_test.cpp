@@ -26,8 +26,7 @@ const char kApple[] = " <must contain> apple";
 
 class AgentRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(inn_.Ok()) << inn_.Error();
         MessageLevel = 1;
         AgentStopFlag = 0;
@@ -36,32 +35,27 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(WaitForAgentEnd()); }
 
-    std::string NewGroup(const std::string& hint)
-    {
+    std::string NewGroup(const std::string& hint) {
         std::string g = InnServer::UniqueGroupName(hint);
         EXPECT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
         return g;
     }
     long Post(const std::string& group, const std::string& subject, const std::string& body,
-              std::string* id = nullptr)
-    {
+              std::string* id = nullptr) {
         InnArticle a{.subject = subject, .body = body + "\n"};
         long n = inn_.Post(group, a);
         EXPECT_GT(n, 0) << inn_.Error();
-        if (id)
-            *id = a.messageId;
+        if (id) *id = a.messageId;
         return n;
     }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
     int Run(const std::vector<std::string>& groups, int type,
-            const std::vector<std::string>& lines = {kApple}, const std::string& max = "")
-    {
+            const std::vector<std::string>& lines = {kApple}, const std::string& max = "") {
         log_.Clear();
         return RunToEnd(1, Inputs(groups, lines, type, max));
     }
     // The group's entry of "LRU_NG.BIN".
-    NewsGroup State(const std::string& group)
-    {
+    NewsGroup State(const std::string& group) {
         Array<NewsGroup, unsigned int> groups;
         groups[0].SetName(group.c_str());
         NewsSearch().LoadGroupState(groups);
@@ -75,8 +69,7 @@ protected:
     RecordingLogSink log_;
 };
 
-TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
-{
+TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen) {
     const std::string g = NewGroup("new");
     Post(g, "apple one", "first");
     Post(g, "pear two", "second");
@@ -111,8 +104,7 @@ TEST_F(AgentRunTest, SearchNewResumesFromTheHighestArticleSeen)
 }
 
 // Runs that differ only in their articles, type, filter and maximum.
-TEST_F(AgentRunTest, SearchScenarios)
-{
+TEST_F(AgentRunTest, SearchScenarios) {
     struct Scenario {
         const char* name;
         std::vector<std::pair<std::string, std::string>> articles;  // subject, body
@@ -124,23 +116,86 @@ TEST_F(AgentRunTest, SearchScenarios)
         int matched, rejected, skipped, examined;
         std::vector<std::string> files;
     } scenarios[] = {
-        {"download all", {{"a", "x"}, {"b", "apple"}, {"c", "y"}}, 3, {kApple}, "", 1,
-         3, 0, 0, 3, {"a.TXT", "b.TXT", "c.TXT"}},
+        {"download all",
+         {{"a", "x"}, {"b", "apple"}, {"c", "y"}},
+         3,
+         {kApple},
+         "",
+         1,
+         3,
+         0,
+         0,
+         3,
+         {"a.TXT", "b.TXT", "c.TXT"}},
         // The filter is not asked: every article is taken.
-        {"download new", {{"a", "x"}, {"b", "y"}}, 1, {kApple}, "", 1, 2, 0, 0, 2,
+        {"download new",
+         {{"a", "x"}, {"b", "y"}},
+         1,
+         {kApple},
+         "",
+         1,
+         2,
+         0,
+         0,
+         2,
          {"a.TXT", "b.TXT"}},
-        {"search all", {{"a", "apple"}, {"b", "pear"}, {"c", "apple pie"}}, 2, {kApple}, "", 1,
-         2, 1, 0, 3, {"a.TXT", "c.TXT"}},
+        {"search all",
+         {{"a", "apple"}, {"b", "pear"}, {"c", "apple pie"}},
+         2,
+         {kApple},
+         "",
+         1,
+         2,
+         1,
+         0,
+         3,
+         {"a.TXT", "c.TXT"}},
         // Backward from the newest: the two newest articles.
-        {"search range", {{"a", "apple"}, {"b", "apple"}, {"c", "apple"}, {"d", "apple"}}, 4,
-         {kApple}, " 2 articles", 1, 2, 0, 0, 2, {"c.TXT", "d.TXT"}},
+        {"search range",
+         {{"a", "apple"}, {"b", "apple"}, {"c", "apple"}, {"d", "apple"}},
+         4,
+         {kApple},
+         " 2 articles",
+         1,
+         2,
+         0,
+         0,
+         2,
+         {"c.TXT", "d.TXT"}},
         {"download range of none", {{"a", "apple"}}, 5, {}, "none", 1, 0, 0, 0, -1, {}},
-        {"duplicates across runs", {{"a", "apple"}, {"b", "apple"}}, 2, {kApple}, "", 2,
-         2, 0, 2, 2, {"a.TXT", "b.TXT"}},
-        {"subject clash", {{"Clash", "apple 1"}, {"Clash", "apple 2"}, {"Clash", "apple 3"}}, 2,
-         {kApple}, "", 1, 3, 0, 0, 3, {"Clash.001.TXT", "Clash.002.TXT", "Clash.TXT"}},
-        {"must not contain", {{"a", "apple"}, {"b", "pear"}}, 2, {" <must not contain> apple"},
-         "", 1, 1, 1, 0, 2, {"b.TXT"}},
+        {"duplicates across runs",
+         {{"a", "apple"}, {"b", "apple"}},
+         2,
+         {kApple},
+         "",
+         2,
+         2,
+         0,
+         2,
+         2,
+         {"a.TXT", "b.TXT"}},
+        {"subject clash",
+         {{"Clash", "apple 1"}, {"Clash", "apple 2"}, {"Clash", "apple 3"}},
+         2,
+         {kApple},
+         "",
+         1,
+         3,
+         0,
+         0,
+         3,
+         {"Clash.001.TXT", "Clash.002.TXT", "Clash.TXT"}},
+        {"must not contain",
+         {{"a", "apple"}, {"b", "pear"}},
+         2,
+         {" <must not contain> apple"},
+         "",
+         1,
+         1,
+         1,
+         0,
+         2,
+         {"b.TXT"}},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
@@ -150,17 +205,15 @@ TEST_F(AgentRunTest, SearchScenarios)
         const std::string g = NewGroup("scenario");
         dir_ = home_.path(std::string("news-") + std::to_string(&s - scenarios));
         RunSettings(inn_.Host(), inn_.Port(), dir_);
-        for (auto& [subject, body] : s.articles)
-            Post(g, subject, body);
-        for (int r = 0; r < s.runs; ++r)
-            ASSERT_EQ(Run({g}, s.type, s.lines, s.max), 1);
+        for (auto& [subject, body] : s.articles) Post(g, subject, body);
+        for (int r = 0; r < s.runs; ++r) ASSERT_EQ(Run({g}, s.type, s.lines, s.max), 1);
         EXPECT_EQ(log_.Count(LogKind::Matched), s.matched) << log_.Dump();
         EXPECT_EQ(log_.Count(LogKind::Rejected), s.rejected);
         EXPECT_EQ(log_.Count(LogKind::Skipped), s.skipped);
         EXPECT_EQ(log_.Count(LogKind::Error), 0);
         if (s.examined >= 0) {
             EXPECT_EQ(log_.CountHolding("= Examined " + std::to_string(s.examined) +
-                                       " articles from " + g),
+                                        " articles from " + g),
                       1);
         } else {
             EXPECT_EQ(log_.Count(LogKind::GroupStart), 0);  // a maximum of 0 skips the group
@@ -171,8 +224,7 @@ TEST_F(AgentRunTest, SearchScenarios)
     }
 }
 
-TEST_F(AgentRunTest, SearchAllWalksBackwardFromTheNewest)
-{
+TEST_F(AgentRunTest, SearchAllWalksBackwardFromTheNewest) {
     const std::string g = NewGroup("backward");
     std::string id1, id2, id3;
     Post(g, "a", "apple", &id1);
@@ -181,13 +233,11 @@ TEST_F(AgentRunTest, SearchAllWalksBackwardFromTheNewest)
     ASSERT_EQ(Run({g}, 2), 1);
     std::vector<std::string> matched;
     for (auto& l : log_.Lines())
-        if (l.kind == LogKind::Matched)
-            matched.push_back(l.text.substr(l.text.find('<')));
+        if (l.kind == LogKind::Matched) matched.push_back(l.text.substr(l.text.find('<')));
     EXPECT_EQ(matched, (std::vector<std::string>{id3, id2, id1}));
 }
 
-TEST_F(AgentRunTest, ABlankSubjectIsSavedUnderTheMessageId)
-{
+TEST_F(AgentRunTest, ABlankSubjectIsSavedUnderTheMessageId) {
     const std::string g = NewGroup("blank");
     InnArticle a{.subject = " ", .body = "apple\n"};
     ASSERT_GT(inn_.Post(g, a), 0) << inn_.Error();
@@ -200,8 +250,7 @@ TEST_F(AgentRunTest, ABlankSubjectIsSavedUnderTheMessageId)
 
 // The skipped line of an article named after a marker text counts as skipped
 // only; the run still has exactly one closing line.
-TEST_F(AgentRunTest, AMarkerInASubjectChangesNoCount)
-{
+TEST_F(AgentRunTest, AMarkerInASubjectChangesNoCount) {
     const std::string g = NewGroup("marker");
     Post(g, "x Deactivated.", "apple");
     ASSERT_EQ(Run({g}, 3), 1);
@@ -212,8 +261,7 @@ TEST_F(AgentRunTest, AMarkerInASubjectChangesNoCount)
     EXPECT_EQ(Files(), std::vector<std::string>{"x Deactivated..TXT"});
 }
 
-TEST_F(AgentRunTest, ALocalSearchOverTheSavedArticles)
-{
+TEST_F(AgentRunTest, ALocalSearchOverTheSavedArticles) {
     const std::string g = NewGroup("local");
     Post(g, "first", "pears");
     Post(g, "second", "an apple");
@@ -230,8 +278,7 @@ TEST_F(AgentRunTest, ALocalSearchOverTheSavedArticles)
     EXPECT_EQ(log_.CountHolding("= Examined 3 articles from " + dir_), 1) << log_.Dump();
 }
 
-TEST_F(AgentRunTest, AnAuthenticatedReader)
-{
+TEST_F(AgentRunTest, AnAuthenticatedReader) {
     const std::string g = NewGroup("auth");
     Post(g, "apple", "apple");
     ioSetupInfo& s = RunSettings(inn_.Host(), inn_.AuthPort(), dir_);
@@ -242,8 +289,7 @@ TEST_F(AgentRunTest, AnAuthenticatedReader)
     EXPECT_EQ(services_.boxes.size(), 0u);
     EXPECT_EQ(Files(), std::vector<std::string>{"apple.TXT"}) << log_.Dump();
     // The password appears in no line and not in the log file.
-    for (auto& t : log_.Texts())
-        EXPECT_EQ(t.find(inn_.Password()), std::string::npos) << t;
+    for (auto& t : log_.Texts()) EXPECT_EQ(t.find(inn_.Password()), std::string::npos) << t;
     EXPECT_EQ(ReadFileBytes(HarvThread::GetLogFileName().c_str()).find(inn_.Password()),
               std::string::npos);
 
@@ -259,8 +305,7 @@ TEST_F(AgentRunTest, AnAuthenticatedReader)
     EXPECT_EQ(log_.Count(LogKind::Activated), 0);
 }
 
-TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn)
-{
+TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn) {
     const std::string g = NewGroup("exists");
     Post(g, "apple", "apple");
     const std::string missing = InnServer::UniqueGroupName("missing");
@@ -272,8 +317,7 @@ TEST_F(AgentRunTest, AGroupThatDoesNotExistIsReportedAndTheRunGoesOn)
     EXPECT_STREQ(State(missing).name.c_str(), missing.c_str());
 }
 
-TEST_F(AgentRunTest, AStopMidWalkEndsTheRunTerminated)
-{
+TEST_F(AgentRunTest, AStopMidWalkEndsTheRunTerminated) {
     const std::string g1 = NewGroup("stop");
     const std::string g2 = NewGroup("stop");
     ASSERT_EQ(inn_.PostBulk(g1, 200, 2000), 200u) << inn_.Error();
@@ -300,8 +344,7 @@ TEST_F(AgentRunTest, AStopMidWalkEndsTheRunTerminated)
     EXPECT_STREQ(State(g2).name.c_str(), g2.c_str());
 }
 
-TEST_F(AgentRunTest, TheGroupListIsDownloadedAndLookedUp)
-{
+TEST_F(AgentRunTest, TheGroupListIsDownloadedAndLookedUp) {
     const std::string jobs = NewGroup("jobs");
     const std::string other = NewGroup("other");
     log_.Clear();
@@ -329,8 +372,7 @@ TEST_F(AgentRunTest, TheGroupListIsDownloadedAndLookedUp)
     auto found = lookUp("jobs");
     EXPECT_TRUE(has(found, jobs));
     EXPECT_FALSE(has(found, other));
-    for (auto& n : found)
-        EXPECT_NE(n.find("jobs"), std::string::npos) << n;
+    for (auto& n : found) EXPECT_NE(n.find("jobs"), std::string::npos) << n;
     auto all = lookUp("");
     EXPECT_TRUE(has(all, jobs));
     EXPECT_TRUE(has(all, other));

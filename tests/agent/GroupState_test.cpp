@@ -19,13 +19,11 @@ namespace {
 
 const std::time_t kNow = 1700000000;
 
-std::string Fixture(const std::string& name)
-{
+std::string Fixture(const std::string& name) {
     return ReadFileBytes(TestDataDir() + "/agent/lru/" + name);
 }
 
-NewsGroup Group(const char* name, int highest = 0, int lowest = 0, int total = 0)
-{
+NewsGroup Group(const char* name, int highest = 0, int lowest = 0, int total = 0) {
     NewsGroup g;
     g.SetName(name);
     g.highestSeen = highest;
@@ -34,24 +32,20 @@ NewsGroup Group(const char* name, int highest = 0, int lowest = 0, int total = 0
     return g;
 }
 
-Array<NewsGroup, unsigned int> Groups(std::vector<NewsGroup> list)
-{
+Array<NewsGroup, unsigned int> Groups(std::vector<NewsGroup> list) {
     Array<NewsGroup, unsigned int> groups;
-    for (auto& g : list)
-        groups[groups.Count()] = g;
+    for (auto& g : list) groups[groups.Count()] = g;
     return groups;
 }
 
 class GroupStateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         services_.clock = kNow;
         search_.SetStatusObject(new RecordingStatus(&lines_));
     }
     std::string StatePath() { return NewsSearch::GroupStatePath().c_str(); }
-    void Install(const std::string& fixture)
-    {
+    void Install(const std::string& fixture) {
         ASSERT_TRUE(WriteFileBytes(StatePath(), Fixture(fixture)));
     }
 
@@ -61,13 +55,11 @@ protected:
     std::vector<LoggedLine> lines_;
 };
 
-TEST_F(GroupStateTest, PathIsInTheProgramsDataDirectory)
-{
+TEST_F(GroupStateTest, PathIsInTheProgramsDataDirectory) {
     EXPECT_EQ(StatePath(), home_.data() + "/harvox/LRU_NG.BIN");
 }
 
-TEST_F(GroupStateTest, FirstRunWritesOneEntryPerGroupInRunOrder)
-{
+TEST_F(GroupStateTest, FirstRunWritesOneEntryPerGroupInRunOrder) {
     auto groups = Groups({Group("b.group", 5, 1, 5), Group("a.group")});
     EXPECT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 5);  // nothing to apply: unchanged
@@ -80,8 +72,7 @@ TEST_F(GroupStateTest, FirstRunWritesOneEntryPerGroupInRunOrder)
     EXPECT_LT(bytes.find("7 b.group"), bytes.find("7 a.group"));
 }
 
-TEST_F(GroupStateTest, LoadAppliesEntriesByExactName)
-{
+TEST_F(GroupStateTest, LoadAppliesEntriesByExactName) {
     Install("two.bin");
     auto groups = Groups({Group("comp.lang.c"), Group("Comp.Lang.C"), Group("alt.test")});
     ASSERT_EQ(search_.LoadGroupState(groups), 1);
@@ -93,8 +84,7 @@ TEST_F(GroupStateTest, LoadAppliesEntriesByExactName)
     EXPECT_EQ(groups[2].examinedTotal, 6);
 }
 
-TEST_F(GroupStateTest, SaveUpdatesInPlaceAndAppendsNewGroups)
-{
+TEST_F(GroupStateTest, SaveUpdatesInPlaceAndAppendsNewGroups) {
     Install("two.bin");
     auto groups = Groups(
         {Group("comp.lang.c", 320, 300, 72), Group("Comp.Lang.C", 7, 1, 7), Group("new.group")});
@@ -102,8 +92,7 @@ TEST_F(GroupStateTest, SaveUpdatesInPlaceAndAppendsNewGroups)
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("two-merged.bin"));
 }
 
-TEST_F(GroupStateTest, TheLaterOfTwoEqualGroupsWins)
-{
+TEST_F(GroupStateTest, TheLaterOfTwoEqualGroupsWins) {
     auto groups = Groups({Group("same", 4, 1, 4), Group("same", 9, 2, 8)});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
     auto again = Groups({Group("same")});
@@ -112,16 +101,14 @@ TEST_F(GroupStateTest, TheLaterOfTwoEqualGroupsWins)
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
 
-TEST_F(GroupStateTest, EntriesUnusedForMoreThanSixtyDaysAreDropped)
-{
+TEST_F(GroupStateTest, EntriesUnusedForMoreThanSixtyDaysAreDropped) {
     Install("aged.bin");
     auto groups = Groups({Group("run.group")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("aged-saved.bin"));
 }
 
-TEST_F(GroupStateTest, TimesPast2038KeepWorking)
-{
+TEST_F(GroupStateTest, TimesPast2038KeepWorking) {
     services_.clock = static_cast<std::time_t>(0x90000000u) + 10;
     Install("late.bin");
     auto groups = Groups({Group("other.group")});
@@ -129,8 +116,7 @@ TEST_F(GroupStateTest, TimesPast2038KeepWorking)
     EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("late-saved.bin"));
 }
 
-TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries)
-{
+TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries) {
     Install("zero.bin");
     auto groups = Groups({Group("x.y", 3, 1, 3)});
     EXPECT_EQ(search_.LoadGroupState(groups), 1);
@@ -142,8 +128,7 @@ TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries)
 // A damaged file is not applied (not even its readable entries); it is kept
 // as "LRU_NG.BIN.damaged", replacing an older one, and the run's end writes a
 // fresh file.
-TEST_F(GroupStateTest, DamagedFilesAreKeptAsideAndTheStateStartsAfresh)
-{
+TEST_F(GroupStateTest, DamagedFilesAreKeptAsideAndTheStateStartsAfresh) {
     struct Case {
         std::string name;
         std::string bytes;
@@ -175,8 +160,7 @@ TEST_F(GroupStateTest, DamagedFilesAreKeptAsideAndTheStateStartsAfresh)
 }
 
 // A file damaged after the run loaded it is set aside the same way at its end.
-TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside)
-{
+TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside) {
     ASSERT_TRUE(WriteFileBytes(StatePath(), Fixture("cut.bin")));
     auto groups = Groups({Group("a.b", 3, 1, 3)});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
@@ -184,8 +168,7 @@ TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside)
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
 }
 
-NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total)
-{
+NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total) {
     NG e;
     e.SetName(name);
     e.highestSeen = highest;
@@ -195,19 +178,16 @@ NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total)
     return e;
 }
 
-std::string StateFile(std::vector<NG> entries)
-{
+std::string StateFile(std::vector<NG> entries) {
     std::ostringstream os;
     os << entries.size() << ' ';
-    for (NG& e : entries)
-        e.write(os);
+    for (NG& e : entries) e.write(os);
     return os.str();
 }
 
 // An entry whose numbers cannot be right is dropped with one line; the others
 // load, and the next save leaves it out.
-TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
-{
+TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped) {
     struct Case {
         const char* name;
         int32_t highest, lowest, total;
@@ -222,13 +202,11 @@ TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
         {"plain", 300, 250, 51, true},
     };
     std::vector<NG> entries;
-    for (const Case& c : cases)
-        entries.push_back(Entry(c.name, c.highest, c.lowest, c.total));
+    for (const Case& c : cases) entries.push_back(Entry(c.name, c.highest, c.lowest, c.total));
     ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile(entries)));
 
     std::vector<NewsGroup> list;
-    for (const Case& c : cases)
-        list.push_back(Group(c.name));
+    for (const Case& c : cases) list.push_back(Group(c.name));
     auto groups = Groups(list);
     ASSERT_EQ(search_.LoadGroupState(groups), 1);
     int dropped = 0;
@@ -240,7 +218,7 @@ TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
         if (!c.kept) {
             ASSERT_LT(static_cast<std::size_t>(dropped), lines_.size());
             EXPECT_EQ(lines_[dropped].text, std::string("! LRU_NG.BIN: the resume state of ") +
-                                               c.name + " cannot be right and was dropped.");
+                                                c.name + " cannot be right and was dropped.");
             ++dropped;
         }
     }
@@ -256,8 +234,7 @@ TEST_F(GroupStateTest, EntriesWithImpossibleNumbersAreDropped)
 
 // Counts stop at the largest number: a state file at the top keeps counting
 // without overflow.
-TEST_F(GroupStateTest, ExaminedCountsSaturate)
-{
+TEST_F(GroupStateTest, ExaminedCountsSaturate) {
     ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile({Entry("full", 5, 1, 2147483647)})));
     auto groups = Groups({Group("full")});
     ASSERT_EQ(search_.LoadGroupState(groups), 1);
@@ -270,10 +247,9 @@ TEST_F(GroupStateTest, ExaminedCountsSaturate)
 
 // A file that holds one name twice: the first entry is the group's, for
 // reading and for the update; the second stays as it was.
-TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed)
-{
-    ASSERT_TRUE(WriteFileBytes(
-        StatePath(), StateFile({Entry("twice", 300, 250, 51), Entry("twice", 9, 2, 8)})));
+TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed) {
+    ASSERT_TRUE(WriteFileBytes(StatePath(),
+                               StateFile({Entry("twice", 300, 250, 51), Entry("twice", 9, 2, 8)})));
     auto groups = Groups({Group("twice")});
     ASSERT_EQ(search_.LoadGroupState(groups), 1);
     EXPECT_EQ(groups[0].highestSeen, 300);
@@ -286,20 +262,17 @@ TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed)
               StateFile({Entry("twice", 320, 300, 72), Entry("twice", 9, 2, 8)}));
 }
 
-TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind)
-{
+TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind) {
     auto groups = Groups({Group("a.b")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".tmp"), "");
     EXPECT_FALSE(ReadFileBytes(StatePath()).empty());
     std::vector<platform::FileEntry> entries;
     ASSERT_TRUE(platform::ListDirectory(platform::DirectoryOf(StatePath()), entries));
-    for (const auto& e : entries)
-        EXPECT_FALSE(platform::IsTemporaryName(e.name)) << e.name;
+    for (const auto& e : entries) EXPECT_FALSE(platform::IsTemporaryName(e.name)) << e.name;
 }
 
-TEST(NGTest, StreamFormRoundTrips)
-{
+TEST(NGTest, StreamFormRoundTrips) {
     NG entry;
     entry.SetName("alt.x");
     entry.highestSeen = -2;
@@ -308,7 +281,9 @@ TEST(NGTest, StreamFormRoundTrips)
     entry.lastUsed = 0xFFFFFFFFu;
     std::ostringstream os;
     entry.write(os);
-    EXPECT_EQ(os.str(), std::string("\xFE\xFF\xFF\xFF\x01\0\0\0\x03\0\0\0" "5 alt.x\xFF\xFF\xFF\xFF", 23));
+    EXPECT_EQ(os.str(), std::string("\xFE\xFF\xFF\xFF\x01\0\0\0\x03\0\0\0"
+                                    "5 alt.x\xFF\xFF\xFF\xFF",
+                                    23));
     std::istringstream is(os.str());
     NG back;
     back.read(is);

@@ -25,51 +25,41 @@ public:
     RecordingLogSink() { SetAgentLogSink(this); }
     ~RecordingLogSink() override { SetAgentLogSink(nullptr); }
 
-    int QueueMessage(const zstring& line, LogKind kind) override
-    {
+    int QueueMessage(const zstring& line, LogKind kind) override {
         std::lock_guard<std::mutex> guard(lock_);
         std::string stamped = line.c_str();
-        lines_.push_back({stamped.size() >= kStamp ? stamped.substr(kStamp) : stamped, stamped,
-                          kind});
+        lines_.push_back(
+            {stamped.size() >= kStamp ? stamped.substr(kStamp) : stamped, stamped, kind});
         return 1;
     }
 
-    std::vector<Line> Lines() const
-    {
+    std::vector<Line> Lines() const {
         std::lock_guard<std::mutex> guard(lock_);
         return lines_;
     }
-    std::vector<std::string> Texts() const
-    {
+    std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const auto& l : Lines())
-            out.push_back(l.text);
+        for (const auto& l : Lines()) out.push_back(l.text);
         return out;
     }
-    int Count(LogKind kind) const
-    {
+    int Count(LogKind kind) const {
         int n = 0;
-        for (const auto& l : Lines())
-            n += l.kind == kind;
+        for (const auto& l : Lines()) n += l.kind == kind;
         return n;
     }
     // Lines whose text holds the part.
-    int CountHolding(const std::string& part) const
-    {
+    int CountHolding(const std::string& part) const {
         int n = 0;
-        for (const auto& l : Lines())
-            n += l.text.find(part) != std::string::npos;
+        for (const auto& l : Lines()) n += l.text.find(part) != std::string::npos;
         return n;
     }
-    std::string Dump() const
-    {
+    std::string Dump() const {
         std::string out;
         for (const auto& l : Lines())
             out += "  [" + std::to_string(static_cast<int>(l.kind)) + "] " + l.text + "\n";
         return out;
     }
-    void Clear()
-    {
+    void Clear() {
         std::lock_guard<std::mutex> guard(lock_);
         lines_.clear();
     }
@@ -85,12 +75,10 @@ class RecordingResultSink : public LocalSearchResultSink {
 public:
     RecordingResultSink() { SetLocalSearchResultSink(this); }
     ~RecordingResultSink() override { SetLocalSearchResultSink(nullptr); }
-    void ShowLocalSearchResults(Array<Node, unsigned int>& results) override
-    {
+    void ShowLocalSearchResults(Array<Node, unsigned int>& results) override {
         ++calls;
         names.clear();
-        for (unsigned int i = 0; i < results.Count(); ++i)
-            names.push_back(results[i].name.c_str());
+        for (unsigned int i = 0; i < results.Count(); ++i) names.push_back(results[i].name.c_str());
     }
     int calls = 0;
     std::vector<std::string> names;
@@ -100,13 +88,11 @@ class RecordingGroupListSink : public GroupListSink {
 public:
     RecordingGroupListSink() { SetGroupListSink(this); }
     ~RecordingGroupListSink() override { SetGroupListSink(nullptr); }
-    void ClearList(std::uint64_t) override
-    {
+    void ClearList(std::uint64_t) override {
         ++clears;
         names.clear();
     }
-    void AddGroupName(std::uint64_t, const zstring& name) override
-    {
+    void AddGroupName(std::uint64_t, const zstring& name) override {
         names.push_back(name.c_str());
     }
     void ShowListDate(std::uint64_t, const zstring& text) override { date = text.c_str(); }
@@ -116,8 +102,7 @@ public:
 };
 
 // The settings a run reads, with no logon and a fresh result directory.
-inline ioSetupInfo& RunSettings(const std::string& host, int port, const std::string& directory)
-{
+inline ioSetupInfo& RunSettings(const std::string& host, int port, const std::string& directory) {
     ioSetupInfo& s = CreateSetupInfo();
     s.host = host.c_str();
     s.port = std::to_string(port).c_str();
@@ -131,47 +116,38 @@ inline ioSetupInfo& RunSettings(const std::string& host, int port, const std::st
 }
 
 inline RunWindowInputs Inputs(std::vector<std::string> groups, std::vector<std::string> lines,
-                              int searchType, const std::string& maxArticles = "")
-{
+                              int searchType, const std::string& maxArticles = "") {
     RunWindowInputs in;
-    for (auto& g : groups)
-        in.groups[in.groups.Count()] = g.c_str();
-    for (auto& l : lines)
-        in.filterLines[in.filterLines.Count()] = l.c_str();
+    for (auto& g : groups) in.groups[in.groups.Count()] = g.c_str();
+    for (auto& l : lines) in.filterLines[in.filterLines.Count()] = l.c_str();
     in.searchType = searchType;
     in.maxArticles = maxArticles.c_str();
     return in;
 }
 
 // Waits (bounded) until no run is active.
-inline bool WaitForAgentEnd(int timeoutMs = 60000)
-{
+inline bool WaitForAgentEnd(int timeoutMs = 60000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (IsAgentRunning()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+        if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
 // Starts a run as the run control does; 1 when it started.
-inline int StartRun(int mode, const RunWindowInputs& inputs, HarvThread** started = nullptr)
-{
+inline int StartRun(int mode, const RunWindowInputs& inputs, HarvThread** started = nullptr) {
     auto* thread = new HarvThread;
     if (!thread->Start(mode, inputs)) {
         delete thread;
         return 0;
     }
-    if (started)
-        *started = thread;
+    if (started) *started = thread;
     return 1;
 }
 
 // Starts a run and waits for its end.
-inline int RunToEnd(int mode, const RunWindowInputs& inputs)
-{
-    if (!StartRun(mode, inputs))
-        return 0;
+inline int RunToEnd(int mode, const RunWindowInputs& inputs) {
+    if (!StartRun(mode, inputs)) return 0;
     return WaitForAgentEnd() ? 1 : 0;
 }

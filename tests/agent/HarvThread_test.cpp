@@ -27,14 +27,12 @@ namespace {
 
 class HarvThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MessageLevel = 1;
         AgentStopFlag = 0;
         ASSERT_EQ(IsAgentRunning(), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_TRUE(WaitForAgentEnd());
         MessageLevel = 1;
     }
@@ -46,26 +44,23 @@ protected:
 };
 
 void WriteArticle(const std::string& path, const std::string& id, const std::string& subject,
-                  const std::string& body)
-{
+                  const std::string& body) {
     ASSERT_TRUE(WriteFileBytes(path, "From: a@b.invalid\r\nSubject: " + subject +
-                                         "\r\nMessage-ID: " + id + "\r\n\r\n\r\n" + body +
-                                         "\r\n"));
+                                         "\r\nMessage-ID: " + id + "\r\n\r\n\r\n" + body + "\r\n"));
 }
 
 // ---- the log
 
-TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten)
-{
+TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten) {
     struct Case {
         int messageLevel;
         int lineLevel;
         bool queued;
         bool written;
     } cases[] = {
-        {1, 0, true, false}, {1, 1, false, false}, {1, 2, false, false}, {1, 3, true, false},
-        {1, 4, true, false}, {2, 1, true, false},  {2, 4, true, false},  {3, 1, true, true},
-        {3, 0, true, true},
+        {1, 0, true, false}, {1, 1, false, false}, {1, 2, false, false},
+        {1, 3, true, false}, {1, 4, true, false},  {2, 1, true, false},
+        {2, 4, true, false}, {3, 1, true, true},   {3, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.messageLevel) + "/" + std::to_string(c.lineLevel));
@@ -79,8 +74,7 @@ TEST_F(HarvThreadTest, MessageLevelsDecideWhatIsQueuedAndWritten)
     }
 }
 
-TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind)
-{
+TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind) {
     HarvThread::Log("Harvox Activated.", 0, 0, LogKind::Activated);
     auto lines = log_.Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -95,8 +89,7 @@ TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind)
     EXPECT_EQ(s.substr(18, 4), "    ");
 }
 
-TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly)
-{
+TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly) {
     MessageLevel = 1;
     HarvThread::DeleteLogFile();
     EXPECT_EQ(HarvThread::Log("Log deleted.", 0, 3), 1);
@@ -107,21 +100,18 @@ TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly)
     EXPECT_EQ(log_.Lines().back().kind, LogKind::Plain);
 }
 
-TEST_F(HarvThreadTest, DeleteLogFileTellsWhetherOneWasDeleted)
-{
+TEST_F(HarvThreadTest, DeleteLogFileTellsWhetherOneWasDeleted) {
     EXPECT_EQ(LogFile(), home_.tmp() + "/harvox-" + std::to_string(getuid()) + "/HarvLog.TXT");
     HarvThread::Log("x", 0, 3);
     EXPECT_EQ(HarvThread::DeleteLogFile(), 1);
     EXPECT_EQ(HarvThread::DeleteLogFile(), 0);
 }
 
-TEST_F(HarvThreadTest, LinesFromTwoThreadsNeverInterleaveInTheFile)
-{
+TEST_F(HarvThreadTest, LinesFromTwoThreadsNeverInterleaveInTheFile) {
     HarvThread::DeleteLogFile();
     const std::string a(300, 'a'), b(300, 'b');
     auto writer = [](const std::string& text) {
-        for (int i = 0; i < 200; ++i)
-            HarvThread::Log(text.c_str(), 0, 3);
+        for (int i = 0; i < 200; ++i) HarvThread::Log(text.c_str(), 0, 3);
     };
     std::thread t1(writer, a), t2(writer, b);
     t1.join();
@@ -140,8 +130,7 @@ TEST_F(HarvThreadTest, LinesFromTwoThreadsNeverInterleaveInTheFile)
 
 // ---- start and stop
 
-TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
-{
+TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive) {
     RunSettings("127.0.0.1", 119, home_.path("news"));
     AgentRunning = 1;
     AgentStopFlag = 1;
@@ -159,8 +148,7 @@ TEST_F(HarvThreadTest, StartIsRefusedWhileARunIsActive)
 
 // The connect runs on the agent thread: Start returns at once with the run
 // active, and the failure's box is posted to the GUI thread.
-TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox)
-{
+TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox) {
     RunSettings("127.0.0.1", ClosedPort(), home_.path("news"));
     AgentStopFlag = 1;
     auto* thread = new HarvThread;
@@ -178,14 +166,14 @@ TEST_F(HarvThreadTest, AHostThatCannotBeReachedPostsTheConnectBox)
     EXPECT_EQ(log_.CountHolding(": connection refused."), 1);
     ASSERT_FALSE(log_.Lines().empty());
     EXPECT_EQ(log_.Lines()[0].kind, LogKind::Connecting);
-    EXPECT_EQ(log_.Lines()[0].text, "Connecting to 127.0.0.1:" + std::string(CreateSetupInfo().port.c_str()) + "...");
+    EXPECT_EQ(log_.Lines()[0].text,
+              "Connecting to 127.0.0.1:" + std::string(CreateSetupInfo().port.c_str()) + "...");
     // A failed start opens no run: no opening or closing line.
     EXPECT_EQ(log_.Count(LogKind::Activated), 0);
     EXPECT_EQ(log_.Count(LogKind::Deactivated), 0);
 }
 
-TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
-{
+TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned) {
     FakeNntpServer srv;
     srv.AddConnection(FakeNntpServer::Script()
                           .Send("200 hello\r\n")
@@ -210,8 +198,7 @@ TEST_F(HarvThreadTest, ARefusedLogonPostsTheLogonBoxAndSendsTheUserCleaned)
 
 // ---- local search (run mode 4)
 
-TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver)
-{
+TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver) {
     const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     WriteArticle(dir + "/one.TXT", "<1@x>", "first", "nothing here");
@@ -232,15 +219,15 @@ TEST_F(HarvThreadTest, LocalSearchHandsTheQualifyingEntriesOver)
     EXPECT_EQ(log_.Count(LogKind::Activated), 1);
     EXPECT_EQ(log_.Count(LogKind::GroupStart), 1);
     EXPECT_EQ(log_.Count(LogKind::Matched), 1);
-    EXPECT_EQ(log_.Count(LogKind::Rejected), 4) << log_.Dump();  // two articles, the text, the directory
+    EXPECT_EQ(log_.Count(LogKind::Rejected), 4)
+        << log_.Dump();  // two articles, the text, the directory
     EXPECT_EQ(log_.CountHolding("= Examined 5 articles from " + dir), 1) << log_.Dump();
     EXPECT_EQ(log_.CountHolding("Opened article"), 3);
     EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     EXPECT_EQ(log_.Lines().back().kind, LogKind::Deactivated);
 }
 
-TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines)
-{
+TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines) {
     const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     WriteArticle(dir + "/a.TXT", "<1@x>", "apple", "x");
@@ -250,8 +237,7 @@ TEST_F(HarvThreadTest, StandardMessagesHideTheOpenedLines)
     EXPECT_EQ(log_.Count(LogKind::Matched), 1);
 }
 
-TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
-{
+TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended) {
     MessageLevel = 3;
     for (int append : {0, 1}) {
         SCOPED_TRACE(append);
@@ -265,8 +251,7 @@ TEST_F(HarvThreadTest, EachStartDeletesTheLogUnlessLogsAreAppended)
     }
 }
 
-TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox)
-{
+TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox) {
     const std::string dir = home_.path("absent");
     RunSettings("", 0, dir);
     RecordingResultSink results;
@@ -278,28 +263,24 @@ TEST_F(HarvThreadTest, LocalSearchOfAMissingDirectoryShowsTheBox)
     EXPECT_EQ(services_.boxes[0].text, "Unable to locate directory \"" + dir + "\".");
     EXPECT_TRUE(services_.boxes[0].onTop);
     EXPECT_EQ(results.calls, 0);
-    EXPECT_EQ(log_.Texts(),
-              (std::vector<std::string>{"Harvox Activated.", "Harvox Deactivated."}));
+    EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Harvox Activated.", "Harvox Deactivated."}));
 }
 
-TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
-{
+TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound) {
     const std::string dir = home_.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     for (int i = 0; i < 400; ++i)
-        WriteArticle(dir + "/a" + std::to_string(1000 + i) + ".TXT", "<" + std::to_string(i) + "@x>",
-                     "apple " + std::to_string(i), "apple");
+        WriteArticle(dir + "/a" + std::to_string(1000 + i) + ".TXT",
+                     "<" + std::to_string(i) + "@x>", "apple " + std::to_string(i), "apple");
     RunSettings("", 0, dir);
     RecordingResultSink results;
     HarvThread* thread = nullptr;
     ASSERT_EQ(StartRun(4, Inputs({}, {" <must contain> apple"}, 6), &thread), 1);
     // Stop once the first article was matched.
-    while (IsAgentRunning() && log_.Count(LogKind::Matched) == 0)
-        std::this_thread::yield();
+    while (IsAgentRunning() && log_.Count(LogKind::Matched) == 0) std::this_thread::yield();
     {
         std::lock_guard<std::mutex> guard(AgentLock);
-        if (IsAgentRunning())
-            thread->Stop();
+        if (IsAgentRunning()) thread->Stop();
     }
     ASSERT_TRUE(WaitForAgentEnd());
     services_.Drain();
@@ -315,13 +296,11 @@ TEST_F(HarvThreadTest, StopDuringALocalSearchKeepsWhatWasFound)
 // ---- against the fake server
 
 // Greeting and the SLAVE of a logon without user.
-FakeNntpServer::Script Session()
-{
+FakeNntpServer::Script Session() {
     return FakeNntpServer::Script().Send("200 hello\r\n").Reply("SLAVE", "202 ok\r\n");
 }
 
-std::string GroupList(int groups)
-{
+std::string GroupList(int groups) {
     std::string list;
     for (int i = 0; i < groups; ++i)
         list += "alt.group" + std::to_string(i) + " " + std::to_string(100 + i) + " 1 y\r\n";
@@ -332,8 +311,7 @@ class GroupListRunTest : public HarvThreadTest {
 protected:
     std::string ListFile() { return NewsSearch::GroupListPath().c_str(); }
     // Starts a list run on the server; the waits of the run are shortened.
-    void RunList(FakeNntpServer& srv, int secondMs = 1000, int timeout = 100)
-    {
+    void RunList(FakeNntpServer& srv, int secondMs = 1000, int timeout = 100) {
         ASSERT_TRUE(srv.Start()) << srv.Error();
         RunSettings(srv.Host(), srv.Port(), home_.path("news"));
         auto* thread = new HarvThread;
@@ -342,22 +320,19 @@ protected:
         ASSERT_EQ(thread->Start(RunGroupList, Inputs({}, {}, 0)), 1) << log_.Dump();
         ASSERT_TRUE(WaitForAgentEnd());
     }
-    std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv)
-    {
+    std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv) {
         auto lines = srv.Lines(0);
         std::vector<std::string> out;
         bool after = false;
         for (auto& l : lines) {
-            if (after)
-                out.push_back(l);
+            if (after) out.push_back(l);
             after = after || l == "LIST";
         }
         return out;
     }
 };
 
-TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
-{
+TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived) {
     const std::string list = GroupList(300) + ".\r\n";
     FakeNntpServer srv;
     // Each further piece is sent only once the client asked for it, so the run
@@ -379,17 +354,15 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived)
     // Every further part was asked for with an empty line.
     const auto after = ReceivedAfterList(srv);
     EXPECT_EQ(static_cast<int>(after.size()), packages);
-    for (auto& l : after)
-        EXPECT_EQ(l, "");
-    EXPECT_EQ(log_.Texts().front(), "Connecting to " + srv.Host() + ":" +
-                                       std::to_string(srv.Port()) + "...");
+    for (auto& l : after) EXPECT_EQ(l, "");
+    EXPECT_EQ(log_.Texts().front(),
+              "Connecting to " + srv.Host() + ":" + std::to_string(srv.Port()) + "...");
     EXPECT_EQ(log_.Texts()[1], "Harvox Activated.");
     EXPECT_EQ(log_.Texts()[2], "Downloading new newsgroup list.");
     EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
 }
 
-TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound)
-{
+TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound) {
     const std::string all = "215 list\r\n" + GroupList(3) + ".\r\n";
     for (std::size_t back : {1u, 2u, 3u}) {
         SCOPED_TRACE(back);
@@ -402,8 +375,7 @@ TEST_F(GroupListRunTest, AnEndLineSplitAcrossTwoPiecesIsFound)
     }
 }
 
-TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd)
-{
+TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd) {
     FakeNntpServer srv;
     srv.AddConnection(Session().ExpectLine("LIST").Send("215 list\r\na.b 2 1 y\r\n.\r\n"));
     RunList(srv);
@@ -412,14 +384,13 @@ TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd)
     EXPECT_EQ(ReceivedAfterList(srv).size(), 0u);
 }
 
-TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownload)
-{
+TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownload) {
     const std::string first = "215 list\r\n" + GroupList(2);
     // Time-outs of 20 ms: silent long enough for some, but far fewer than 14.
     {
         FakeNntpServer srv;
-        srv.AddConnection(Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(
-            GroupList(1) + ".\r\n"));
+        srv.AddConnection(
+            Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(GroupList(1) + ".\r\n"));
         RunList(srv, 20, 1);
         EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
         EXPECT_GE(log_.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
@@ -443,26 +414,23 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
     }
 }
 
-TEST_F(GroupListRunTest, ARefusedListTouchesNoFile)
-{
+TEST_F(GroupListRunTest, ARefusedListTouchesNoFile) {
     ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
     FakeNntpServer srv;
     srv.AddConnection(Session().Reply("LIST", "502 no\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");
-    EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Connecting to " + srv.Host() + ":" +
-                                                         std::to_string(srv.Port()) + "...",
-                                                     "Harvox Activated.",
-                                                     "Downloading new newsgroup list.",
-                                                     "Harvox Deactivated."}))
+    EXPECT_EQ(log_.Texts(),
+              (std::vector<std::string>{
+                  "Connecting to " + srv.Host() + ":" + std::to_string(srv.Port()) + "...",
+                  "Harvox Activated.", "Downloading new newsgroup list.", "Harvox Deactivated."}))
         << log_.Dump();
 }
 
 // A forced end returns at once although the server is silent; the abandoned
 // run hands nothing more over, saves no state, and its late end leaves the
 // running flag of the next run alone.
-TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
-{
+TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent) {
     FakeNntpServer srv(60000, 30000);
     srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
     srv.AddConnection(Session().ExpectLine("GROUP silent.group").StaySilent(30000));
@@ -513,15 +481,12 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent)
 // run says "Harvox Aborted." once, right after it, and selects no further
 // group. The server sets the stop flag, as the Stop button does, while it
 // answers the walk's second STAT.
-TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd)
-{
+TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd) {
     auto handler = [](const std::string& line) -> std::optional<std::string> {
-        if (line == "GROUP t.a")
-            return std::string("211 3 1 3 t.a\r\n");
+        if (line == "GROUP t.a") return std::string("211 3 1 3 t.a\r\n");
         if (line.rfind("STAT ", 0) == 0) {
             const std::string n = line.substr(5);
-            if (n == "2")
-                AgentStopFlag = 1;
+            if (n == "2") AgentStopFlag = 1;
             return "223 " + n + " <t.a." + n + "@fake>\r\n";
         }
         if (line.rfind("ARTICLE ", 0) == 0) {
@@ -541,14 +506,13 @@ TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd)
     const std::vector<std::string> texts = log_.Texts();
     EXPECT_EQ(log_.Count(LogKind::Aborted), 1) << log_.Dump();
     std::size_t end = 0;
-    while (end < texts.size() && texts[end] != "= Examined 1 articles from t.a")
-        ++end;
+    while (end < texts.size() && texts[end] != "= Examined 1 articles from t.a") ++end;
     ASSERT_LT(end + 1, texts.size()) << log_.Dump();
     EXPECT_EQ(texts[end + 1], "Harvox Aborted.");
     EXPECT_EQ(log_.CountHolding("t.b"), 0);
     srv.Stop();
-    EXPECT_EQ(srv.Lines(0), (std::vector<std::string>{"SLAVE", "GROUP t.a", "STAT 3", "ARTICLE 3",
-                                                      "STAT 2"}));
+    EXPECT_EQ(srv.Lines(0),
+              (std::vector<std::string>{"SLAVE", "GROUP t.a", "STAT 3", "ARTICLE 3", "STAT 2"}));
 }
 
 }  // namespace

@@ -33,13 +33,11 @@ class GroupListReadTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(WriteFileBytes(ListPath(), kList)); }
     std::string ListPath() { return NewsSearch::GroupListPath().c_str(); }
-    std::vector<std::string> Listed(const char* key)
-    {
+    std::vector<std::string> Listed(const char* key) {
         NewsSearch search;
         NewsGroup cursor;
         std::vector<std::string> names;
-        while (search.NextListedGroup(cursor, key, 0) == 1)
-            names.push_back(cursor.name.c_str());
+        while (search.NextListedGroup(cursor, key, 0) == 1) names.push_back(cursor.name.c_str());
         EXPECT_EQ(cursor.listPosition, std::streampos(0));  // back at the top at the end
         return names;
     }
@@ -48,8 +46,7 @@ protected:
     FakeWindowServices services_;
 };
 
-TEST_F(GroupListReadTest, KeysAreCaseSensitiveSubstringsOfTheLine)
-{
+TEST_F(GroupListReadTest, KeysAreCaseSensitiveSubstringsOfTheLine) {
     struct Case {
         const char* key;
         std::vector<std::string> names;
@@ -59,8 +56,9 @@ TEST_F(GroupListReadTest, KeysAreCaseSensitiveSubstringsOfTheLine)
         {"jobs", {"comp.jobs.offered", "misc.jobs.resumes", "alt.jobsearch", "jobs.broken"}},
         {"Jobs", {"comp.Jobs"}},
         // Without a key every line that parses as a group.
-        {"", {"comp.jobs.offered", "comp.lang.c", "misc.jobs.resumes", "comp.Jobs",
-              "alt.jobsearch", "local.blank"}},
+        {"",
+         {"comp.jobs.offered", "comp.lang.c", "misc.jobs.resumes", "comp.Jobs", "alt.jobsearch",
+          "local.blank"}},
         {"comp jobs", {}},
         {" 1 y", {"comp.jobs.offered", "comp.Jobs", "local.blank"}},
         {"nothing", {}},
@@ -71,8 +69,7 @@ TEST_F(GroupListReadTest, KeysAreCaseSensitiveSubstringsOfTheLine)
     }
 }
 
-TEST_F(GroupListReadTest, TheCursorContinuesWhereTheLastCallStopped)
-{
+TEST_F(GroupListReadTest, TheCursorContinuesWhereTheLastCallStopped) {
     NewsSearch search;
     NewsGroup cursor;
     ASSERT_EQ(search.NextListedGroup(cursor, "jobs", 0), 1);
@@ -83,8 +80,7 @@ TEST_F(GroupListReadTest, TheCursorContinuesWhereTheLastCallStopped)
     EXPECT_STREQ(cursor.name.c_str(), "misc.jobs.resumes");
 }
 
-TEST_F(GroupListReadTest, NoFileListsNothingAndHasTheZeroDate)
-{
+TEST_F(GroupListReadTest, NoFileListsNothingAndHasTheZeroDate) {
     ASSERT_EQ(std::remove(ListPath().c_str()), 0);
     EXPECT_EQ(Listed("jobs"), std::vector<std::string>{});
     NewsSearch search;
@@ -92,9 +88,8 @@ TEST_F(GroupListReadTest, NoFileListsNothingAndHasTheZeroDate)
     EXPECT_STREQ(search.GetGroupListDate(date).c_str(), "00-00-0000");
 }
 
-TEST_F(GroupListReadTest, TheListDateIsTheFilesLocalDate)
-{
-    struct tm t{};
+TEST_F(GroupListReadTest, TheListDateIsTheFilesLocalDate) {
+    struct tm t {};
     t.tm_year = 2002 - 1900;
     t.tm_mon = 2;
     t.tm_mday = 7;
@@ -108,8 +103,7 @@ TEST_F(GroupListReadTest, TheListDateIsTheFilesLocalDate)
     EXPECT_STREQ(search.GetGroupListDate(date).c_str(), "03-07-2002");
 }
 
-TEST_F(GroupListReadTest, ALineAtTheReadLimitEndsTheReading)
-{
+TEST_F(GroupListReadTest, ALineAtTheReadLimitEndsTheReading) {
     // The longest line that is read holds 10239 characters.
     const std::string longest = "x.jobs " + std::string(10239 - 7, 'j');
     const std::string tooLong = "y.jobs " + std::string(10240 - 7, 'j');
@@ -118,8 +112,7 @@ TEST_F(GroupListReadTest, ALineAtTheReadLimitEndsTheReading)
     EXPECT_EQ(Listed("jobs"), (std::vector<std::string>{"a.jobs", "x.jobs", "b.jobs"}));
 }
 
-TEST_F(GroupListReadTest, TheLoaderHandsOverTheNamesAndTheDate)
-{
+TEST_F(GroupListReadTest, TheLoaderHandsOverTheNamesAndTheDate) {
     RecordingGroupListSink sink;
     {
         LoadFileThread loader;
@@ -137,8 +130,7 @@ TEST_F(GroupListReadTest, TheLoaderHandsOverTheNamesAndTheDate)
     EXPECT_EQ(sink.date, search.GetGroupListDate(date).c_str());
 }
 
-TEST_F(GroupListReadTest, ALookupThatFindsNothingShowsNoDate)
-{
+TEST_F(GroupListReadTest, ALookupThatFindsNothingShowsNoDate) {
     RecordingGroupListSink sink;
     sink.date = "old";
     LoadFileThread loader;
@@ -151,8 +143,7 @@ TEST_F(GroupListReadTest, ALookupThatFindsNothingShowsNoDate)
     EXPECT_EQ(sink.date, "old");
 }
 
-TEST_F(GroupListReadTest, HandOversOfADestroyedLoaderAreDropped)
-{
+TEST_F(GroupListReadTest, HandOversOfADestroyedLoaderAreDropped) {
     RecordingGroupListSink sink;
     {
         LoadFileThread loader;
@@ -169,17 +160,14 @@ TEST_F(GroupListReadTest, HandOversOfADestroyedLoaderAreDropped)
     EXPECT_EQ(sink.names, std::vector<std::string>{"misc.jobs.resumes"});
 }
 
-TEST_F(GroupListReadTest, ALoaderAskedToStopAddsNoFurtherName)
-{
+TEST_F(GroupListReadTest, ALoaderAskedToStopAddsNoFurtherName) {
     std::string big;
-    for (int i = 0; i < 20000; ++i)
-        big += "alt.jobs" + std::to_string(i) + " 1 1 y\r\n";
+    for (int i = 0; i < 20000; ++i) big += "alt.jobs" + std::to_string(i) + " 1 1 y\r\n";
     ASSERT_TRUE(WriteFileBytes(ListPath(), big));
     RecordingGroupListSink sink;
     LoadFileThread loader;
     loader.Resume();
-    while (services_.posted.Pending() < 3)
-        std::this_thread::yield();
+    while (services_.posted.Pending() < 3) std::this_thread::yield();
     loader.Terminate();
     loader.WaitFor();
     services_.Drain();
@@ -188,8 +176,7 @@ TEST_F(GroupListReadTest, ALoaderAskedToStopAddsNoFurtherName)
     EXPECT_EQ(sink.date.empty(), sink.names.empty());
 }
 
-TEST_F(GroupListReadTest, ALoaderAskedToStopBeforeItsFirstNameAddsNone)
-{
+TEST_F(GroupListReadTest, ALoaderAskedToStopBeforeItsFirstNameAddsNone) {
     RecordingGroupListSink sink;
     LoadFileThread loader;
     loader.Terminate();
@@ -201,8 +188,7 @@ TEST_F(GroupListReadTest, ALoaderAskedToStopBeforeItsFirstNameAddsNone)
     EXPECT_TRUE(sink.date.empty());
 }
 
-TEST_F(GroupListReadTest, SetFilterWithTheSameKeyKeepsTheCursor)
-{
+TEST_F(GroupListReadTest, SetFilterWithTheSameKeyKeepsTheCursor) {
     LoadFileThread loader;
     loader.cursor.listPosition = 27;
     loader.SetFilter("jobs");

@@ -20,8 +20,7 @@ namespace {
 
 class RecordingStatus : public RfcObjectStatus {
 public:
-    int Log(const char* text, int, LogKind kind) override
-    {
+    int Log(const char* text, int, LogKind kind) override {
         lines.push_back(text);
         kinds.push_back(kind);
         return 1;
@@ -30,8 +29,7 @@ public:
     std::vector<LogKind> kinds;
 };
 
-EMail Article(const std::string& subject, const std::string& id, const std::string& body = "x")
-{
+EMail Article(const std::string& subject, const std::string& id, const std::string& body = "x") {
     EMail a;
     a.subject = subject.c_str();
     a.messageId = id.c_str();
@@ -42,8 +40,7 @@ EMail Article(const std::string& subject, const std::string& id, const std::stri
 
 class SaveArticleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = home_.path("news");
         ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
         status_ = new RecordingStatus;
@@ -60,8 +57,7 @@ protected:
     EMailFilter filter_;
 };
 
-TEST_F(SaveArticleTest, ClashesGoToTheLowestFreeNumberAndRepeatsAreSkipped)
-{
+TEST_F(SaveArticleTest, ClashesGoToTheLowestFreeNumberAndRepeatsAreSkipped) {
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
     EXPECT_EQ(Save(Article("Hello", "<2@x>")), 1);
     EXPECT_EQ(Save(Article("Hello", "<3@x>")), 1);
@@ -74,15 +70,13 @@ TEST_F(SaveArticleTest, ClashesGoToTheLowestFreeNumberAndRepeatsAreSkipped)
     EXPECT_EQ(Save(Article("Hello", "<2@x>")), 1);
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
     EXPECT_EQ(status_->lines,
-              (std::vector<std::string>{"*** Article already downloaded (SKIPPED)",
-                                        "*** \"" + dir_ + "/Hello.TXT\"",
-                                        "*** Article already downloaded (SKIPPED)",
-                                        "*** \"" + dir_ + "/Hello.TXT\""}));
+              (std::vector<std::string>{
+                  "*** Article already downloaded (SKIPPED)", "*** \"" + dir_ + "/Hello.TXT\"",
+                  "*** Article already downloaded (SKIPPED)", "*** \"" + dir_ + "/Hello.TXT\""}));
     EXPECT_FALSE(Exists("Hello.003.TXT"));
 }
 
-TEST_F(SaveArticleTest, ARenamedArticleIsReportedUnderItsFirstName)
-{
+TEST_F(SaveArticleTest, ARenamedArticleIsReportedUnderItsFirstName) {
     Save(Article("Hello", "<1@x>"));
     status_->lines.clear();
     Save(Article("Hello", "<2@x>"));
@@ -92,22 +86,19 @@ TEST_F(SaveArticleTest, ARenamedArticleIsReportedUnderItsFirstName)
                                         "Article " + dir_ + "/Hello.001.TXT written to disk."}));
 }
 
-TEST_F(SaveArticleTest, AStoredFileWithoutMessageIdIsNeverTheSameArticle)
-{
+TEST_F(SaveArticleTest, AStoredFileWithoutMessageIdIsNeverTheSameArticle) {
     ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.TXT", "Subject: Hello\r\nMessage-ID:  \r\n\r\n"));
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
     EXPECT_TRUE(Exists("Hello.001.TXT"));
 }
 
-TEST_F(SaveArticleTest, MessageIdsDifferingInCaseAreDifferentArticles)
-{
+TEST_F(SaveArticleTest, MessageIdsDifferingInCaseAreDifferentArticles) {
     Save(Article("Hello", "<abc@x>"));
     Save(Article("Hello", "<ABC@x>"));
     EXPECT_TRUE(Exists("Hello.001.TXT"));
 }
 
-TEST_F(SaveArticleTest, ADotInTheDirectoryIsNotTheExtensions)
-{
+TEST_F(SaveArticleTest, ADotInTheDirectoryIsNotTheExtensions) {
     dir_ = home_.path("my.news");
     ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
     filter_.extension = "";
@@ -117,8 +108,7 @@ TEST_F(SaveArticleTest, ADotInTheDirectoryIsNotTheExtensions)
     EXPECT_TRUE(Exists("Hello.001"));
 }
 
-TEST_F(SaveArticleTest, ANameTakenByADirectoryOrALinkMovesOn)
-{
+TEST_F(SaveArticleTest, ANameTakenByADirectoryOrALinkMovesOn) {
     ASSERT_TRUE(platform::MakeDirectory(dir_ + "/Hello.TXT", 0700));
     ASSERT_EQ(symlink((dir_ + "/nowhere").c_str(), (dir_ + "/Hello.001.TXT").c_str()), 0);
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 1);
@@ -126,17 +116,16 @@ TEST_F(SaveArticleTest, ANameTakenByADirectoryOrALinkMovesOn)
     EXPECT_FALSE(platform::IsRegularFile(dir_ + "/nowhere"));
 }
 
-TEST_F(SaveArticleTest, AnUnwritableDirectoryReportsTheWriteFailure)
-{
+TEST_F(SaveArticleTest, AnUnwritableDirectoryReportsTheWriteFailure) {
     dir_ = home_.path("absent/deeper");
     EXPECT_EQ(Save(Article("Hello", "<1@x>")), 0);
     ASSERT_EQ(status_->kinds.size(), 1u);
     EXPECT_EQ(status_->kinds[0], LogKind::NotWritten);
-    EXPECT_EQ(status_->lines[0], "! ERROR: Article " + dir_ + "/Hello.TXT was not written to disk!");
+    EXPECT_EQ(status_->lines[0],
+              "! ERROR: Article " + dir_ + "/Hello.TXT was not written to disk!");
 }
 
-TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten)
-{
+TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten) {
     dir_ = "";
     EXPECT_EQ(Save(Article("harvox-root-test", "<1@x>")), 0);
     EXPECT_FALSE(platform::IsRegularFile("/harvox-root-test.TXT"));
@@ -144,8 +133,7 @@ TEST_F(SaveArticleTest, WithoutAResultDirectoryNothingIsWritten)
     EXPECT_EQ(status_->kinds[0], LogKind::NotWritten);
 }
 
-TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)
-{
+TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel) {
     TestHome home;
     const std::string root = home.path("r");
     struct Case {
@@ -176,20 +164,17 @@ TEST(MakeDirectoryPathTest, CreatesEveryMissingLevel)
 // A maximum counts the articles located, fetched or not: with a maximum of 3
 // and one of them gone from the server, the backward walk locates three,
 // fetches two, and asks for no fourth.
-TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched)
-{
+TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched) {
     TestHome home;
     const std::string dir = home.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));
     auto handler = [](const std::string& line) -> std::optional<std::string> {
-        if (line == "GROUP t.max")
-            return std::string("211 10 1 10 t.max\r\n");
+        if (line == "GROUP t.max") return std::string("211 10 1 10 t.max\r\n");
         if (line.rfind("STAT ", 0) == 0) {
             const std::string n = line.substr(5);
             return "223 " + n + " <" + n + "@fake>\r\n";
         }
-        if (line == "ARTICLE 9")
-            return std::string("430 no such article\r\n");
+        if (line == "ARTICLE 9") return std::string("430 no such article\r\n");
         if (line.rfind("ARTICLE ", 0) == 0) {
             const std::string n = line.substr(8);
             return "220 " + n + " <" + n + "@fake> article\r\nFrom: a@b.invalid\r\n" +
@@ -230,8 +215,7 @@ TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched)
     server.Stop();
     std::vector<std::string> asked;
     for (const auto& l : server.Lines(0))
-        if (l.rfind("STAT ", 0) == 0 || l.rfind("ARTICLE ", 0) == 0)
-            asked.push_back(l);
+        if (l.rfind("STAT ", 0) == 0 || l.rfind("ARTICLE ", 0) == 0) asked.push_back(l);
     EXPECT_EQ(asked, (std::vector<std::string>{"STAT 10", "ARTICLE 10", "STAT 9", "ARTICLE 9",
                                                "STAT 8", "ARTICLE 8"}));
     EXPECT_EQ(FileNamesIn(dir), (std::vector<std::string>{"number 10.TXT", "number 8.TXT"}));

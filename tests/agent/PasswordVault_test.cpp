@@ -172,7 +172,7 @@ TEST(PasswordVault, SettingsLeaveThePasswordOutWhenTheyCannotSealIt) {
     EXPECT_EQ(s.Save(), 0);
     const std::string bytes = ReadFileBytes(s.settingsPath.c_str());
     EXPECT_FALSE(Holds(bytes, kSecret));
-    EXPECT_TRUE(Holds(bytes, "3 joe0 "));  // an empty password field
+    EXPECT_TRUE(Holds(bytes, "3 joe0 "));            // an empty password field
     EXPECT_STREQ(s.logonPassword.c_str(), kSecret);  // still in memory
     ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
 }

@@ -21,8 +21,7 @@ namespace {
 
 class ReconnectInnTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(inn_.Ok()) << inn_.Error();
         MessageLevel = 1;
         AgentStopFlag = 0;
@@ -36,8 +35,7 @@ protected:
         int32_t highest = 0, lowest = 0, total = 0;
     };
     Result RunThrough(const std::string& host, int port, const std::string& group,
-                      const std::string& dir)
-    {
+                      const std::string& dir) {
         platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
         RunSettings(host, port, dir);
         log_.Clear();
@@ -63,8 +61,7 @@ protected:
     RecordingLogSink log_;
 };
 
-TEST_F(ReconnectInnTest, ACutInsideAnArticleChangesNothingSaved)
-{
+TEST_F(ReconnectInnTest, ACutInsideAnArticleChangesNothingSaved) {
     const std::string g = InnServer::UniqueGroupName("cut");
     ASSERT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
     for (int i = 1; i <= 5; ++i) {

@@ -21,8 +21,7 @@ namespace {
 
 using Script = FakeNntpServer::Script;
 
-std::string Article(const std::string& group, int n)
-{
+std::string Article(const std::string& group, int n) {
     const std::string id = "<" + group + "." + std::to_string(n) + "@fake>";
     return "220 " + std::to_string(n) + " " + id + " article\r\n" +
            "Path: fake!not-for-mail\r\nFrom: a@b.invalid\r\nNewsgroups: " + group +
@@ -30,14 +29,12 @@ std::string Article(const std::string& group, int n)
            "\r\n\r\nbody of " + std::to_string(n) + "\r\n.\r\n";
 }
 
-std::string Stat(const std::string& group, int n)
-{
+std::string Stat(const std::string& group, int n) {
     return "223 " + std::to_string(n) + " <" + group + "." + std::to_string(n) + "@fake>\r\n";
 }
 
 // Greeting, SLAVE and the GROUP of a group of articles 1 to 3.
-Script Opened(const std::string& group)
-{
+Script Opened(const std::string& group) {
     return Script()
         .Send("200 hello\r\n")
         .Reply("SLAVE", "202 ok\r\n")
@@ -45,8 +42,7 @@ Script Opened(const std::string& group)
 }
 
 // The backward walk of t.a up to the ARTICLE 2 that breaks off halfway.
-Script UpToTheBreak()
-{
+Script UpToTheBreak() {
     const std::string two = Article("t.a", 2);
     return Opened("t.a")
         .Reply("STAT 3", Stat("t.a", 3))
@@ -58,8 +54,7 @@ Script UpToTheBreak()
 
 // A reopened connection that fetches article 2 again, walks on to 1, and
 // then serves the group t.b of one article.
-Script Resumed()
-{
+Script Resumed() {
     return Opened("t.a")
         .Reply("ARTICLE 2", Article("t.a", 2))
         .Reply("STAT 1", Stat("t.a", 1))
@@ -71,8 +66,7 @@ Script Resumed()
 
 class ReconnectTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MessageLevel = 1;
         AgentStopFlag = 0;
         dir_ = home_.path("news");
@@ -81,8 +75,7 @@ protected:
 
     // A Download All run over t.a and t.b, with the time-outs shortened
     // (a time-out second lasts 10 ms: the 15 s pause inside an article, 150 ms).
-    void Run(FakeNntpServer& srv)
-    {
+    void Run(FakeNntpServer& srv) {
         ASSERT_TRUE(srv.Start()) << srv.Error();
         RunSettings(srv.Host(), srv.Port(), dir_);
         log_.Clear();
@@ -93,8 +86,7 @@ protected:
         EXPECT_TRUE(srv.WaitDone(5000));
     }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
-    NewsGroup State(const char* group)
-    {
+    NewsGroup State(const char* group) {
         Array<NewsGroup, unsigned int> groups;
         groups[0].SetName(group);
         NewsSearch().LoadGroupState(groups);
@@ -109,8 +101,7 @@ protected:
 
 const char kLost[] = "Connection to `127.0.0.1` lost; reopening it (";
 
-TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection)
-{
+TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection) {
     // How the first connection breaks inside ARTICLE 2.
     enum Break { Reset, Close, Pause };
     const struct {
@@ -156,8 +147,7 @@ TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection)
     }
 }
 
-TEST_F(ReconnectTest, AFourthBreakEndsTheRunWithOneErrorLine)
-{
+TEST_F(ReconnectTest, AFourthBreakEndsTheRunWithOneErrorLine) {
     FakeNntpServer srv;
     for (int i = 0; i < 4; ++i) {
         Script s = i == 0 ? UpToTheBreak()
@@ -172,7 +162,7 @@ TEST_F(ReconnectTest, AFourthBreakEndsTheRunWithOneErrorLine)
         EXPECT_EQ(log_.CountHolding(std::string(kLost) + std::to_string(i) + " of 3)."), 1)
             << log_.Dump();
     EXPECT_EQ(log_.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
-                               "reopen it: it was reopened 3 times already. The run ends."),
+                                "reopen it: it was reopened 3 times already. The run ends."),
               1);
     // The group that was not reached is not reported missing.
     EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
@@ -182,8 +172,7 @@ TEST_F(ReconnectTest, AFourthBreakEndsTheRunWithOneErrorLine)
     EXPECT_STREQ(State("t.b").name.c_str(), "t.b");  // its state is still stored
 }
 
-TEST_F(ReconnectTest, AConnectionThatCannotBeReopenedEndsTheRun)
-{
+TEST_F(ReconnectTest, AConnectionThatCannotBeReopenedEndsTheRun) {
     FakeNntpServer srv;
     srv.AddConnection(UpToTheBreak().Reset());  // a second connection is closed at once
     Run(srv);
@@ -191,15 +180,14 @@ TEST_F(ReconnectTest, AConnectionThatCannotBeReopenedEndsTheRun)
     EXPECT_EQ(Files(), std::vector<std::string>{"t.a 3.TXT"});
     EXPECT_EQ(log_.CountHolding(std::string(kLost) + "1 of 3)."), 1) << log_.Dump();
     EXPECT_EQ(log_.CountHolding("! ERROR: Lost the connection to `127.0.0.1` and could not "
-                               "reopen it: the server closed the connection. The run ends."),
+                                "reopen it: the server closed the connection. The run ends."),
               1);
     EXPECT_EQ(log_.CountHolding("Unable to connect"), 0);
     EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
 }
 
 // A stop while the article breaks off reopens nothing.
-TEST_F(ReconnectTest, AStoppedRunDoesNotReopen)
-{
+TEST_F(ReconnectTest, AStoppedRunDoesNotReopen) {
     FakeNntpServer srv;
     srv.AddConnection(UpToTheBreak().StaySilent(3000));
     ASSERT_TRUE(srv.Start()) << srv.Error();

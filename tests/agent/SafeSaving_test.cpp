@@ -34,8 +34,7 @@ struct FakeGroup {
     std::map<long, std::string> stat;
     std::map<long, std::size_t> bodyBytes;
 
-    FakeNntpServer::Handler Handler() const
-    {
+    FakeNntpServer::Handler Handler() const {
         FakeGroup g = *this;
         return [g](const std::string& line) -> std::optional<std::string> {
             if (line.empty())  // the reader's request for a further part
@@ -47,15 +46,12 @@ struct FakeGroup {
             const std::string id = "<" + std::to_string(n) + "@safe>";
             if (line.rfind("STAT ", 0) == 0) {
                 auto s = g.stat.find(n);
-                if (s != g.stat.end())
-                    return s->second;
-                if (n < g.first || n > g.last)
-                    return std::string("423 no such article\r\n");
+                if (s != g.stat.end()) return s->second;
+                if (n < g.first || n > g.last) return std::string("423 no such article\r\n");
                 return "223 " + std::to_string(n) + " " + id + "\r\n";
             }
             if (line.rfind("ARTICLE ", 0) == 0) {
-                if (n < g.first || n > g.last)
-                    return std::string("423 no such article\r\n");
+                if (n < g.first || n > g.last) return std::string("423 no such article\r\n");
                 auto b = g.bodyBytes.find(n);
                 const std::size_t size = b == g.bodyBytes.end() ? 3 : b->second;
                 return "220 " + std::to_string(n) + " " + id + "\r\nSubject: Article " +
@@ -69,16 +65,14 @@ struct FakeGroup {
 
 class SafeSavingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         services_.clock = 1700000000;
         dir_ = home_.path("news");
         ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
     }
 
     // One Download New run over t.safe; the group keeps its state between runs.
-    void Run(const FakeGroup& fg, rlim_t fileSizeLimit = RLIM_INFINITY)
-    {
+    void Run(const FakeGroup& fg, rlim_t fileSizeLimit = RLIM_INFINITY) {
         lines_.clear();
         FakeNntpServer server;
         server.AddConnection(Script().Send("200 fake\r\n").Serve(fg.Handler(), 3000));
@@ -112,22 +106,17 @@ protected:
         group_.examinedNow = 0;
     }
 
-    int Count(LogKind kind) const
-    {
+    int Count(LogKind kind) const {
         int n = 0;
-        for (const auto& l : lines_)
-            n += l.kind == kind;
+        for (const auto& l : lines_) n += l.kind == kind;
         return n;
     }
-    std::vector<std::string> Texts() const
-    {
+    std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const auto& l : lines_)
-            out.push_back(l.text);
+        for (const auto& l : lines_) out.push_back(l.text);
         return out;
     }
-    bool Saved(long n) const
-    {
+    bool Saved(long n) const {
         return platform::IsRegularFile(dir_ + "/Article " + std::to_string(n) + ".TXT");
     }
 
@@ -144,8 +133,7 @@ protected:
 
 // Article 3 cannot be written: it counts as an error, the resume point stays
 // at it, the last line says so, and the next run saves it.
-TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun)
-{
+TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun) {
     FakeGroup fg;
     fg.bodyBytes[3] = 200000;
     Run(fg, 65536);
@@ -156,7 +144,8 @@ TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun)
     EXPECT_EQ(Count(LogKind::Matched), 5) << testing::PrintToString(Texts());
     EXPECT_EQ(Count(LogKind::NotWritten), 1);
     ASSERT_GE(lines_.size(), 2u);
-    EXPECT_EQ(lines_[lines_.size() - 2].text, "= Examined a total of 5 articles from [1] news groups.");
+    EXPECT_EQ(lines_[lines_.size() - 2].text,
+              "= Examined a total of 5 articles from [1] news groups.");
     EXPECT_EQ(lines_.back().text, "! ERROR: 1 qualifying article was not written to disk.");
     EXPECT_EQ(group_.highestSeen, 3);
 
@@ -168,8 +157,7 @@ TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun)
     EXPECT_NE(lines_.back().text.find("Examined a total of 3 articles"), std::string::npos);
 }
 
-TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted)
-{
+TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted) {
     FakeGroup fg;
     fg.bodyBytes[2] = fg.bodyBytes[4] = 200000;
     Run(fg, 65536);
@@ -180,8 +168,7 @@ TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted)
 
 // A STAT reply with an impossible number does not reach the resume state:
 // the next Search New still walks the group's new articles.
-TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable)
-{
+TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable) {
     FakeGroup fg;
     fg.stat[3] = "223 -1 <x@safe> hostile\r\n";
     Run(fg);
@@ -199,13 +186,11 @@ TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable)
 
 // Leftovers of killed writes go the next time the program writes in their
 // directory; other files, and temporary files of running processes, stay.
-TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
-{
+TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite) {
     // A process id that no longer runs.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(0);
+    if (child == 0) _exit(0);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     const std::string dead = std::to_string(child);
     const std::string live = std::to_string(getppid());
@@ -215,15 +200,13 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
     const std::string kept[] = {
         ".harvox-" + live + "-0123456789ab.tmp",  // a process that runs
         ".harvox-" + dead + "-0123456789AB.tmp",  // not the program's pattern
-        ".harvox-" + dead + "-0123456789a.tmp",   ".harvox-" + dead + "-0123456789ab.tmp~",
-        "harvox-" + dead + "-0123456789ab.tmp",   ".harvox--0123456789ab.tmp",
-        ".LRU_NG.BIN.0123456789ab.tmp",           "notes.tmp",
+        ".harvox-" + dead + "-0123456789a.tmp",  ".harvox-" + dead + "-0123456789ab.tmp~",
+        "harvox-" + dead + "-0123456789ab.tmp",  ".harvox--0123456789ab.tmp",
+        ".LRU_NG.BIN.0123456789ab.tmp",          "notes.tmp",
     };
     auto plant = [&](const std::string& where) {
-        for (const auto& n : leftovers)
-            ASSERT_TRUE(WriteFileBytes(where + "/" + n, "partial"));
-        for (const auto& n : kept)
-            ASSERT_TRUE(WriteFileBytes(where + "/" + n, "keep"));
+        for (const auto& n : leftovers) ASSERT_TRUE(WriteFileBytes(where + "/" + n, "partial"));
+        for (const auto& n : kept) ASSERT_TRUE(WriteFileBytes(where + "/" + n, "keep"));
     };
     auto check = [&](const std::string& where) {
         for (const auto& n : leftovers)
@@ -260,8 +243,7 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite)
 }
 
 // A file larger than an article can be is skipped with one line, not read.
-TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle)
-{
+TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle) {
     auto article = [](std::size_t size) {
         std::string text = "Subject: s\r\n\r\n\r\n";
         return text + std::string(size - text.size(), 'w');

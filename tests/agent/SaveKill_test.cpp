@@ -29,8 +29,7 @@ namespace {
 
 // The article of round r, number i: its size varies so that kills land in
 // every part of the write.
-EMail Article(int round, int i)
-{
+EMail Article(int round, int i) {
     EMail m;
     const std::string tag = std::to_string(round) + "-" + std::to_string(i);
     m.subject = ("kill " + tag).c_str();
@@ -38,62 +37,51 @@ EMail Article(int round, int i)
     m.from = "k@kill.invalid";
     std::string body;
     const int lines = 20 + (round * 131 + i * 977) % 800;
-    for (int n = 0; n < lines; ++n)
-        body += "\r\nline " + std::to_string(n) + " of article " + tag;
+    for (int n = 0; n < lines; ++n) body += "\r\nline " + std::to_string(n) + " of article " + tag;
     m.body = body.c_str();
     return m;
 }
 
-std::string Bytes(const EMail& m)
-{
+std::string Bytes(const EMail& m) {
     std::ostringstream os;
     m.write(os);
     return os.str();
 }
 
 // A search file's content that tells whether it is whole.
-std::string Version(long n)
-{
+std::string Version(long n) {
     const std::string mark = "version " + std::to_string(n) + "\n";
     return mark + std::string(static_cast<std::size_t>(1000 + n % 5000), 'v') + "\n" + mark;
 }
 
-bool IsWholeVersion(const std::string& bytes)
-{
+bool IsWholeVersion(const std::string& bytes) {
     const std::size_t eol = bytes.find('\n');
-    if (bytes.rfind("version ", 0) != 0 || eol == std::string::npos)
-        return false;
+    if (bytes.rfind("version ", 0) != 0 || eol == std::string::npos) return false;
     return bytes == Version(std::atol(bytes.c_str() + 8));
 }
 
 // Saves until killed, or ends after `limit` rounds of writes when it is not
 // 0. On `signal`: 'r' when the writing begins, then 'w' after each write.
-[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit = 0)
-{
+[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit = 0) {
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
     groups[0].SetName("kill.group");
     auto tell = [signal](const char* what) {
-        if (write(signal, what, 1) != 1)
-            _exit(5);
+        if (write(signal, what, 1) != 1) _exit(5);
     };
     tell("r");
     for (int i = 0;; ++i) {
-        if (limit && i == limit)
-            _exit(0);
+        if (limit && i == limit) _exit(0);
         EMail m = Article(round, i);
-        const std::string name = dir + "/k" + std::to_string(round) + "-" + std::to_string(i) +
-                                 ".TXT";
-        if (!m.Save(name.c_str()))
-            _exit(2);
+        const std::string name =
+            dir + "/k" + std::to_string(round) + "-" + std::to_string(i) + ".TXT";
+        if (!m.Save(name.c_str())) _exit(2);
         tell("w");
-        if (!platform::SaveWholeFile(dir + "/run.sea", Version(round * 1000L + i),
-                                     {.mode = 0600}))
+        if (!platform::SaveWholeFile(dir + "/run.sea", Version(round * 1000L + i), {.mode = 0600}))
             _exit(3);
         tell("w");
         groups[0].highestSeen = round * 1000 + i;
-        if (!search.SaveGroupState(groups))
-            _exit(4);
+        if (!search.SaveGroupState(groups)) _exit(4);
         tell("w");
     }
 }
@@ -103,10 +91,8 @@ struct Saver {
     int pipe[2] = {-1, -1};
     pid_t pid = -1;
 
-    Saver(const std::string& dir, int round, int limit = 0)
-    {
-        if (::pipe(pipe) != 0)
-            return;
+    Saver(const std::string& dir, int round, int limit = 0) {
+        if (::pipe(pipe) != 0) return;
         pid = fork();
         if (pid == 0) {
             close(pipe[0]);
@@ -114,8 +100,7 @@ struct Saver {
         }
         close(pipe[1]);
     }
-    ~Saver()
-    {
+    ~Saver() {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -123,22 +108,19 @@ struct Saver {
         close(pipe[0]);
     }
     // Waits for the next signal; false when the child is gone.
-    bool Next()
-    {
+    bool Next() {
         char byte;
         return read(pipe[0], &byte, 1) == 1;
     }
     // Kills the child now; true when it was still running.
-    bool Kill()
-    {
+    bool Kill() {
         int status = 0;
         kill(pid, SIGKILL);
         const bool gone = waitpid(pid, &status, 0) == pid;
         pid = -1;
         return gone && WIFSIGNALED(status);
     }
-    int Wait()
-    {
+    int Wait() {
         int status = 0;
         waitpid(pid, &status, 0);
         pid = -1;
@@ -150,18 +132,15 @@ struct Saver {
 // flushes to disk cost little.
 class FastHome {
 public:
-    FastHome()
-    {
+    FastHome() {
         const char* old = std::getenv("TMPDIR");
-        if (old)
-            saved_ = old;
+        if (old) saved_ = old;
         had_ = old != nullptr;
         if (platform::IsDirectory("/dev/shm") && access("/dev/shm", W_OK) == 0)
             setenv("TMPDIR", "/dev/shm", 1);
         home_ = std::make_unique<TestHome>();
     }
-    ~FastHome()
-    {
+    ~FastHome() {
         home_.reset();
         if (had_)
             setenv("TMPDIR", saved_.c_str(), 1);
@@ -176,8 +155,7 @@ private:
     bool had_ = false;
 };
 
-TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
-{
+TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
     FastHome fast;
     TestHome& home = *fast;
     const std::string dir = home.path("news");
@@ -211,8 +189,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         Saver saver(dir, round);
         ASSERT_TRUE(saver.Next()) << "round " << round;
         const int writes = std::uniform_int_distribution<int>(0, 3)(rng);
-        for (int w = 0; w < writes; ++w)
-            ASSERT_TRUE(saver.Next()) << "round " << round;
+        for (int w = 0; w < writes; ++w) ASSERT_TRUE(saver.Next()) << "round " << round;
         roundsPastASave += writes > 0;
         usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, spanUs / 3)(rng)));
         ASSERT_TRUE(saver.Kill()) << "the saving process ended by itself in round " << round;
@@ -221,8 +198,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
         ASSERT_TRUE(platform::ListDirectory(dir, entries));
         int leftovers = 0;
         for (const auto& e : entries) {
-            if (e.name == "." || e.name == "..")
-                continue;
+            if (e.name == "." || e.name == "..") continue;
             if (platform::IsTemporaryName(e.name)) {
                 ++leftovers;
                 continue;
@@ -232,8 +208,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment)
                 ASSERT_TRUE(IsWholeVersion(bytes)) << "round " << round;
                 continue;
             }
-            if (!checked.insert(e.name).second)
-                continue;
+            if (!checked.insert(e.name).second) continue;
             int r = -1, i = -1;
             ASSERT_EQ(std::sscanf(e.name.c_str(), "k%d-%d.TXT", &r, &i), 2) << e.name;
             ASSERT_EQ(bytes, Bytes(Article(r, i))) << e.name << " is not whole";

@@ -18,30 +18,26 @@ namespace {
 
 class QuietStatus : public RfcObjectStatus {
 public:
-    int Log(const char* text, int, LogKind) override
-    {
+    int Log(const char* text, int, LogKind) override {
         lines.push_back(text);
         return 1;
     }
     std::vector<std::string> lines;
 };
 
-std::string Saved(const std::string& id)
-{
+std::string Saved(const std::string& id) {
     return "From: a@b.invalid\r\nSubject: Hello\r\nMessage-ID: " + id + "\r\n\r\n\r\nx\r\n";
 }
 
 class SavedNamesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = home_.path("news");
         ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
         status_ = new QuietStatus;
         search_.SetStatusObject(status_);
     }
-    int Save(const std::string& subject, const std::string& id)
-    {
+    int Save(const std::string& subject, const std::string& id) {
         EMail a;
         a.subject = subject.c_str();
         a.messageId = id.c_str();
@@ -49,8 +45,7 @@ protected:
         a.body = "\r\nx";
         return search_.SaveArticle(group_, dir_.c_str(), a, filter_);
     }
-    std::string Id(const std::string& name)
-    {
+    std::string Id(const std::string& name) {
         return SavedNames::StoredMessageId((dir_ + "/" + name).c_str());
     }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
@@ -65,18 +60,15 @@ protected:
 
 }  // namespace
 
-TEST_F(SavedNamesTest, ManyArticlesOfOneSubjectAndTheirRepeats)
-{
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(Save("Hello", "<" + std::to_string(i) + "@x>"), 1);
+TEST_F(SavedNamesTest, ManyArticlesOfOneSubjectAndTheirRepeats) {
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(Save("Hello", "<" + std::to_string(i) + "@x>"), 1);
     EXPECT_EQ(Files().size(), 60u);
     EXPECT_EQ(Id("Hello.TXT"), "<0@x>");
     EXPECT_EQ(Id("Hello.001.TXT"), "<1@x>");
     EXPECT_EQ(Id("Hello.059.TXT"), "<59@x>");
     // Repeats in any order are skipped and reported under the first name.
     status_->lines.clear();
-    for (int i : {59, 0, 30, 1})
-        ASSERT_EQ(Save("Hello", "<" + std::to_string(i) + "@x>"), 1);
+    for (int i : {59, 0, 30, 1}) ASSERT_EQ(Save("Hello", "<" + std::to_string(i) + "@x>"), 1);
     EXPECT_EQ(Files().size(), 60u);
     for (std::size_t k = 0; k < status_->lines.size(); k += 2) {
         EXPECT_EQ(status_->lines[k], "*** Article already downloaded (SKIPPED)");
@@ -89,8 +81,7 @@ TEST_F(SavedNamesTest, ManyArticlesOfOneSubjectAndTheirRepeats)
     EXPECT_EQ(Files().size(), 62u);
 }
 
-TEST_F(SavedNamesTest, FilesFoundInTheDirectoryCountAsTheProbeFindsThem)
-{
+TEST_F(SavedNamesTest, FilesFoundInTheDirectoryCountAsTheProbeFindsThem) {
     // A hole at .001: the probe takes the lowest free number before a later same article.
     ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.TXT", Saved("<a@x>")));
     ASSERT_TRUE(WriteFileBytes(dir_ + "/Hello.002.TXT", Saved("<b@x>")));
@@ -104,14 +95,13 @@ TEST_F(SavedNamesTest, FilesFoundInTheDirectoryCountAsTheProbeFindsThem)
     EXPECT_EQ(Files().size(), 5u);
 }
 
-TEST_F(SavedNamesTest, NamesOfOtherSubjectsAndChangesBehindTheRun)
-{
+TEST_F(SavedNamesTest, NamesOfOtherSubjectsAndChangesBehindTheRun) {
     ASSERT_EQ(Save("Hello", "<1@x>"), 1);
-    ASSERT_EQ(Save("Hello", "<2@x>"), 1);       // Hello.001.TXT
-    ASSERT_EQ(Save("Hello.002", "<o@x>"), 1);   // its own first name is Hello.002.TXT
-    ASSERT_EQ(Save("Hello", "<3@x>"), 1);       // .002 is taken: .003
+    ASSERT_EQ(Save("Hello", "<2@x>"), 1);      // Hello.001.TXT
+    ASSERT_EQ(Save("Hello.002", "<o@x>"), 1);  // its own first name is Hello.002.TXT
+    ASSERT_EQ(Save("Hello", "<3@x>"), 1);      // .002 is taken: .003
     EXPECT_EQ(Id("Hello.003.TXT"), "<3@x>");
-    ASSERT_EQ(Save("Hello", "<o@x>"), 1);       // the same article, at .002
+    ASSERT_EQ(Save("Hello", "<o@x>"), 1);  // the same article, at .002
     EXPECT_EQ(Files().size(), 4u);
 
     // A file rewritten behind the run's back is read again.
@@ -132,8 +122,7 @@ TEST_F(SavedNamesTest, NamesOfOtherSubjectsAndChangesBehindTheRun)
     EXPECT_EQ(Files().size(), 6u);
 }
 
-TEST(SavedNames, EachFileIsReadOnceForItsMessageId)
-{
+TEST(SavedNames, EachFileIsReadOnceForItsMessageId) {
     TestHome home;
     const std::string dir = home.path("news");
     ASSERT_TRUE(platform::MakeDirectory(dir, 0700));

@@ -37,9 +37,9 @@ TEST(SearchData, PlainLinesTakeQualifierAndWord) {
         {" <can contain> pear", 1, "pear"},
         {" <must NOT contain> apple", 1, "apple"},  // " not " is exact in case
         {" <Must not Contain> apple", 0, "apple"},
-        {" <must contain> ", 1, ""},                // ends with its '>' and blank
-        {" <must contain>", 1, ""},                 // ends with its '>'
-        {" <must contain> a > b", 1, "a > b"},      // only the first '>' counts
+        {" <must contain> ", 1, ""},            // ends with its '>' and blank
+        {" <must contain>", 1, ""},             // ends with its '>'
+        {" <must contain> a > b", 1, "a > b"},  // only the first '>' counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -125,7 +125,7 @@ TEST(SearchData, EnhancedLineReadsBack) {
 
 TEST(SearchData, WordListRoundTripsAwkwardWords) {
     // Words holding the display separators, blanks, digits, bytes >= 0x80.
-    const std::vector<std::string> list = {"a, b", "x)", "  two  blanks ", "12 3",
+    const std::vector<std::string> list = {"a, b",        "x)",   "  two  blanks ", "12 3",
                                            "caf\xC3\xA9", "\xFF", "tab\there"};
     EnhancedSearchData d;
     d.anyWord = 0;

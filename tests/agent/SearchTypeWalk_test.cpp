@@ -24,36 +24,29 @@ namespace {
 class CountingFilter : public EMailFilter {
 public:
     int asked = 0;
-    int Qualify(EMail&) override
-    {
+    int Qualify(EMail&) override {
         ++asked;
         return 0;
     }
 };
 
 // The group t.walk of the articles 1 to 3.
-std::optional<std::string> Answer(const std::string& line)
-{
-    if (line.empty())
-        return std::string();
-    if (line == "GROUP t.walk")
-        return std::string("211 3 1 3 t.walk\r\n");
+std::optional<std::string> Answer(const std::string& line) {
+    if (line.empty()) return std::string();
+    if (line == "GROUP t.walk") return std::string("211 3 1 3 t.walk\r\n");
     const long n = std::atol(line.c_str() + line.find(' ') + 1);
     const std::string id = "<" + std::to_string(n) + "@walk>";
-    if (n < 1 || n > 3)
-        return std::string("423 no such article\r\n");
-    if (line.rfind("STAT ", 0) == 0)
-        return "223 " + std::to_string(n) + " " + id + "\r\n";
+    if (n < 1 || n > 3) return std::string("423 no such article\r\n");
+    if (line.rfind("STAT ", 0) == 0) return "223 " + std::to_string(n) + " " + id + "\r\n";
     if (line.rfind("ARTICLE ", 0) == 0)
-        return "220 " + std::to_string(n) + " " + id + "\r\nSubject: Article " +
-               std::to_string(n) + "\r\nMessage-ID: " + id + "\r\n\r\nbody\r\n.\r\n";
+        return "220 " + std::to_string(n) + " " + id + "\r\nSubject: Article " + std::to_string(n) +
+               "\r\nMessage-ID: " + id + "\r\n\r\nbody\r\n.\r\n";
     return std::string("500 what\r\n");
 }
 
 // The table covers every type and two that lie outside 0 to 6: those walk
 // backward and ask the filter, like Search All.
-TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter)
-{
+TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter) {
     struct Case {
         int mode;
         std::vector<std::string> fetched;
@@ -63,10 +56,10 @@ TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter)
     const std::vector<std::string> forward = {"ARTICLE 2", "ARTICLE 3"};
     const std::vector<std::string> backward = {"ARTICLE 3", "ARTICLE 2", "ARTICLE 1"};
     const Case cases[] = {
-        {SearchNew, forward, 2, true},       {DownloadNew, forward, 2, false},
-        {SearchAll, backward, 1, true},      {DownloadAll, backward, 1, false},
-        {SearchRange, backward, 1, true},    {DownloadRange, backward, 1, false},
-        {LocalSearch, backward, 1, true},    {7, backward, 1, true},
+        {SearchNew, forward, 2, true},    {DownloadNew, forward, 2, false},
+        {SearchAll, backward, 1, true},   {DownloadAll, backward, 1, false},
+        {SearchRange, backward, 1, true}, {DownloadRange, backward, 1, false},
+        {LocalSearch, backward, 1, true}, {7, backward, 1, true},
         {255, backward, 1, true},
     };
     for (const Case& c : cases) {
@@ -100,8 +93,7 @@ TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter)
 
         std::vector<std::string> fetched;
         for (const std::string& l : server.Lines(0))
-            if (l.rfind("ARTICLE ", 0) == 0)
-                fetched.push_back(l);
+            if (l.rfind("ARTICLE ", 0) == 0) fetched.push_back(l);
         EXPECT_EQ(fetched, c.fetched);
         EXPECT_EQ(group.lowestSeen, c.lowestAfter);
         EXPECT_EQ(group.highestSeen, 3);
@@ -118,8 +110,7 @@ TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter)
 }
 
 // Outside 0 to 6 the table row is Search New's, but only 0 and 1 resume.
-TEST(SearchTypeWalk, ATypeOutsideTheTableDoesNotResume)
-{
+TEST(SearchTypeWalk, ATypeOutsideTheTableDoesNotResume) {
     for (int type : {-1, 7, 255, 1000}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(SearchTypeResumes(type), 0);

@@ -28,8 +28,8 @@ void Fill(Array<n_stream, unsigned int>& a, const std::vector<std::string>& item
     for (unsigned int i = 0; i < items.size(); ++i) a[i] = items[i].c_str();
 }
 
-const std::string kEnhanced = " <must contain> ENHANCE(apple, pie tin)" + std::string(29, ' ') +
-                              "\t2 5 apple7 pie tin\v+-";
+const std::string kEnhanced =
+    " <must contain> ENHANCE(apple, pie tin)" + std::string(29, ' ') + "\t2 5 apple7 pie tin\v+-";
 
 // The definition held by search-lines.sea.hex.
 ioSearchInfo LinesDefinition() {
@@ -126,8 +126,8 @@ TEST(ioSearchInfo, SavesGoldenBytes) {
     // Written whole, then renamed: nothing else is left in the directory.
     std::vector<std::string> names = DirectoryNames(home.root());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"config", "data", "empty.sea", "home",
-                                               "lines.sea", "tmp"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"config", "data", "empty.sea", "home", "lines.sea",
+                                               "tmp"}));
 }
 
 TEST(ioSearchInfo, LoadsGoldenFiles) {

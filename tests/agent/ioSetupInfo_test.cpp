@@ -231,7 +231,7 @@ TEST(ioSetupInfo, ShortAndDamagedFiles) {
         const char* what;
         std::string bytes;
         int result;
-        const char* host, *port, *user, *options, *extension;
+        const char *host, *port, *user, *options, *extension;
         int level;
     };
     // Before each load the settings hold their defaults and the logon data
@@ -241,10 +241,10 @@ TEST(ioSetupInfo, ShortAndDamagedFiles) {
         {"no magic", noMagic, 0, "localhost", "119", "old", "1--", ".TXT", 1},
         {"inside the header", good.substr(0, 30), 0, "localhost", "119", "old", "1--", ".TXT", 1},
         {"right after the header", good.substr(0, kHeaderSize), 0, "", "119", "", "", ".TXT", 1},
-        {"inside max articles", good.substr(0, at("3 400") + 3), 0, "news.example", "119", "",
-         "", ".TXT", 1},
-        {"inside message level", good.substr(0, at("3 joe") - 6), 0, "news.example", "119", "",
-         "", ".TXT", 1},
+        {"inside max articles", good.substr(0, at("3 400") + 3), 0, "news.example", "119", "", "",
+         ".TXT", 1},
+        {"inside message level", good.substr(0, at("3 joe") - 6), 0, "news.example", "119", "", "",
+         ".TXT", 1},
         {"right after the logon user", good.substr(0, at("3 joe") + 5), 0, "news.example", "119",
          "joe", "1--", ".TXT", 2},
         {"right after the extension", good.substr(0, at("4 .EML") + 6), 0, "news.example", "119",

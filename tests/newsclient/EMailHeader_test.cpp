@@ -109,7 +109,8 @@ TEST(EMailHeader, KnownNamesMatchRegardlessOfCase) {
 TEST(EMailHeader, LongHeaderLineIsReadWhole) {
     const std::string longValue(50000, 'k');
     EMailHeader h;
-    std::istringstream is("From: a@b\r\nX-Long: " + longValue + "\r\nSubject: after\r\n\r\nbody\r\n");
+    std::istringstream is("From: a@b\r\nX-Long: " + longValue +
+                          "\r\nSubject: after\r\n\r\nbody\r\n");
     EXPECT_EQ(h.read(is), 1);
     EXPECT_FALSE(is.fail());
     EXPECT_EQ(std::string(h.otherHeaders.c_str()), "X-Long: " + longValue);
@@ -229,7 +230,8 @@ TEST(EMailHeader, ExtractAddress) {
 }
 
 TEST(EMailHeader, IsAddressDelimiter) {
-    for (char c : std::string("\t\n\r ,;<>")) EXPECT_EQ(EMailHeader::IsAddressDelimiter(c), 1) << int(c);
+    for (char c : std::string("\t\n\r ,;<>"))
+        EXPECT_EQ(EMailHeader::IsAddressDelimiter(c), 1) << int(c);
     for (char c : std::string("a@.-_()\"")) EXPECT_EQ(EMailHeader::IsAddressDelimiter(c), 0) << c;
 }
 
@@ -238,14 +240,10 @@ TEST(EMailHeader, TrimLineAndAppendLine) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"  a b  ", "a b"},
-        {"x \r", "x "},
-        {"x\r\n", "x"},
-        {"x\n\r", "x\n"},     // the LFs go before the CRs
-        {"x \r\n", "x "},
-        {"\r\nx", "\r\nx"},
-        {"\tx\t", "\tx\t"},
-        {"   ", ""},
+        {"  a b  ", "a b"}, {"x \r", "x "},
+        {"x\r\n", "x"},     {"x\n\r", "x\n"},  // the LFs go before the CRs
+        {"x \r\n", "x "},   {"\r\nx", "\r\nx"},
+        {"\tx\t", "\tx\t"}, {"   ", ""},
     };
     for (const auto& c : cases) {
         zstring t(c.in);

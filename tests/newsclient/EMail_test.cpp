@@ -69,11 +69,11 @@ TEST(EMail, WhereTheTextEnds) {
         int result;
         const char* body;
     } cases[] = {
-        {"From: a@b\r\n\r\n", 1, ""},                 // ends right after the empty line
-        {"From: a@b\r\n", 0, ""},                     // no empty line: the last read fails
-        {"From: a@b\r\nSubject: lost", 1, ""},        // the last header line is lost
+        {"From: a@b\r\n\r\n", 1, ""},           // ends right after the empty line
+        {"From: a@b\r\n", 0, ""},               // no empty line: the last read fails
+        {"From: a@b\r\nSubject: lost", 1, ""},  // the last header line is lost
         {"Subject: s\r\nX: y\r\n\r\none", 1, "\r\none"},
-        {"\r\nFrom: a@b\r\n\r\nbody\r\n", 0, ""},     // a single CR first: no header
+        {"\r\nFrom: a@b\r\n\r\nbody\r\n", 0, ""},  // a single CR first: no header
         {"", 0, ""},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,7 @@ TEST(NewsGroup, ParseGroupReplyFailuresClearTheFigures) {
         const char* reply;
         int32_t code;  // replyCode afterwards (it started at 7)
     } cases[] = {
-        {"211 40 101\r\n", 211},                       // only three numbers
+        {"211 40 101\r\n", 211},  // only three numbers
         {"411 no such news group\r\n", 411},
         {"", 7},
         {"garbage", 7},
@@ -117,10 +117,8 @@ TEST(NewsGroup, ParseListLineWithMissingOrBadNumbers) {
         const char* line;
         int32_t last, first;
     } cases[] = {
-        {"misc.test 150 101\r\n", 150, 101},
-        {"misc.test 150\r\n", 150, 0},
-        {"misc.test x 101 y\r\n", 0, 0},
-        {"misc.test 150 4294967296 y\r\n", 150, 0},
+        {"misc.test 150 101\r\n", 150, 101}, {"misc.test 150\r\n", 150, 0},
+        {"misc.test x 101 y\r\n", 0, 0},     {"misc.test 150 4294967296 y\r\n", 150, 0},
         {"misc.test 150x 101 y\r\n", 0, 0},
     };
     for (const auto& c : cases) {
@@ -194,7 +192,9 @@ TEST(NewsGroup, WriteIsTheStoredRecord) {
     g.lastArticle = 99;
     std::ostringstream os;
     g.write(os);
-    const std::string expected = "\x07\0\0\0\x03\0\0\0\x05\0\0\0" "9 misc.test"s;
+    const std::string expected =
+        "\x07\0\0\0\x03\0\0\0\x05\0\0\0"
+        "9 misc.test"s;
     EXPECT_EQ(os.str(), expected);
 
     NewsGroup back;
@@ -219,11 +219,15 @@ TEST(NewsGroup, WriteKeepsNegativeAndLargeNumbersLittleEndian) {
     g.lowestSeen = -2;
     std::ostringstream os;
     g.write(os);
-    EXPECT_EQ(os.str(), "\x04\x03\x02\x01\xfe\xff\xff\xff\0\0\0\0" "0 "s);
+    EXPECT_EQ(os.str(),
+              "\x04\x03\x02\x01\xfe\xff\xff\xff\0\0\0\0"
+              "0 "s);
 }
 
 TEST(NewsGroup, ReadOfATruncatedRecordFailsTheStream) {
-    const std::string whole = "\x07\0\0\0\x03\0\0\0\x05\0\0\0" "9 misc.test"s;
+    const std::string whole =
+        "\x07\0\0\0\x03\0\0\0\x05\0\0\0"
+        "9 misc.test"s;
     for (std::size_t n : {0u, 3u, 11u, 12u, 14u, 22u}) {
         std::istringstream is(whole.substr(0, n));
         NewsGroup g;

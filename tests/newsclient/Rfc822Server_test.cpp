@@ -95,7 +95,8 @@ TEST(Rfc822Server, ConnectAcceptsAnyGreetingCodeEvenInPieces) {
 
 TEST(Rfc822Server, GreetingAfterSeveralTimeoutsIsStillAccepted) {
     FakeNntpServer server;
-    server.AddConnection(FakeNntpServer::Script().StaySilent(450).Send("200 late\r\n").StaySilent(2000));
+    server.AddConnection(
+        FakeNntpServer::Script().StaySilent(450).Send("200 late\r\n").StaySilent(2000));
     ASSERT_TRUE(server.Start()) << server.Error();
     TestClient t(server, 1);  // each greeting read waits 100 ms
     std::vector<std::string> trace;
@@ -121,9 +122,8 @@ TEST(Rfc822Server, SilentServerFailsAfterElevenGreetingReads) {
     ASSERT_EQ(t.lines.size(), 2u);
     EXPECT_EQ(t.lines[0].text, "WSAETIMEDOUT");
     EXPECT_EQ(t.lines[0].level, 4);
-    EXPECT_EQ(t.lines[1].text,
-              "Cannot connect to `127.0.0.1` port " + std::to_string(server.Port()) +
-                  ": timed out.");
+    EXPECT_EQ(t.lines[1].text, "Cannot connect to `127.0.0.1` port " +
+                                   std::to_string(server.Port()) + ": timed out.");
 }
 
 // Every failed connect says why, at a level the "Standard" messages show.
@@ -156,11 +156,12 @@ TEST(Rfc822Server, AFailedConnectLogsItsCause) {
         EXPECT_EQ(t.Connect(), 0);
         ASSERT_FALSE(t.lines.empty());
         const LoggedLine& last = t.lines.back();
-        EXPECT_EQ(last.text, "Cannot connect to `" + std::string(t.host.host.c_str()) +
-                                 "` port " + std::to_string(t.host.port) + ": " + c.cause + ".");
+        EXPECT_EQ(last.text, "Cannot connect to `" + std::string(t.host.host.c_str()) + "` port " +
+                                 std::to_string(t.host.port) + ": " + c.cause + ".");
         EXPECT_EQ(last.level, 0);
     }
-    for (int code : {10050, 10051, 10065}) EXPECT_STREQ(StdSocket::CauseText(code), "network unreachable");
+    for (int code : {10050, 10051, 10065})
+        EXPECT_STREQ(StdSocket::CauseText(code), "network unreachable");
 }
 
 TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
@@ -181,7 +182,8 @@ TEST(Rfc822Server, FailedConnectReportsTheHostAndLeavesNoProbe) {
     EXPECT_EQ(t.lines[0].text, "! ERROR: Unable to connect to `no-such-host.invalid`");
     EXPECT_EQ(t.lines[0].level, 4);
     EXPECT_EQ(t.lines[0].kind, LogKind::Error);
-    EXPECT_EQ(t.lines[1].text, "Cannot connect to `no-such-host.invalid` port 119: host not found.");
+    EXPECT_EQ(t.lines[1].text,
+              "Cannot connect to `no-such-host.invalid` port 119: host not found.");
     EXPECT_EQ(t.lines[1].level, 0);
 
     t.lines.clear();

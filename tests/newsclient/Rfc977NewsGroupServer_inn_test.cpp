@@ -172,8 +172,8 @@ TEST_F(InnClient, AReaderThatWantsEncryptionRefusesTheLogon) {
     EXPECT_EQ(c->Logon(u), 0);
     ASSERT_FALSE(lines_.empty());
     EXPECT_EQ(lines_.back().text.rfind("! ERROR: Logon refused: the server requires an encrypted "
-                                      "connection, which this program does not speak (483 ",
-                                      0),
+                                       "connection, which this program does not speak (483 ",
+                                       0),
               0u)
         << lines_.back().text;
     EXPECT_EQ(lines_.back().level, 0);

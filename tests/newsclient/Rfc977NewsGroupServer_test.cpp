@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,8 +83,7 @@ struct FakeGroup {
                 if (!g.otherwise.empty()) return g.otherwise;
                 if (g.missing.count(n) || n < g.first || n > g.last)
                     return std::string("423 no such article number\r\n");
-                return "223 " + std::to_string(n) + " <" + std::to_string(n) +
-                       "@fake> status\r\n";
+                return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@fake> status\r\n";
             }
             return std::string("500 what\r\n");
         };
@@ -213,10 +212,14 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
          [] {
              return Script()
                  .Send(kGreeting)
-                 .ExpectLine("bob").SendPieces("500 What?\r\n", 1, 1)
-                 .ExpectLine("AUTHINFO USER bob").SendPieces("381 more\r\n", 1, 1)
-                 .ExpectLine("AUTHINFO PASS pw").SendPieces("281 ok\r\n", 1, 1)
-                 .ExpectLine("SLAVE").SendPieces("202 ok\r\n", 1, 1);
+                 .ExpectLine("bob")
+                 .SendPieces("500 What?\r\n", 1, 1)
+                 .ExpectLine("AUTHINFO USER bob")
+                 .SendPieces("381 more\r\n", 1, 1)
+                 .ExpectLine("AUTHINFO PASS pw")
+                 .SendPieces("281 ok\r\n", 1, 1)
+                 .ExpectLine("SLAVE")
+                 .SendPieces("202 ok\r\n", 1, 1);
          },
          1, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\nSLAVE\r\n"},
         {"free text: password as a bare line", "bob", "pw",
@@ -239,15 +242,21 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("SLAVE", "202 ok\r\n");
          },
          1, "bob\r\nAUTHINFO USER bob\r\nHELP\r\nSLAVE\r\n"},
-        {"483 to USER: encryption required refuses before PASS", "bob", "pw",
+        {"483 to USER: encryption required refuses before PASS",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
                  .Reply("bob", "500 What?\r\n")
                  .Reply("AUTHINFO USER bob", "483 Encryption required\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\n", {encryption}},
-        {"483 to PASS refuses, no SLAVE", "bob", "pw",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\n",
+         {encryption}},
+        {"483 to PASS refuses, no SLAVE",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
@@ -255,8 +264,12 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "483 Encryption required\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n", {encryption}},
-        {"481 to PASS fails, no SLAVE", "bob", "pw",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         {encryption}},
+        {"481 to PASS fails, no SLAVE",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
@@ -264,9 +277,12 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "481 Authentication failed\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
          {"! ERROR: Logon refused by the server: 481 Authentication failed"}},
-        {"482 to PASS fails", "bob", "pw",
+        {"482 to PASS fails",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
@@ -274,9 +290,12 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "482 out of sequence\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
          {"! ERROR: Logon refused by the server: 482 out of sequence"}},
-        {"502 to PASS fails", "bob", "pw",
+        {"502 to PASS fails",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
@@ -284,19 +303,27 @@ TEST(Rfc977NewsGroupServer, LogonDialogues) {
                  .Reply("AUTHINFO USER bob", "381 more\r\n")
                  .Reply("AUTHINFO PASS pw", "502 permission denied\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\nAUTHINFO PASS pw\r\n",
          {"! ERROR: Logon refused by the server: 502 permission denied"}},
-        {"502 to USER fails before PASS", "bob", "pw",
+        {"502 to USER fails before PASS",
+         "bob",
+         "pw",
          [] {
              return Script()
                  .Send(kGreeting)
                  .Reply("bob", "500 What?\r\n")
                  .Reply("AUTHINFO USER bob", "502 no access\r\n");
          },
-         0, "bob\r\nAUTHINFO USER bob\r\n",
+         0,
+         "bob\r\nAUTHINFO USER bob\r\n",
          {"! ERROR: Logon refused by the server: 502 no access"}},
-        {"connection closed after the bare user name", "bob", "pw",
-         [] { return Script().Send(kGreeting).ExpectLine("bob").Close(); }, 0, "bob\r\n",
+        {"connection closed after the bare user name",
+         "bob",
+         "pw",
+         [] { return Script().Send(kGreeting).ExpectLine("bob").Close(); },
+         0,
+         "bob\r\n",
          {"Logon failed: the server closed the connection."}},
     };
     for (const Case& c : cases) {
@@ -334,17 +361,20 @@ TEST(Rfc977NewsGroupServer, LogonTraceNeverShowsThePassword) {
         EXPECT_EQ(l.text.find("Zq7!x"), std::string::npos) << l.text;
         EXPECT_EQ(l.level, l.text.rfind("SOCKET: ", 0) == 0 ? 1 : 0) << l.text;
     }
-    EXPECT_EQ(TextsOf(run.lines).back(), "! ERROR: Logon refused by the server: 481 ******** is wrong");
+    EXPECT_EQ(TextsOf(run.lines).back(),
+              "! ERROR: Logon refused by the server: 481 ******** is wrong");
     StdLogger plain;
     std::string file = ReadFileBytes(plain.FileName());
     EXPECT_NE(file.find("AUTHINFO PASS ********"), std::string::npos);
     EXPECT_EQ(file.find("Zq7!x"), std::string::npos);
     EXPECT_NE(run.received.find("AUTHINFO PASS Zq7!x\r\n"), std::string::npos);
 
-    LogonRun bare = RunLogon(
-        Script().Send(kGreeting).Reply("bob", "Password?\r\n").Reply("Zq7!x", "ok\r\n").Reply(
-            "SLAVE", "202 ok\r\n"),
-        "bob", "Zq7!x", 1);
+    LogonRun bare = RunLogon(Script()
+                                 .Send(kGreeting)
+                                 .Reply("bob", "Password?\r\n")
+                                 .Reply("Zq7!x", "ok\r\n")
+                                 .Reply("SLAVE", "202 ok\r\n"),
+                             "bob", "Zq7!x", 1);
     EXPECT_EQ(bare.result, 1);
     texts = TextsOf(bare.lines);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "SOCKET: StdSocket::Send(RESULT) ********  "),
@@ -382,8 +412,9 @@ TEST(Rfc977NewsGroupServer, AnEchoSplitAnywhereIsMaskedWhole) {
                                 "bob", "Zq7!x", 1, kPatientSecondMs);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(RecordingStatus::Starting(
-                      run.lines, "SOCKET: StdSocket::Receive(RESULT) 481 AUTHINFO PASS ******** "
-                                 "rejected  ")
+                      run.lines,
+                      "SOCKET: StdSocket::Receive(RESULT) 481 AUTHINFO PASS ******** "
+                      "rejected  ")
                       .size(),
                   1u);
         StdLogger plain;
@@ -498,8 +529,10 @@ TEST(Rfc977NewsGroupServer, FirstArticleStartsWhereTheWalkBegins) {
             EXPECT_EQ(ok, c.firstStats.empty() ? 0 : 1);
             EXPECT_STREQ(th.messageId.c_str(), "");
             EXPECT_EQ(th.done, 0);
-            if (c.firstStats.empty()) EXPECT_TRUE(t.lines.empty());
-            else EXPECT_EQ(t.lines.at(1).text, "Starting at " + c.firstStats[0] + ".");
+            if (c.firstStats.empty())
+                EXPECT_TRUE(t.lines.empty());
+            else
+                EXPECT_EQ(t.lines.at(1).text, "Starting at " + c.firstStats[0] + ".");
         }
         server.WaitDone(3000);
         std::vector<std::string> stats;
@@ -561,8 +594,8 @@ TEST(Rfc977NewsGroupServer, WalkErrorLimits) {
 // one bad reply: it is logged once and the walk goes on with the next number.
 TEST(Rfc977NewsGroupServer, WalkTakesOnlyNumbersOfTheAnnouncedRange) {
     const char* hostile[] = {
-        "223 -1 <x@fake> status\r\n",          "223 0 <x@fake> status\r\n",
-        "223 11 <x@fake> outside\r\n",         "223 2147483648 <x@fake> too big\r\n",
+        "223 -1 <x@fake> status\r\n",           "223 0 <x@fake> status\r\n",
+        "223 11 <x@fake> outside\r\n",          "223 2147483648 <x@fake> too big\r\n",
         "223 99999999999999 <x@fake> huge\r\n", "223 -2147483649 <x@fake> status\r\n",
         "223 4 <x@fake> below the range\r\n",
     };
@@ -691,9 +724,12 @@ TEST(Rfc977NewsGroupServer, ReadArticleGathersTheReplyHoweverItArrives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script s = Script().Send(kGreeting).ExpectLine("ARTICLE 5");
-        if (std::string(c.name) == "every byte") s.SendPieces(kReply, 1, 0);
-        else if (std::string(c.name) == "slow trickle") s.SendPieces(kReply, 16, 15);
-        else s.SendSplitAt(kReply, c.cuts, 40);
+        if (std::string(c.name) == "every byte")
+            s.SendPieces(kReply, 1, 0);
+        else if (std::string(c.name) == "slow trickle")
+            s.SendPieces(kReply, 16, 15);
+        else
+            s.SendSplitAt(kReply, c.cuts, 40);
         ReadRun run = RunRead(std::move(s));
         EXPECT_EQ(run.result, 1);
         EXPECT_EQ(run.text, kText);
@@ -708,7 +744,8 @@ TEST(Rfc977NewsGroupServer, ReadArticleGathersTheReplyHoweverItArrives) {
 }
 
 TEST(Rfc977NewsGroupServer, ReadArticleRefusalsAndBadReplies) {
-    ReadRun refused = RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", "430 No such article\r\n"));
+    ReadRun refused =
+        RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", "430 No such article\r\n"));
     EXPECT_EQ(refused.result, 0);
     EXPECT_EQ(TextsOf(refused.lines),
               (std::vector<std::string>{"! ERROR: Server reports No such article   (430)."}));
@@ -847,7 +884,8 @@ TEST(Rfc977NewsGroupServer, StopWhileReadingGivesAbortedAfterACompleteText) {
     EXPECT_EQ(run.thunk.done, 0);
     EXPECT_EQ(TextsOf(run.lines), (std::vector<std::string>{"Harvox Aborted."}));
 
-    ReadRun before = RunRead(Script().Send(kGreeting), [](TestClient& t) { t.status->stopAfter = 1; });
+    ReadRun before =
+        RunRead(Script().Send(kGreeting), [](TestClient& t) { t.status->stopAfter = 1; });
     EXPECT_EQ(before.result, 0);
     EXPECT_EQ(before.received, "");
     EXPECT_EQ(before.text, std::string(1, '\0'));
@@ -882,9 +920,9 @@ TEST(Rfc977NewsGroupServer, FetchArticleParsesCountsAndReports) {
     t.lines.clear();
     th.number = 6;
     EXPECT_EQ(t.client.FetchArticle(g, article, th), 0);
-    EXPECT_EQ(TextsOf(t.lines), (std::vector<std::string>{
-                                    "! ERROR: Server reports no such article   (430).",
-                                    "! ERROR: On thunk 6"}));
+    EXPECT_EQ(TextsOf(t.lines),
+              (std::vector<std::string>{"! ERROR: Server reports no such article   (430).",
+                                        "! ERROR: On thunk 6"}));
     EXPECT_EQ(t.lines[1].level, 1);
 
     t.lines.clear();
@@ -946,9 +984,9 @@ TEST(Rfc977NewsGroupServer, ServerTextEchoingThePasswordIsMasked) {
     ArticleThunk th;
     th.position = 1;
     EXPECT_EQ(t.client.LocateArticle(g, th, 1), 1);
-    EXPECT_EQ(TextsOf(t.lines), (std::vector<std::string>{
-                                    "! ERROR: Server reports ******** rejected   (503).",
-                                    "Located Article #2"}));
+    EXPECT_EQ(TextsOf(t.lines),
+              (std::vector<std::string>{"! ERROR: Server reports ******** rejected   (503).",
+                                        "Located Article #2"}));
 }
 
 // Each reply the client reports, from the walk and from the article

@@ -45,7 +45,8 @@ void ExpectRoundTrip(EMail& m, const std::string& path) {
     };
     for (const auto& f : fields)
         EXPECT_EQ(std::string(f.loaded.c_str()), std::string(f.saved.c_str()))
-            << f.name << " of\n" << ReadFileBytes(path);
+            << f.name << " of\n"
+            << ReadFileBytes(path);
     // The duplicate test reads the header alone.
     EMailHeader header;
     ASSERT_EQ(header.Load(path.c_str()), 1);
@@ -79,16 +80,16 @@ private:
         case 1:
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             break;
-        default:
-            break;
+        default: break;
         }
         return name;
     }
 
     // Words, blanks and TABs; now and then a long run or a colon.
     std::string Text(int maxWords) {
-        static const char* const words[] = {"hello", "a:b", "<id@x>", "  ", "\t", "x", "Re:",
-                                            ".", "..", "caf\xc3\xa9", "\xe9t\xe9", "#"};
+        static const char* const words[] = {"hello", "a:b",         "<id@x>",    "  ",
+                                            "\t",    "x",           "Re:",       ".",
+                                            "..",    "caf\xc3\xa9", "\xe9t\xe9", "#"};
         std::string out;
         const int n = Pick(0, maxWords);
         for (int i = 0; i < n; ++i) {
@@ -100,11 +101,11 @@ private:
     }
 
     std::string HeaderLine() {
-        static const char* const known[] = {"Path:", "From:", "To:", "Newsgroups:", "Subject:",
-                                            "Date:", "Message-ID:", "Content-Type:",
-                                            "MIME-Version:", "Mime-Version:"};
-        static const char* const other[] = {"X-Foo:", "References:", "Organization:", "Lines:",
-                                            "Subject-Line:", "X:"};
+        static const char* const known[] = {
+            "Path:", "From:",       "To:",           "Newsgroups:",   "Subject:",
+            "Date:", "Message-ID:", "Content-Type:", "MIME-Version:", "Mime-Version:"};
+        static const char* const other[] = {
+            "X-Foo:", "References:", "Organization:", "Lines:", "Subject-Line:", "X:"};
         switch (Pick(0, 9)) {
         case 0:  // a continuation, often of blanks and TABs only
             return "\t" + (Chance(50) ? std::string(static_cast<std::size_t>(Pick(0, 3)),
@@ -116,8 +117,7 @@ private:
         case 2:  // no colon at all
             return Chance(20) ? std::string(static_cast<std::size_t>(Pick(1, 4)), ' ') : Text(4);
         case 3:
-        case 4:
-            return other[Pick(0, 5)] + std::string(Chance(80) ? " " : "") + Text(5);
+        case 4: return other[Pick(0, 5)] + std::string(Chance(80) ? " " : "") + Text(5);
         default: {  // a known name, sometimes with an empty value
             std::string line = Cased(known[Pick(0, 9)]);
             if (Chance(25)) return line + std::string(static_cast<std::size_t>(Pick(0, 3)), ' ');

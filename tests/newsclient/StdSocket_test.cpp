@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <netinet/in.h>
@@ -15,8 +15,8 @@
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
-#include "tests/support/TestResolver.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/TestResolver.h"
 
 namespace {
 
@@ -166,9 +166,11 @@ TEST(StdSocket, ClosedConnectionEndsTransactLineAndBreaksTheConnection) {
 
 TEST(StdSocket, TimeoutInsideAReplyBreaksTheConnection) {
     FakeNntpServer server;
-    server.AddConnection(
-        FakeNntpServer::Script().ExpectLine("STAT 1").Send("223 1 <a").StaySilent(1500).Send(
-            "> late\r\n"));
+    server.AddConnection(FakeNntpServer::Script()
+                             .ExpectLine("STAT 1")
+                             .Send("223 1 <a")
+                             .StaySilent(1500)
+                             .Send("> late\r\n"));
     ASSERT_TRUE(server.Start()) << server.Error();
     Connected c(server);
     zstring cmd = "STAT 1\r\n";
@@ -198,7 +200,8 @@ TEST(StdSocket, ReceiveHandsOutAtMostSizeBytes) {
 
 TEST(StdSocket, NulBytesBecomeBlanksInsteadOfCuttingTheText) {
     FakeNntpServer server;
-    server.AddConnection(FakeNntpServer::Script().Send(std::string("ab\0cd\r\n", 7)).StaySilent(2000));
+    server.AddConnection(
+        FakeNntpServer::Script().Send(std::string("ab\0cd\r\n", 7)).StaySilent(2000));
     ASSERT_TRUE(server.Start()) << server.Error();
     Connected c(server, false);
     zstring line;
@@ -309,7 +312,8 @@ TEST(StdSocket, DestructorClosesTheConnection) {
 
 TEST(StdSocket, PromptWithoutLineEndIsTakenAsTheReply) {
     FakeNntpServer server;
-    server.AddConnection(FakeNntpServer::Script().ExpectLine("bob").Send("Password: ").StaySilent(3000));
+    server.AddConnection(
+        FakeNntpServer::Script().ExpectLine("bob").Send("Password: ").StaySilent(3000));
     ASSERT_TRUE(server.Start()) << server.Error();
     Connected c(server, false);
     zstring cmd = "bob\r\n";

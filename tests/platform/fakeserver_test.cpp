@@ -95,7 +95,8 @@ TEST(FakeNntpServer, RecordsTheExactDialogue) {
     EXPECT_TRUE(srv.WaitDone(2000));
     EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
     EXPECT_EQ(srv.Received(0), "AUTHINFO USER bob\r\nAUTHINFO PASS secret\r\nQUIT\r\n");
-    EXPECT_EQ(srv.Lines(0), (std::vector<std::string>{"AUTHINFO USER bob", "AUTHINFO PASS secret", "QUIT"}));
+    EXPECT_EQ(srv.Lines(0),
+              (std::vector<std::string>{"AUTHINFO USER bob", "AUTHINFO PASS secret", "QUIT"}));
     EXPECT_TRUE(srv.ClientClosed(0));
 }
 
@@ -129,10 +130,12 @@ TEST(FakeNntpServer, SilenceStillRecords) {
 
 TEST(FakeNntpServer, ServesLinesByHandler) {
     FakeNntpServer srv;
-    srv.AddConnection(Script().Send("200 ok\r\n").Serve([](const std::string& line) -> std::optional<std::string> {
-        if (line == "QUIT") return std::nullopt;
-        return "223 " + line.substr(5) + " <id> status\r\n";
-    }));
+    srv.AddConnection(Script()
+                          .Send("200 ok\r\n")
+                          .Serve([](const std::string& line) -> std::optional<std::string> {
+                              if (line == "QUIT") return std::nullopt;
+                              return "223 " + line.substr(5) + " <id> status\r\n";
+                          }));
     ASSERT_TRUE(srv.Start()) << srv.Error();
     RawClient c(srv.Port());
     EXPECT_EQ(c.Read(8, 2000), "200 ok\r\n");
@@ -143,7 +146,8 @@ TEST(FakeNntpServer, ServesLinesByHandler) {
 }
 
 TEST(FakeNntpServer, SendsHugeLinesNulBytesAndCutPieces) {
-    const std::string huge = "220 1 <a>\r\n" + std::string(3 << 20, 'x') + std::string("\0\0y", 3) + "\r\n.\r\n";
+    const std::string huge =
+        "220 1 <a>\r\n" + std::string(3 << 20, 'x') + std::string("\0\0y", 3) + "\r\n.\r\n";
     FakeNntpServer srv;
     srv.AddConnection(Script().Send(huge).SendSplitAt("abc\r\n.\r\n", {4, 6}, 20).Close());
     ASSERT_TRUE(srv.Start()) << srv.Error();

@@ -81,8 +81,7 @@ TEST(FileSystem, ListDirectoryDescribesEachEntryWithoutFollowingLinks) {
 
     std::vector<platform::FileEntry> entries;
     ASSERT_TRUE(platform::ListDirectory(dir, entries));
-    ASSERT_EQ(Names(entries),
-              (std::vector<std::string>{".", "..", "fifo", "file", "link", "sub"}));
+    ASSERT_EQ(Names(entries), (std::vector<std::string>{".", "..", "fifo", "file", "link", "sub"}));
     const auto& fifo = entries[2];
     const auto& file = entries[3];
     const auto& link = entries[4];
@@ -396,17 +395,42 @@ TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
         {"new file", None, false, {.mode = 0600}, NoFault, true, false},
         {"replaced", File, false, {.mode = 0640}, NoFault, true, false},
         {"replaced whole", File, true, {.mode = 0600}, NoFault, true, false},
-        {"replaced, not synced", File, false, {.mode = 0600, .syncToDisk = false}, NoFault, true,
+        {"replaced, not synced",
+         File,
+         false,
+         {.mode = 0600, .syncToDisk = false},
+         NoFault,
+         true,
          false},
-        {"new, never replacing", None, true, {.mode = 0600, .replace = false}, NoFault, true,
+        {"new, never replacing",
+         None,
+         true,
+         {.mode = 0600, .replace = false},
+         NoFault,
+         true,
          false},
-        {"kept, never replacing", File, false, {.mode = 0600, .replace = false}, NoFault, false,
+        {"kept, never replacing",
+         File,
+         false,
+         {.mode = 0600, .replace = false},
+         NoFault,
+         false,
          true},
-        {"kept whole, never replacing", File, true, {.replace = false, .syncToDisk = false},
-         NoFault, false, true},
+        {"kept whole, never replacing",
+         File,
+         true,
+         {.replace = false, .syncToDisk = false},
+         NoFault,
+         false,
+         true},
         {"write fails", File, false, {.mode = 0600}, WriteFails, false, false},
-        {"write fails, never replacing", None, false, {.mode = 0600, .replace = false},
-         WriteFails, false, false},
+        {"write fails, never replacing",
+         None,
+         false,
+         {.mode = 0600, .replace = false},
+         WriteFails,
+         false,
+         false},
         {"a directory is not replaced", Directory, false, {.mode = 0600}, NoFault, false, false},
         {"no such directory", None, false, {.mode = 0600}, NoSuchDirectory, false, false},
         {"no such directory, whole", None, true, {.mode = 0600}, NoSuchDirectory, false, false},
@@ -527,19 +551,14 @@ TEST(FileSystem, ReadPrivateFileTakesOnlyAnExactPrivateFileOfThisUser) {
         const char* bytes = c.change == Shorter ? "1234567" : "123456789";
         unsigned int mode = c.change == GroupBits ? 0640 : c.change == OtherBits ? 0604 : 0600;
         switch (c.change) {
-        case Missing:
-            break;
+        case Missing: break;
         case Shorter:
         case Longer:
             ASSERT_TRUE(WriteFileBytes(path, bytes));
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
             break;
-        case Link:
-            ASSERT_EQ(::symlink(good.c_str(), path.c_str()), 0);
-            break;
-        case Dir:
-            ASSERT_TRUE(platform::MakeDirectory(path, 0700));
-            break;
+        case Link: ASSERT_EQ(::symlink(good.c_str(), path.c_str()), 0); break;
+        case Dir: ASSERT_TRUE(platform::MakeDirectory(path, 0700)); break;
         default:
             ASSERT_EQ(::rename(good.c_str(), path.c_str()), 0);
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -564,8 +583,8 @@ TEST(FileSystem, IsPrivateDirectoryRefusesLinksFilesAndSharedDirectories) {
         unsigned int mode;  // 0: not made as a directory
         bool isPrivate;
     } cases[] = {
-        {"own", 0700, true},  {"readable", 0755, true}, {"group", 0770, false},
-        {"other", 0703, false}, {"file", 0, false},     {"link", 0, false},
+        {"own", 0700, true},    {"readable", 0755, true}, {"group", 0770, false},
+        {"other", 0703, false}, {"file", 0, false},       {"link", 0, false},
         {"missing", 0, false},
     };
     ASSERT_TRUE(WriteFileBytes(h.path("file"), "x"));

@@ -58,7 +58,8 @@ long EnvNumber(const std::string& dir, const std::string& key) {
     std::ifstream in(dir + "/env");
     std::string line;
     while (std::getline(in, line))
-        if (line.compare(0, key.size() + 1, key + "=") == 0) return std::stol(line.substr(key.size() + 1));
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return std::stol(line.substr(key.size() + 1));
     return -1;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-#include <cstdlib>
 #include "tests/support/TestHome.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 TEST(TestHome, SetsPrivateDirectories) {
     std::string before = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -14,15 +14,16 @@ TEST(TestHome, SetsPrivateDirectories) {
     EXPECT_EQ(std::string(std::getenv("HOME") ? std::getenv("HOME") : ""), before);
 }
 
-#include <thread>
 #include "platform/WindowServices.h"
 #include "tests/support/FakeWindowServices.h"
+#include <thread>
 
 TEST(WindowServices, PostedWorkRunsInOrderOnDrain) {
     FakeWindowServices fake;
     std::vector<int> order;
     std::thread t([&] {
-        for (int i = 0; i < 100; ++i) platform::Services().PostToGui([&order, i] { order.push_back(i); });
+        for (int i = 0; i < 100; ++i)
+            platform::Services().PostToGui([&order, i] { order.push_back(i); });
     });
     t.join();
     EXPECT_TRUE(order.empty());

@@ -2,10 +2,10 @@
 // the program keeps the user's own files fails.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +42,8 @@ struct ChildRun {
 
 // This test program once more, running `test` (a disabled one) with `roots`
 // as the user's own.
-ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots, const std::string& outFile) {
+ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots,
+                        const std::string& outFile) {
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + test,
                                      "--gtest_also_run_disabled_tests"};
     std::vector<std::string> env;
@@ -73,8 +74,7 @@ ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots, const st
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return run;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) {}
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.output = ReadFileBytes(outFile);
     return run;
@@ -189,7 +189,8 @@ TEST(OwnHomeForEachTest, FailsATestThatWritesTheUsersFilesOnly) {
     EXPECT_FALSE(IsDirectory(user.tmpdir + "/harvox-" + Uid()));
     EXPECT_FALSE(IsDirectory(user.configHome + "/harvox"));
 
-    ChildRun bad = RunThisProgram("TestHomeChild.DISABLED_WritesTheUsersLog", user, h.path("bad.out"));
+    ChildRun bad =
+        RunThisProgram("TestHomeChild.DISABLED_WritesTheUsersLog", user, h.path("bad.out"));
     EXPECT_EQ(bad.status, 1) << bad.output;
     EXPECT_NE(bad.output.find("created " + user.tmpdir + "/harvox-" + Uid() + "/StdLog.Log"),
               std::string::npos)
@@ -210,8 +211,7 @@ TEST(OtherWriters, AreProgramsOfOtherBuildsWithTheSamePlaces) {
                                     "XDG_DATA_HOME=" + roots.dataHome, "HOME=" + roots.home};
     std::string seconds = "30";
     std::string program = other;
-    char* argv[] = {program.data(),
-                    seconds.data(), nullptr};
+    char* argv[] = {program.data(), seconds.data(), nullptr};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

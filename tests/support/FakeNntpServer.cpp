@@ -205,8 +205,8 @@ void FakeNntpServer::AcceptLoop() {
 
 void FakeNntpServer::Problem(size_t index, size_t step, const std::string& what) {
     std::lock_guard<std::mutex> lock(mu_);
-    problems_.push_back("connection " + std::to_string(index) + " step " + std::to_string(step) + ": " +
-                        what);
+    problems_.push_back("connection " + std::to_string(index) + " step " + std::to_string(step) +
+                        ": " + what);
 }
 
 void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
@@ -222,7 +222,9 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
             auto now = Clock::now();
             if (now >= deadline_) return Io::Stopped;
             if (now >= until) return Io::Timeout;
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(until, deadline_) - now).count();
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(until, deadline_) - now)
+                    .count();
             short ev = static_cast<short>((eof ? 0 : POLLIN) | (forWrite ? POLLOUT : 0));
             pollfd p[2] = {{fd, ev, 0}, {wakeFds_[0], POLLIN, 0}};
             int r = poll(p, 2, static_cast<int>(left));
@@ -328,20 +330,20 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
             }
             break;
         }
-        case Script::Kind::Silent:
-            pause(Clock::now() + std::chrono::milliseconds(step.ms));
-            break;
+        case Script::Kind::Silent: pause(Clock::now() + std::chrono::milliseconds(step.ms)); break;
         case Script::Kind::Expect:
         case Script::Kind::Read: {
             std::string line;
             Got g = getLine(limit(step.ms), line);
             if (g == Got::Line) {
                 if (step.kind == Script::Kind::Expect && line != step.bytes)
-                    Problem(index, stepNo, "expected " + Shown(step.bytes) + ", got " + Shown(line));
+                    Problem(index, stepNo,
+                            "expected " + Shown(step.bytes) + ", got " + Shown(line));
             } else if (g != Got::Stopped) {
                 std::string what = step.kind == Script::Kind::Expect ? Shown(step.bytes) : "a line";
                 Problem(index, stepNo,
-                        (g == Got::Timeout ? "no line in time, expected " : "client closed, expected ") +
+                        (g == Got::Timeout ? "no line in time, expected "
+                                           : "client closed, expected ") +
                             what + (pending.empty() ? "" : " (partial " + Shown(pending) + ")"));
                 finished = g == Got::Timeout;
             }
@@ -351,7 +353,8 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
             for (;;) {
                 std::string line;
                 if (getLine(limit(step.ms), line) != Got::Line) break;
-                std::optional<std::string> answer = step.handler ? step.handler(line) : std::nullopt;
+                std::optional<std::string> answer =
+                    step.handler ? step.handler(line) : std::nullopt;
                 if (!answer) {
                     finished = true;
                     break;
@@ -381,7 +384,8 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
             addr.sin_port = htons(static_cast<uint16_t>(step.ms));
             if (up < 0 || inet_pton(AF_INET, step.bytes.c_str(), &addr.sin_addr) != 1 ||
                 connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-                Problem(index, stepNo, "cannot reach " + step.bytes + ":" + std::to_string(step.ms));
+                Problem(index, stepNo,
+                        "cannot reach " + step.bytes + ":" + std::to_string(step.ms));
                 if (up >= 0) close(up);
                 finished = true;
                 break;
@@ -444,8 +448,7 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
     while (!finished && !eof && !stopped) pause(deadline_);
     // What the client sent before a stop is still recorded.
     if (!eof)
-        while (readSome()) {
-        }
+        while (readSome()) {}
     close(fd);
     std::lock_guard<std::mutex> lock(mu_);
     conns_[index]->done = true;
@@ -454,9 +457,9 @@ void FakeNntpServer::RunConnection(size_t index, int fd, Script script) {
 
 bool FakeNntpServer::WaitForConnections(size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                        [&] { return conns_.size() >= count || stopping_; }) &&
-           conns_.size() >= count;
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return conns_.size() >= count || stopping_;
+    }) && conns_.size() >= count;
 }
 
 bool FakeNntpServer::WaitDone(int timeoutMs) {
@@ -467,9 +470,9 @@ bool FakeNntpServer::WaitDone(int timeoutMs) {
             if (!conns_[i]->done) return false;
         return true;
     };
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                        [&] { return allDone() || stopping_; }) &&
-           allDone();
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return allDone() || stopping_;
+    }) && allDone();
 }
 
 size_t FakeNntpServer::Connections() const {

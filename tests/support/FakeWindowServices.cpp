@@ -10,8 +10,8 @@ int FakeWindowServices::MessageBox(const std::string& caption, const std::string
         boxAnswers.pop_front();
         return a;
     }
-    bool yesNo = buttons == platform::MsgButtons::YesNo ||
-                 buttons == platform::MsgButtons::YesNoCancel;
+    bool yesNo =
+        buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel;
     return yesNo ? platform::mrNo : platform::mrOk;
 }
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +24,11 @@ namespace {
 
 std::atomic<unsigned> g_counter{0};
 
-bool HasLineBreak(const std::string& s) {
-    return s.find_first_of("\r\n") != std::string::npos;
-}
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 bool ValidGroupName(const std::string& name) {
-    if (name.empty() || name.size() > 200 || name.front() == '.' || name.back() == '.') return false;
+    if (name.empty() || name.size() > 200 || name.front() == '.' || name.back() == '.')
+        return false;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
                   c == '-' || c == '_';
@@ -66,7 +65,8 @@ bool ValidHeaders(const InnArticle& a, std::string& error) {
             return false;
         }
     for (const auto& [name, value] : a.headers)
-        if (name.empty() || name.find_first_of(": \t\r\n") != std::string::npos || HasLineBreak(value)) {
+        if (name.empty() || name.find_first_of(": \t\r\n") != std::string::npos ||
+            HasLineBreak(value)) {
             error = "bad header \"" + name + "\"";
             return false;
         }
@@ -137,8 +137,8 @@ bool InnServer::Load(const std::string& stateDir) {
         size_t eq = line.find('=');
         if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    for (const char* key : {"host", "port", "auth_port", "user", "password", "peer_host", "innconf",
-                            "ctlinnd"}) {
+    for (const char* key :
+         {"host", "port", "auth_port", "user", "password", "peer_host", "innconf", "ctlinnd"}) {
         if (kv[key].empty()) {
             error_ = "INN2 state " + envPath + " lacks \"" + key + "\"";
             return false;
@@ -195,7 +195,8 @@ std::string InnServer::DateNow() {
 std::string InnServer::MakeBody(size_t bytes, const std::string& seed) {
     std::string out;
     out.reserve(bytes + 80);
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    static const char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
     for (size_t n = 0; out.size() < bytes; ++n) {
         std::string line = (n % 16 == 15 ? "." : "") + seed + " " + std::to_string(n) + " ";
         for (size_t i = 0; line.size() < 72; ++i)
@@ -215,8 +216,9 @@ std::string InnServer::BuildArticle(const std::string& group, InnArticle& a) {
     if (a.newsgroups.empty()) a.newsgroups = group;
 
     std::vector<std::pair<std::string, std::string>> hs = {
-        {"Path", "harvox-seed!not-for-mail"}, {"From", a.from},           {"Newsgroups", a.newsgroups},
-        {"Subject", a.subject},               {"Message-ID", a.messageId}, {"Date", a.date}};
+        {"Path", "harvox-seed!not-for-mail"}, {"From", a.from},
+        {"Newsgroups", a.newsgroups},         {"Subject", a.subject},
+        {"Message-ID", a.messageId},          {"Date", a.date}};
     for (const auto& [name, value] : a.headers) {
         bool replaced = false;
         for (auto& h : hs) {
@@ -295,8 +297,7 @@ bool InnServer::RunCtlinnd(const std::vector<std::string>& args) {
     }
     close(pipefd[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         std::string cmd;

@@ -20,11 +20,11 @@
 class NntpTestClient;
 
 struct InnArticle {
-    std::string subject{};    // "" -> "Test article"
-    std::string from{};       // "" -> "Tester <tester@test.invalid>"
-    std::string messageId{};  // "" -> a new unique one (see InnServer::NewMessageId)
-    std::string date{};       // "" -> now (innd refuses old dates)
-    std::string newsgroups{}; // "" -> the group posted to
+    std::string subject{};     // "" -> "Test article"
+    std::string from{};        // "" -> "Tester <tester@test.invalid>"
+    std::string messageId{};   // "" -> a new unique one (see InnServer::NewMessageId)
+    std::string date{};        // "" -> now (innd refuses old dates)
+    std::string newsgroups{};  // "" -> the group posted to
     // Further header lines, in order, as name and value.
     std::vector<std::pair<std::string, std::string>> headers{};
     // Body with LF or CR LF line ends; lines starting with "." are sent

@@ -25,8 +25,7 @@ void ProcessQtEvents(int ms) {
         return;
     }
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Under LeakSanitizer: the font library keeps a cache it never frees.

@@ -18,8 +18,10 @@ public:
         ::tzset();
     }
     ~ZoneGuard() {
-        if (had_) ::setenv("TZ", saved_.c_str(), 1);
-        else ::unsetenv("TZ");
+        if (had_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     ZoneGuard(const ZoneGuard&) = delete;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,8 +34,10 @@ TestHome::TestHome() {
 
 TestHome::~TestHome() {
     for (int i = 0; i < 4; ++i) {
-        if (had_[i]) ::setenv(kVars[i], saved_[i].c_str(), 1);
-        else ::unsetenv(kVars[i]);
+        if (had_[i])
+            ::setenv(kVars[i], saved_[i].c_str(), 1);
+        else
+            ::unsetenv(kVars[i]);
     }
     std::error_code ec;
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
@@ -102,10 +104,10 @@ std::map<std::string, PlaceWatch::Entry> PlaceWatch::Scan() const {
     auto add = [&out](const std::string& path) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) return false;
-        out[path] = Entry{static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_ino),
-                          static_cast<std::uint64_t>(st.st_size),
-                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                              st.st_mtim.tv_nsec};
+        out[path] =
+            Entry{static_cast<unsigned>(st.st_mode), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::uint64_t>(st.st_size),
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
         return S_ISDIR(st.st_mode);
     };
     for (const std::string& place : places_) {
@@ -156,10 +158,14 @@ EnvRoots RootsOf(const std::string& procDir) {
         const size_t eq = var.find('=');
         if (eq != std::string::npos && eq + 1 < var.size() && var[eq + 1] == '/') {
             const std::string name = var.substr(0, eq), value = var.substr(eq + 1);
-            if (name == "TMPDIR") r.tmpdir = value;
-            else if (name == "XDG_CONFIG_HOME") r.configHome = value;
-            else if (name == "XDG_DATA_HOME") r.dataHome = value;
-            else if (name == "HOME") r.home = value;
+            if (name == "TMPDIR")
+                r.tmpdir = value;
+            else if (name == "XDG_CONFIG_HOME")
+                r.configHome = value;
+            else if (name == "XDG_DATA_HOME")
+                r.dataHome = value;
+            else if (name == "HOME")
+                r.home = value;
         }
         i = end + 1;
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +14,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QKeyEvent>
 
 #include <dirent.h>
 
@@ -106,7 +106,8 @@ inline bool RunIsOver(FakeWindowServices& services, THarvoxLog& activity) {
 }
 
 inline bool WaitForRunEnd(FakeWindowServices& services, THarvoxLog& activity, int seconds = 90) {
-    return WaitUntil(services, [&] { return RunIsOver(services, activity); }, seconds);
+    return WaitUntil(
+        services, [&] { return RunIsOver(services, activity); }, seconds);
 }
 
 // The names of the files in a directory, sorted.
@@ -131,7 +132,8 @@ inline std::string HeaderValue(const std::string& file, const std::string& name)
         std::size_t end = bytes.find("\r\n", at);
         if (end == std::string::npos) end = bytes.size();
         if (end == at) break;  // the empty line after the header
-        if (bytes.compare(at, key.size(), key) == 0) return bytes.substr(at + key.size(), end - at - key.size());
+        if (bytes.compare(at, key.size(), key) == 0)
+            return bytes.substr(at + key.size(), end - at - key.size());
         at = end + 2;
     }
     return "";
@@ -140,7 +142,8 @@ inline std::string HeaderValue(const std::string& file, const std::string& name)
 // The Message-IDs of the articles saved in a directory, sorted.
 inline std::vector<std::string> SavedMessageIds(const std::string& dir) {
     std::vector<std::string> ids;
-    for (const std::string& name : FilesIn(dir)) ids.push_back(HeaderValue(dir + "/" + name, "Message-ID"));
+    for (const std::string& name : FilesIn(dir))
+        ids.push_back(HeaderValue(dir + "/" + name, "Message-ID"));
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -168,18 +171,22 @@ inline bool PickGroup(FakeWindowServices& services, THXI01& main, TNGSelect& pic
     main.TabbedNotebook1->setCurrentIndex(1);
     main.btnNGAdd->click();
     auto settled = [&] { return !picker.Core().LoaderRunning() && services.posted.Pending() == 0; };
-    if (!WaitUntil(services, [&] { return picker.isVisible() && settled(); }, 30)) {
+    if (!WaitUntil(
+            services, [&] { return picker.isVisible() && settled(); }, 30)) {
         why = "the picker did not open and settle";
         return false;
     }
     TypeInto(picker.ebMatch, key);
     picker.btnLookupKeyNow->click();
-    if (!WaitUntil(services, [&] { return settled() && Contains(Lines(picker.lbNewsGroups), group); }, 30)) {
+    if (!WaitUntil(
+            services, [&] { return settled() && Contains(Lines(picker.lbNewsGroups), group); },
+            30)) {
         why = "the look-up of " + key + " did not list " + group;
         return false;
     }
     const std::vector<std::string> listed = Lines(picker.lbNewsGroups);
-    const int row = static_cast<int>(std::find(listed.begin(), listed.end(), group) - listed.begin());
+    const int row =
+        static_cast<int>(std::find(listed.begin(), listed.end(), group) - listed.begin());
     picker.lbNewsGroups->setCurrentRow(row);
     picker.btnSelect->click();
     picker.btnDone->click();

@@ -28,7 +28,10 @@ TEST(EnhancedSearchCore, StoreBuildsTheExactWordListPart) {
     const StoreCase cases[] = {
         {"one word", {"apple"}, 1, 0, Part("apple", "1 5 apple", "+-")},
         {"a phrase", {"apple pie"}, 1, 0, Part("apple pie", "1 9 apple pie", "+-")},
-        {"several, all", {"apple", "pie tin"}, 0, 0,
+        {"several, all",
+         {"apple", "pie tin"},
+         0,
+         0,
          Part("apple, pie tin", "2 5 apple7 pie tin", "--")},
         {"words in words", {"apple"}, 1, 1, Part("apple", "1 5 apple", "++")},
         {"empty list", {}, 1, 0, ""},
@@ -60,10 +63,13 @@ TEST(EnhancedSearchCore, LoadTakesTheTextApart) {
     const LoadCase cases[] = {
         {"plain word", "apple", {"apple"}, 1, 0, ""},
         {"plain phrase", "apple pie", {"apple pie"}, 1, 0, ""},
-        {"word-list part", Part("apple, pie tin", "2 5 apple7 pie tin", "-+"),
-         {"apple", "pie tin"}, 0, 1, ""},
-        {"whole enhanced line", " <must not contain> " + Part("x", "1 1 x", "--"), {"x"}, 0, 0,
+        {"word-list part",
+         Part("apple, pie tin", "2 5 apple7 pie tin", "-+"),
+         {"apple", "pie tin"},
+         0,
+         1,
          ""},
+        {"whole enhanced line", " <must not contain> " + Part("x", "1 1 x", "--"), {"x"}, 0, 0, ""},
         {"plain line", " <must contain> apple", {"apple"}, 1, 0, ""},
         {"list without words", bad, {}, 1, 0, bad},
     };
@@ -137,11 +143,8 @@ TEST(EnhancedSearchCore, AddWordButton) {
         const char* editAfter;
         int beeps;
     } cases[] = {
-        {"", 0, "", 0},
-        {"apple", 1, "", 0},
-        {"apple pie", 1, "", 0},
-        {"a\tb", 0, "a\tb", 1},
-        {"a\vb", 0, "a\vb", 1},
+        {"", 0, "", 0},         {"apple", 1, "", 0},    {"apple pie", 1, "", 0},
+        {"a\tb", 0, "a\tb", 1}, {"a\vb", 0, "a\vb", 1},
     };
     for (const Case& c : cases) {
         services.beeps = 0;

@@ -37,8 +37,7 @@ public:
     RunWindowInputs GetRunInputs() override {
         RunWindowInputs in;
         for (const std::string& g : groups) in.groups[in.groups.Count()] = g.c_str();
-        for (const std::string& f : filterLines)
-            in.filterLines[in.filterLines.Count()] = f.c_str();
+        for (const std::string& f : filterLines) in.filterLines[in.filterLines.Count()] = f.c_str();
         in.searchType = searchType;
         in.maxArticles = maxArticles.c_str();
         return in;

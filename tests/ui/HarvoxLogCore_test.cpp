@@ -69,7 +69,7 @@ struct KindCase {
     LogKind kind;
     HarvoxLogCore::Counter counter;  // CounterCount: none changes
     std::uint32_t value;
-    const char* status;              // nullptr: unchanged (colons)
+    const char* status;  // nullptr: unchanged (colons)
 };
 
 TEST_F(HarvoxLogCoreTest, EachKindHasItsEffect) {
@@ -80,14 +80,14 @@ TEST_F(HarvoxLogCoreTest, EachKindHasItsEffect) {
          " Rejecting..."},
         {"* MATCHED   article <m@x>", LogKind::Matched, HarvoxLogCore::Qualified, 1,
          " Matching..."},
-        {"! ERROR: Server reports no such article (423).", LogKind::Error, HarvoxLogCore::Errors,
+        {"! ERROR: Server reports no such article (423).", LogKind::Error, HarvoxLogCore::Errors, 1,
+         " Error..."},
+        {"! ERROR: Article x was not written to disk!", LogKind::NotWritten, HarvoxLogCore::Errors,
          1, " Error..."},
-        {"! ERROR: Article x was not written to disk!", LogKind::NotWritten,
-         HarvoxLogCore::Errors, 1, " Error..."},
-        {"*** Article already downloaded (SKIPPED)", LogKind::Skipped, HarvoxLogCore::Duplicates,
-         1, " Skipping..."},
-        {"Listing package # 3 contains # 120", LogKind::ListPackage, HarvoxLogCore::Qualified,
-         120, " Copying..."},
+        {"*** Article already downloaded (SKIPPED)", LogKind::Skipped, HarvoxLogCore::Duplicates, 1,
+         " Skipping..."},
+        {"Listing package # 3 contains # 120", LogKind::ListPackage, HarvoxLogCore::Qualified, 120,
+         " Copying..."},
         {"Listing package # 4 contains # 99999999999", LogKind::ListPackage,
          HarvoxLogCore::Qualified, 4294967295u, " Copying..."},
         {"Listing package # 5 contains # -7", LogKind::ListPackage, HarvoxLogCore::Qualified, 0,
@@ -101,8 +101,8 @@ TEST_F(HarvoxLogCoreTest, EachKindHasItsEffect) {
         // Texts of other lines change nothing: a Subject or a server buffer.
         {"*** \"Harvox Deactivated. * MATCHED (SKIPPED).TXT\"", LogKind::Plain,
          HarvoxLogCore::CounterCount, 0, nullptr},
-        {"Harvox Activated ! ERROR ===== x =====", LogKind::Plain, HarvoxLogCore::CounterCount,
-         0, nullptr},
+        {"Harvox Activated ! ERROR ===== x =====", LogKind::Plain, HarvoxLogCore::CounterCount, 0,
+         nullptr},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -204,15 +204,14 @@ TEST_F(HarvoxLogCoreTest, RunStartAndRunEnds) {
 
 TEST_F(HarvoxLogCoreTest, CounterAndClockFormats) {
     const std::pair<std::uint32_t, const char*> counters[] = {
-        {0, "000000"},       {42, "000042"},        {999999, "999999"},
+        {0, "000000"},       {42, "000042"},      {999999, "999999"},
         {1000000, "+00000"}, {1234567, "+34567"}, {4294967295u, "+67295"}};
     for (const auto& [value, text] : counters)
         EXPECT_STREQ(HarvoxLogCore::FormatCounter(value).c_str(), text) << value;
 
     const std::pair<long long, const char*> clocks[] = {
-        {0, "00:00:00"},     {65, "00:01:05"},      {3600, "01:00:00"},
-        {359999, "99:59:59"}, {360000, "**:00:00"}, {360307, "**:05:07"},
-        {-1, "00:00:00"},    {-90000, "00:00:00"}};
+        {0, "00:00:00"},      {65, "00:01:05"},     {3600, "01:00:00"}, {359999, "99:59:59"},
+        {360000, "**:00:00"}, {360307, "**:05:07"}, {-1, "00:00:00"},   {-90000, "00:00:00"}};
     for (const auto& [seconds, text] : clocks)
         EXPECT_STREQ(HarvoxLogCore::FormatClock(seconds).c_str(), text) << seconds;
 

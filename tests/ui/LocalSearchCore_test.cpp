@@ -126,7 +126,8 @@ TEST_F(LocalSearchCoreTest, DoubleClickOpensOnlyResultFiles) {
     EXPECT_NE(services.boxes[2].text.find(outside_ + "/secret.TXT"), std::string::npos);
     for (const auto& box : services.boxes)
         EXPECT_NE(box.text.find("Only regular files inside the result directory are opened."),
-                  std::string::npos) << box.text;
+                  std::string::npos)
+            << box.text;
 
     services.openSucceeds = false;
     EXPECT_EQ(core.DoubleClick(dir_ + "/plain.TXT"), 0);

@@ -20,15 +20,12 @@ TEST(LogonCore, SetLogonReadsTheOptionsText) {
         bool showLogon;
         bool box;
     } cases[] = {
-        {"1++", "joe", true, true, false},
-        {"1+-", "joe", true, false, false},
-        {"1-+", "joe", false, false, true},   // capture without logon
-        {"1--", "joe", false, false, false},
-        {"", "joe", false, false, false},
-        {"1+", "joe", true, false, false},    // two characters: capture off
-        {"1", "joe", false, false, false},
-        {"1+x", "joe", true, false, false},   // only '+' is on
-        {"1++", "   ", true, false, true},    // a blank user cannot capture
+        {"1++", "joe", true, true, false},   {"1+-", "joe", true, false, false},
+        {"1-+", "joe", false, false, true},  // capture without logon
+        {"1--", "joe", false, false, false}, {"", "joe", false, false, false},
+        {"1+", "joe", true, false, false},  // two characters: capture off
+        {"1", "joe", false, false, false},   {"1+x", "joe", true, false, false},  // only '+' is on
+        {"1++", "   ", true, false, true},  // a blank user cannot capture
         {"1++", "", true, false, true},
     };
     for (const Case& c : cases) {

@@ -39,8 +39,7 @@ const char kList[] =
     "comp.lang.c 0000000100 0000000001 y\r\n"
     ".\r\n";
 
-const std::vector<std::string> kJobs = {"comp.jobs.offered", "misc.jobs.resumes",
-                                        "alt.jobsearch"};
+const std::vector<std::string> kJobs = {"comp.jobs.offered", "misc.jobs.resumes", "alt.jobsearch"};
 
 std::string ListPath() { return NewsSearch::GroupListPath().c_str(); }
 
@@ -109,8 +108,8 @@ TEST_F(NGSelectCoreTest, ANewListOfTheSameDayIsListedAgain) {
     same_size.replace(same_size.find("misc.jobs.resumes"), 17, "misc.jobs.wanted_");
     WriteList(same_size, Noon() + 60);
     Activate(core);
-    EXPECT_EQ(view_.names,
-              (std::vector<std::string>{"comp.jobs.offered", "misc.jobs.wanted_", "alt.jobsearch"}));
+    EXPECT_EQ(view_.names, (std::vector<std::string>{"comp.jobs.offered", "misc.jobs.wanted_",
+                                                     "alt.jobsearch"}));
 
     WriteList(same_size + "sci.jobs 1 1 y\r\n", Noon() + 60);
     Activate(core);
@@ -182,8 +181,7 @@ TEST_F(NGSelectCoreTest, NoListFile) {
 // the new key's groups.
 TEST_F(NGSelectCoreTest, LookupNowWhileListingDropsTheOldLoader) {
     std::string big = "\n";
-    for (int i = 0; i < 60000; ++i)
-        big += "alt.jobs.group" + std::to_string(i) + " 10 1 y\r\n";
+    for (int i = 0; i < 60000; ++i) big += "alt.jobs.group" + std::to_string(i) + " 10 1 y\r\n";
     big += "comp.lang.c 100 1 y\r\n.\r\n";
     WriteList(big, Noon());
 

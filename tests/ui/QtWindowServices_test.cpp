@@ -63,9 +63,9 @@ TEST(QtWindowServices, MessageBoxShowsCaptionTextButtonsAndAnswers) {
                 box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->standardButtons()};
         box->button(QMessageBox::No)->click();
     });
-    const int answer = services.MessageBox("Warning", "A search operation is running. <b>",
-                                           platform::MsgButtons::YesNo,
-                                           platform::MsgIcon::Warning, true);
+    const int answer =
+        services.MessageBox("Warning", "A search operation is running. <b>",
+                            platform::MsgButtons::YesNo, platform::MsgIcon::Warning, true);
     EXPECT_EQ(answer, platform::mrNo);
     EXPECT_EQ(seen.title, "Warning");
     EXPECT_EQ(seen.text, "A search operation is running. <b>");

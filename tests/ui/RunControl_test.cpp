@@ -97,7 +97,7 @@ struct StartCase {
     const char* port;  // "closed": a loopback port nobody listens on
     int groups, filters, type;
     bool running;
-    const char* box;   // the NOTICE box, or nullptr when the checks pass
+    const char* box;  // the NOTICE box, or nullptr when the checks pass
 };
 
 TEST_F(RunControlTest, StartChecksInOrderWithTheirBoxes) {
@@ -251,8 +251,8 @@ TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
         ASSERT_EQ(services_.boxes.size(), 1u);
         EXPECT_EQ(services_.boxes[0].caption, "NOTICE");
         EXPECT_EQ(services_.boxes[0].text, "Cannot start Harvox: the result directory \"" +
-                                              c.directory + "\" cannot be used: " + c.reason +
-                                              ".");
+                                               c.directory + "\" cannot be used: " + c.reason +
+                                               ".");
         EXPECT_EQ(IsAgentRunning(), 0);
     }
     EXPECT_EQ(srv.Connections(), 0u);
@@ -439,7 +439,7 @@ TEST_F(RunControlTest, StopDuringScheduledRunKeepsControlsOffUntilTheRunEnds) {
     EXPECT_TRUE(main_.agentStates.empty());
     core_.Tick();
     EXPECT_TRUE(core_.stopEnabled);  // the run goes on
-    AgentRunning = 0;               // ... and ends
+    AgentRunning = 0;                // ... and ends
     core_.Tick();
     EXPECT_EQ(main_.agentStates, std::vector<int>{2});
     EXPECT_FALSE(core_.stopEnabled);

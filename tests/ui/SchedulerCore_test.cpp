@@ -40,12 +40,10 @@ TEST(SchedulerCore, SetScheduleShowsTheTwelveHourClock) {
         const char* shownMinute;
         bool pm;
     } cases[] = {
-        {0, 5, "12", "05", false},   // 12 AM is midnight
-        {9, 7, " 9", "07", false},
-        {11, 59, "11", "59", false},
+        {0, 5, "12", "05", false},  // 12 AM is midnight
+        {9, 7, " 9", "07", false},  {11, 59, "11", "59", false},
         {12, 30, "12", "30", true},  // 12 PM is noon
-        {15, 30, " 3", "30", true},
-        {23, 0, "11", "00", true},
+        {15, 30, " 3", "30", true}, {23, 0, "11", "00", true},
     };
     for (const Case& c : cases) {
         ScheduledExecutionInfo schedule;
@@ -106,9 +104,9 @@ TEST(SchedulerCore, DayHour) {
         bool pm;
         int expected;
     } cases[] = {
-        {12, false, 0}, {12, true, 12}, {0, false, 0},   {0, true, 12},  {1, false, 1},
-        {1, true, 13},  {11, true, 23}, {15, false, 15}, {15, true, 15}, {24, false, 12},
-        {-3, false, 0},
+        {12, false, 0}, {12, true, 12},  {0, false, 0},  {0, true, 12},
+        {1, false, 1},  {1, true, 13},   {11, true, 23}, {15, false, 15},
+        {15, true, 15}, {24, false, 12}, {-3, false, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SchedulerCore::DayHour(c.hour, c.pm), c.expected) << c.hour << " " << c.pm;
@@ -122,20 +120,13 @@ TEST(SchedulerCore, HourEditCorrections) {
         bool pm;
         int rewritten;
     } cases[] = {
-        {"7", true, "7", false, 0},
-        {"15", false, " 3", true, 1},
-        {"24", false, " 0", true, 1},
-        {"99", false, " 0", true, 1},
-        {"007", true, " 7", false, 1},
-        {"12", true, "12", true, 0},    // a typed 12 keeps the choice
-        {"12", false, "12", false, 0},
-        {"1", true, "1", true, 0},      // on its way to 12
-        {"01", true, "01", false, 0},
-        {"11", true, "11", false, 0},
-        {"0", true, "0", false, 0},
-        {"-2", true, " 0", false, 1},
-        {"", true, "", false, 0},
-        {"x", true, "x", false, 0},
+        {"7", true, "7", false, 0},    {"15", false, " 3", true, 1},
+        {"24", false, " 0", true, 1},  {"99", false, " 0", true, 1},
+        {"007", true, " 7", false, 1}, {"12", true, "12", true, 0},  // a typed 12 keeps the choice
+        {"12", false, "12", false, 0}, {"1", true, "1", true, 0},    // on its way to 12
+        {"01", true, "01", false, 0},  {"11", true, "11", false, 0},
+        {"0", true, "0", false, 0},    {"-2", true, " 0", false, 1},
+        {"", true, "", false, 0},      {"x", true, "x", false, 0},
     };
     for (const Case& c : cases) {
         SchedulerDialogState state;
@@ -167,9 +158,8 @@ TEST(SchedulerCore, MinuteEditCorrections) {
         const char* shown;
         int rewritten;
     } cases[] = {
-        {"5", "5", 0},    {"59", "59", 0},  {"60", "00", 1}, {"007", "07", 1},
-        {"075", "00", 1}, {"-1", "00", 1},  {"ab", "ab", 0}, {"abc", "00", 1},
-        {"", "", 0},
+        {"5", "5", 0},   {"59", "59", 0}, {"60", "00", 1},  {"007", "07", 1}, {"075", "00", 1},
+        {"-1", "00", 1}, {"ab", "ab", 0}, {"abc", "00", 1}, {"", "", 0},
     };
     for (const Case& c : cases) {
         SchedulerDialogState state;
@@ -301,7 +291,7 @@ TEST(SchedulerCore, ListButtons) {
     SchedulerDialogState state;
     SchedulerCore::AddSearchFile(state, "/d/jobs.sea");
     SchedulerCore::AddSearchFile(state, "/d/jobs.sea");  // twice is allowed
-    SchedulerCore::AddSearchFile(state, "");              // the open dialog was cancelled
+    SchedulerCore::AddSearchFile(state, "");             // the open dialog was cancelled
     SchedulerCore::AddSearchFile(state, "/e/more.sea");
     ASSERT_EQ(state.searches.lines.size(), 3u);
     EXPECT_EQ(state.searches.lines[0], "jobs.sea\t/d/");

@@ -240,7 +240,8 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     activity().btnSearchNow->click();
     EXPECT_TRUE(local.isVisible());  // shown at the start, once
     ASSERT_TRUE(WaitForRunEnd(services_, activity())) << BoxesSince(services_, 0);
-    ASSERT_TRUE(WaitUntil(services_, [&] { return local.lbLocalFiles->count() == 5; }, 10));
+    ASSERT_TRUE(WaitUntil(
+        services_, [&] { return local.lbLocalFiles->count() == 5; }, 10));
     std::vector<std::string> listed = Lines(local.lbLocalFiles);
     std::vector<std::string> expected;
     for (const std::string& name : all) expected.push_back(results + "/" + name);
@@ -291,8 +292,7 @@ TEST_F(EndToEnd, FirstStartListPickFilterSearchSearchNewLocalResultsQuitAndStart
     // The groups' resume state came back too: the next Search New goes on
     // from the last article seen before the quit.
     Posted latest;
-    ASSERT_TRUE(PostArticles(inn, group, word, "Kiwi news", {true}, serial, latest))
-        << inn.Error();
+    ASSERT_TRUE(PostArticles(inn, group, word, "Kiwi news", {true}, serial, latest)) << inn.Error();
     main().btnSearchNow->click();
     EXPECT_EQ(activity().btnSearchNow->text().toStdString(), "Search New");
     activity().btnSearchNow->click();
@@ -320,9 +320,11 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     ASSERT_TRUE(inn.Ok()) << inn.Error();
     int serialA = 0, serialB = 0;
     Posted plums, figs, plumsInB;
-    ASSERT_TRUE(PostArticles(inn, groupA, "harvoxplum", "Plum", {true, false, true}, serialA, plums))
+    ASSERT_TRUE(
+        PostArticles(inn, groupA, "harvoxplum", "Plum", {true, false, true}, serialA, plums))
         << inn.Error();
-    ASSERT_TRUE(PostArticles(inn, groupB, "harvoxfig", "Fig", {true}, serialB, figs)) << inn.Error();
+    ASSERT_TRUE(PostArticles(inn, groupB, "harvoxfig", "Fig", {true}, serialB, figs))
+        << inn.Error();
     ASSERT_TRUE(PostArticles(inn, groupB, "harvoxplum", "Fig", {true}, serialB, plumsInB))
         << inn.Error();
 
@@ -382,11 +384,15 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     // A scheduled run is over: its lines taken, the schedule armed again for
     // the file, due one interval from now.
     auto scheduledRunOver = [&](unsigned int nextFile) {
-        return WaitUntil(services_, [&] {
-            return !IsAgentRunning() && activity().Core().QueuedCount() == 0 &&
-                   activity().Core().idle == 1 && schedule.state == ScheduledExecutionInfo::Armed &&
-                   schedule.fileIndex == nextFile && schedule.nextRun > services_.clock;
-        }, 90);
+        return WaitUntil(
+            services_,
+            [&] {
+                return !IsAgentRunning() && activity().Core().QueuedCount() == 0 &&
+                       activity().Core().idle == 1 &&
+                       schedule.state == ScheduledExecutionInfo::Armed &&
+                       schedule.fileIndex == nextFile && schedule.nextRun > services_.clock;
+            },
+            90);
     };
     auto countdownShown = [&] {
         ProcessQtEvents(300);
@@ -418,7 +424,8 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 1);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupB});
     EXPECT_EQ(Lines(main().lbSearchFilter), std::vector<std::string>{" <must contain> harvoxfig"});
-    EXPECT_EQ(FilesIn(results), (std::vector<std::string>{"Fig 1.TXT", "Plum 1.TXT", "Plum 3.TXT"}));
+    EXPECT_EQ(FilesIn(results),
+              (std::vector<std::string>{"Fig 1.TXT", "Plum 1.TXT", "Plum 3.TXT"}));
     countdownShown();
 
     // Back to the first: nothing newer in its group, nothing saved.
@@ -426,7 +433,8 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services_, 0);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedA), 2);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupA});
-    EXPECT_EQ(FilesIn(results), (std::vector<std::string>{"Fig 1.TXT", "Plum 1.TXT", "Plum 3.TXT"}));
+    EXPECT_EQ(FilesIn(results),
+              (std::vector<std::string>{"Fig 1.TXT", "Plum 1.TXT", "Plum 3.TXT"}));
     countdownShown();
     EXPECT_TRUE(services_.boxes.empty()) << BoxesSince(services_, 0);
 
@@ -459,7 +467,8 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     const std::vector<std::string> searched = {"demo.jobs.offered", "demo.jobs.wanted",
                                                "demo.jobs.contract"};
     std::vector<std::string> all = searched;
-    for (const char* g : {"demo.jobs.discuss", "demo.recipes", "demo.jobs.europe", "misc.jobs.misc"})
+    for (const char* g :
+         {"demo.jobs.discuss", "demo.recipes", "demo.jobs.europe", "misc.jobs.misc"})
         all.push_back(g);
     for (const std::string& g : all) inn.CreateGroup(g);  // may be there from an earlier run
     inn = InnServer();

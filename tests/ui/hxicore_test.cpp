@@ -69,7 +69,10 @@ protected:
 };
 
 TEST(HXIListHelpers, DisplayFormOfPaths) {
-    struct { const char* path; const char* shown; } cases[] = {
+    struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
         {"/home/u/jobs.sea", "jobs.sea\t/home/u/"},
         {"/jobs.sea", "jobs.sea\t/"},
         {"jobs.sea", "jobs.sea"},
@@ -113,9 +116,12 @@ TEST(HXIListHelpers, DeleteSelectedKeepsASelection) {
 }
 
 TEST_F(HXICoreTest, SearchTypeTable) {
-    struct { int type; bool maximum, local, filter; } rows[] = {
-        {0, false, false, true}, {1, false, false, false}, {2, false, false, true},
-        {3, false, false, false}, {4, true, false, true},  {5, true, false, false},
+    struct {
+        int type;
+        bool maximum, local, filter;
+    } rows[] = {
+        {0, false, false, true},  {1, false, false, false}, {2, false, false, true},
+        {3, false, false, false}, {4, true, false, true},   {5, true, false, false},
         {6, false, true, true},
     };
     for (auto& r : rows) {
@@ -280,7 +286,11 @@ TEST_F(HXICoreTest, AddGroupNeedsTheGroupList) {
 }
 
 TEST_F(HXICoreTest, AddRefusalsAndPhraseWarning) {
-    struct { const char* qualifier; const char* words; const char* text; } cases[] = {
+    struct {
+        const char* qualifier;
+        const char* words;
+        const char* text;
+    } cases[] = {
         {"", "word", "Please select a qualifier."},
         {"must contain", "", "Please enter in a word or phrase."},
     };
@@ -391,9 +401,12 @@ TEST_F(HXICoreTest, FileMenuRefusesWhileStopIsEnabled) {
     core_.SaveSearch1Click();
     core_.DeleteSearch1Click();
     ASSERT_EQ(services_.boxes.size(), 3u);
-    EXPECT_EQ(services_.boxes[0].text, "Unable to load search file while search operation is scheduled.");
-    EXPECT_EQ(services_.boxes[1].text, "Unable to save search file while search operation is scheduled.");
-    EXPECT_EQ(services_.boxes[2].text, "Unable to delete search file while search operation is scheduled.");
+    EXPECT_EQ(services_.boxes[0].text,
+              "Unable to load search file while search operation is scheduled.");
+    EXPECT_EQ(services_.boxes[1].text,
+              "Unable to save search file while search operation is scheduled.");
+    EXPECT_EQ(services_.boxes[2].text,
+              "Unable to delete search file while search operation is scheduled.");
     for (auto& b : services_.boxes) EXPECT_EQ(b.caption, "Notice");
     EXPECT_EQ(services_.openAnswers.size(), 1u);
 }
@@ -498,7 +511,8 @@ TEST_F(HXICoreTest, SchedulerWithoutSearchFiles) {
     links_.schedulerAnswer = 1;
     core_.btnSearchSchedulerClick();
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, "Unable to run Scheduler: No search-files in search-file list.");
+    EXPECT_EQ(services_.boxes[0].text,
+              "Unable to run Scheduler: No search-files in search-file list.");
     EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), 0);  // stored before the dialog
 }
 

@@ -18,8 +18,7 @@
 
 namespace {
 
-std::string Article(const std::string& from, const std::string& subject,
-                    const std::string& date) {
+std::string Article(const std::string& from, const std::string& subject, const std::string& date) {
     return "Path: news.example!not-for-mail\r\nFrom: " + from +
            "\r\nNewsgroups: misc.jobs.offered\r\nSubject: " + subject + "\r\nDate: " + date +
            "\r\nMessage-ID: <" + subject.substr(0, 3) + "@example.org>\r\n\r\n\r\nBody.\r\n";
@@ -31,12 +30,12 @@ protected:
         QtTestApp();
         dir_ = home_.path("NEWS");
         ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
-        ASSERT_TRUE(WriteFileBytes(dir_ + "/Welder wanted.TXT",
-                                   Article("Ann <ann@example.org>", "Welder wanted",
-                                           "Fri, 14 Jun 2024 10:15:00 +0000")));
-        ASSERT_TRUE(WriteFileBytes(dir_ + "/Cook wanted.TXT",
-                                   Article("Bob <bob@example.org>", "Cook wanted",
-                                           "Sat, 15 Jun 2024 08:00:00 +0000")));
+        ASSERT_TRUE(WriteFileBytes(
+            dir_ + "/Welder wanted.TXT",
+            Article("Ann <ann@example.org>", "Welder wanted", "Fri, 14 Jun 2024 10:15:00 +0000")));
+        ASSERT_TRUE(WriteFileBytes(
+            dir_ + "/Cook wanted.TXT",
+            Article("Bob <bob@example.org>", "Cook wanted", "Sat, 15 Jun 2024 08:00:00 +0000")));
         ASSERT_TRUE(WriteFileBytes(home_.path("outside.TXT"),
                                    Article("Eve <eve@example.org>", "Outside", "x")));
         ASSERT_EQ(::symlink(home_.path("outside.TXT").c_str(), (dir_ + "/link.TXT").c_str()), 0);
@@ -69,9 +68,9 @@ TEST_F(LocalSearchFormTest, ShowsTheHeaderOfTheSelectedArticleAndOpensIt) {
     ASSERT_EQ(window.lbLocalFiles->count(), 3);
     EXPECT_EQ(window.lbLocalFiles->item(0)->text().toStdString(), dir_ + "/Welder wanted.TXT");
     EXPECT_EQ(window.lbLocalFiles->currentRow(), 0);
-    EXPECT_EQ(Fields(window), (std::vector<std::string>{"Ann <ann@example.org>",
-                                                        "Fri, 14 Jun 2024 10:15:00 +0000",
-                                                        "Welder wanted"}));
+    EXPECT_EQ(Fields(window),
+              (std::vector<std::string>{"Ann <ann@example.org>", "Fri, 14 Jun 2024 10:15:00 +0000",
+                                        "Welder wanted"}));
 
     window.lbLocalFiles->setCurrentRow(1);
     const std::vector<std::string> cook = {"Bob <bob@example.org>",

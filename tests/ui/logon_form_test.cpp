@@ -58,7 +58,7 @@ TEST_F(LogonFormTest, CreationFollowsTheStoredOptions) {
         {"1-+", "alice", false, false, true},  // capture without logon
         {"1++", "   ", true, false, true},     // a blank user id
         {"", "alice", false, false, false},
-        {"1+", "alice", true, false, false},   // a missing character counts as '-'
+        {"1+", "alice", true, false, false},  // a missing character counts as '-'
         {"1x+", "alice", false, false, true},
     };
     for (const Case& c : cases) {

@@ -70,9 +70,9 @@ TEST_F(SchedulerFormTest, CreatedWithItsComponentsAndAnIdleDefault) {
     THarvSchedulerForm form;
     EXPECT_EQ(form.objectName(), "HarvSchedulerForm");
     EXPECT_EQ(form.windowTitle(), "Harvox Search Scheduler");
-    for (const char* name : {"dtStartDate", "ebHour", "ebMin", "ckAM", "ckPM",
-                             "ebIntervalInMinutes", "lbSearches", "Button1", "Button2",
-                             "btnEmpty", "btnOkay", "btnHelp", "btnCancel"})
+    for (const char* name :
+         {"dtStartDate", "ebHour", "ebMin", "ckAM", "ckPM", "ebIntervalInMinutes", "lbSearches",
+          "Button1", "Button2", "btnEmpty", "btnOkay", "btnHelp", "btnCancel"})
         EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(form.Button1->text(), "+");
     EXPECT_EQ(form.Button2->text(), "-");
@@ -129,8 +129,8 @@ TEST_F(SchedulerFormTest, ShowsAScheduleAndTakesItBackUnchanged) {
     EXPECT_EQ(back.StartTime(), schedule.nextRun);
     EXPECT_EQ(back.nextRun, schedule.nextRun);
     EXPECT_EQ(back.interval, 45);
-    EXPECT_EQ(Paths(back), (std::vector<std::string>{"/home/ann/searches/jobs.sea",
-                                                     "/srv/cars.sea"}));
+    EXPECT_EQ(Paths(back),
+              (std::vector<std::string>{"/home/ann/searches/jobs.sea", "/srv/cars.sea"}));
     EXPECT_EQ(back.state, ScheduledExecutionInfo::Armed);
     EXPECT_EQ(back.fileIndex, 0u);
 
@@ -146,8 +146,8 @@ TEST_F(SchedulerFormTest, UserEditsOfHourAndMinuteAreCorrected) {
         const char* shown;
         bool pm;
     } hours[] = {
-        {"7", "7", false}, {"15", " 3", true}, {"24", " 0", true}, {"007", " 7", false},
-        {"23", "11", true},
+        {"7", "7", false},    {"15", " 3", true}, {"24", " 0", true},
+        {"007", " 7", false}, {"23", "11", true},
     };
     for (const Case& c : hours) {
         Type(form.ebHour, c.typed);
@@ -188,8 +188,7 @@ TEST_F(SchedulerFormTest, PlusMinusAndEmptyEditTheList) {
 
     form.lbSearches->setCurrentRow(2);
     form.Button2->click();
-    EXPECT_EQ(Items(form.lbSearches),
-              (std::vector<std::string>{"jobs.sea\t/d/", "jobs.sea\t/d/"}));
+    EXPECT_EQ(Items(form.lbSearches), (std::vector<std::string>{"jobs.sea\t/d/", "jobs.sea\t/d/"}));
     EXPECT_EQ(form.lbSearches->currentRow(), 1);  // the new last item
 
     form.lbSearches->setCurrentRow(0);
@@ -234,7 +233,7 @@ TEST_F(SchedulerFormTest, OkayArmsOnlyWithAnIntervalAndFiles) {
         bool armed;
         int32_t stored;
     } cases[] = {
-        {"10", true, true, 10}, {"0", true, false, 0}, {"10", false, false, 10},
+        {"10", true, true, 10}, {"0", true, false, 0},   {"10", false, false, 10},
         {"-5", true, false, 0}, {"abc", true, false, 0},
     };
     for (const Case& c : cases) {
@@ -243,8 +242,8 @@ TEST_F(SchedulerFormTest, OkayArmsOnlyWithAnIntervalAndFiles) {
         ScheduledExecutionInfo taken;
         form.GetSchedule(taken);
         EXPECT_EQ(taken.interval, c.stored) << c.interval;
-        EXPECT_EQ(taken.state, c.armed ? ScheduledExecutionInfo::Armed
-                                       : ScheduledExecutionInfo::Idle)
+        EXPECT_EQ(taken.state,
+                  c.armed ? ScheduledExecutionInfo::Armed : ScheduledExecutionInfo::Idle)
             << c.interval;
         if (c.armed) {
             EXPECT_EQ(taken.nextRun, services_.clock) << "due at once";

@@ -48,8 +48,7 @@ ProgramRun RunProgram(const TestHome& h, const std::vector<std::string>& extra) 
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return run;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) {}
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = ReadFileBytes(out);
@@ -75,7 +74,8 @@ TEST(Startup, WithoutADisplayOneLineSaysSoAndTheExitCodeIsOne) {
         const ProgramRun run = RunProgram(h, c.env);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "harvox: no display: start it in a graphical session, or under Xvfb for tests\n");
+        EXPECT_EQ(run.err,
+                  "harvox: no display: start it in a graphical session, or under Xvfb for tests\n");
         EXPECT_EQ(run.out, "");
     }
 }

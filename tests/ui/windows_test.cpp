@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -88,8 +88,7 @@ std::vector<std::string> Lines(const QListWidget* list) {
     return lines;
 }
 
-const std::string kEnhancedPart =
-    "ENHANCE(Qt, Rust)" + std::string(29, ' ') + "\t2 2 Qt4 Rust\v+-";
+const std::string kEnhancedPart = "ENHANCE(Qt, Rust)" + std::string(29, ' ') + "\t2 2 Qt4 Rust\v+-";
 
 class WindowsTest : public ::testing::Test {
 protected:
@@ -181,8 +180,8 @@ TEST_F(WindowsTest, ReturnPressesNoButtonOfADialog) {
         int clicks = 0;
         std::vector<QMetaObject::Connection> watched;
         for (QPushButton* b : c.dialog->findChildren<QPushButton*>()) {
-            EXPECT_FALSE(b->isDefault()) << c.dialog->objectName().toStdString() << " "
-                                         << b->text().toStdString();
+            EXPECT_FALSE(b->isDefault())
+                << c.dialog->objectName().toStdString() << " " << b->text().toStdString();
             watched.push_back(QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; }));
         }
         c.focus->setFocus();
@@ -284,8 +283,8 @@ TEST_F(WindowsTest, FilterListDoubleClickActsAsEditOnAndOffTheLines) {
 
     // On a line: that line is taken into the edit, once.
     DoubleClick(list->viewport(), list->visualItemRect(list->item(1)).center());
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{" <must contain> apple",
-                                                     " <must contain> plum"}));
+    EXPECT_EQ(Lines(list),
+              (std::vector<std::string>{" <must contain> apple", " <must contain> plum"}));
     EXPECT_EQ(main().edContains3->text(), "pear");
     main().btnAddClick();
 
@@ -298,8 +297,8 @@ TEST_F(WindowsTest, FilterListDoubleClickActsAsEditOnAndOffTheLines) {
     DoubleClick(list->viewport(), below);
     EXPECT_EQ(main().SearchChanged(), 1);
     EXPECT_EQ(main().edContains3->text(), "apple");
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{" <must contain> plum",
-                                                     " <must contain> pear"}));
+    EXPECT_EQ(Lines(list),
+              (std::vector<std::string>{" <must contain> plum", " <must contain> pear"}));
 }
 
 TEST_F(WindowsTest, EnhancedLinesShowTheirDisplayPartAndAreStoredUnchanged) {
@@ -313,9 +312,9 @@ TEST_F(WindowsTest, EnhancedLinesShowTheirDisplayPartAndAreStoredUnchanged) {
     const std::string stored = " <must contain> " + kEnhancedPart;
     EXPECT_EQ(main().Core().c.filter.lines,
               (std::vector<std::string>{stored, " <must contain> apple"}));
-    EXPECT_EQ(Lines(main().lbSearchFilter),
-              (std::vector<std::string>{" <must contain> ENHANCE(Qt, Rust)",
-                                        " <must contain> apple"}));
+    EXPECT_EQ(
+        Lines(main().lbSearchFilter),
+        (std::vector<std::string>{" <must contain> ENHANCE(Qt, Rust)", " <must contain> apple"}));
 
     // Edit, then Cancel in the dialog: the disabled edit shows the display
     // part; Add puts the stored line back unchanged.
