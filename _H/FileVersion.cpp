@@ -77,17 +77,19 @@ const int kTextSize = 40;
 FileTime::FileTime(const char* fileName) : text_(new char[kTextSize]) {
     Clear();
     platform::LocalTimeFields f;
-    if (fileName && platform::LastWriteTime(fileName, f)) {
-        year_ = f.year;
-        month_ = f.month;
-        day_ = f.day;
-        hour_ = f.hour;
-        minute_ = f.minute;
-        second_ = f.second;
-    }
+    if (fileName && platform::LastWriteTime(fileName, f)) Take(f);
 }
 
 FileTime::~FileTime() { delete[] text_; }
+
+void FileTime::Take(const platform::LocalTimeFields& f) {
+    year_ = f.year;
+    month_ = f.month;
+    day_ = f.day;
+    hour_ = f.hour;
+    minute_ = f.minute;
+    second_ = f.second;
+}
 
 void FileTime::Clear() { year_ = day_ = month_ = second_ = minute_ = hour_ = 0; }
 
@@ -97,12 +99,7 @@ int FileTime::SetFromFileTime(time_t fileTime) {
         Clear();
         return 0;
     }
-    year_ = f.year;
-    month_ = f.month;
-    day_ = f.day;
-    hour_ = f.hour;
-    minute_ = f.minute;
-    second_ = f.second;
+    Take(f);
     return 1;
 }
 

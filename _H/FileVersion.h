@@ -8,6 +8,10 @@
 
 #include "_H/zstring.h"
 
+namespace platform {
+struct LocalTimeFields;
+}
+
 class FileVersion {
 public:
     static const unsigned char Magic[6];
@@ -62,6 +66,7 @@ public:
 
 private:
     void Clear();
+    void Take(const platform::LocalTimeFields& f);
 
     char* text_;
     int year_, day_, month_, second_, minute_, hour_;

@@ -122,6 +122,17 @@ WalkRun RunWalk(const FakeGroup& fg, int forward, long lowestSeen = 0, int stopA
     return run;
 }
 
+// A group "t.walk" of articles 1 to last that the client has selected.
+NewsGroup SelectWalkGroup(TestClient& t, long last) {
+    NewsGroup g;
+    g.SetName("t.walk");
+    g.firstArticle = 1;
+    g.lastArticle = last;
+    g.articleCount = last;
+    t.client.currentGroup = g;
+    return g;
+}
+
 std::vector<std::string> TextsOf(const std::vector<LoggedLine>& lines) {
     std::vector<std::string> out;
     for (const auto& l : lines) out.push_back(l.text);
@@ -857,12 +868,7 @@ TEST(Rfc977NewsGroupServer, OversizedArticleIsRefusedAndTheConnectionStaysInStep
     TestClient t(server, 10);
     ASSERT_EQ(t.Connect(), 1);
     t.client.maxArticle = 2000;
-    NewsGroup g;
-    g.SetName("t.walk");
-    g.firstArticle = 1;
-    g.lastArticle = 9;
-    g.articleCount = 9;
-    t.client.currentGroup = g;
+    NewsGroup g = SelectWalkGroup(t, 9);
     ArticleThunk th;
     th.number = 5;
     std::ostringstream out;
@@ -975,12 +981,7 @@ TEST(Rfc977NewsGroupServer, ServerTextEchoingThePasswordIsMasked) {
     u.user = "bob";
     u.password = "hunter2";
     ASSERT_EQ(t.client.Logon(u), 1);
-    NewsGroup g;
-    g.SetName("t.walk");
-    g.firstArticle = 1;
-    g.lastArticle = 2;
-    g.articleCount = 2;
-    t.client.currentGroup = g;
+    NewsGroup g = SelectWalkGroup(t, 2);
     ArticleThunk th;
     th.position = 1;
     EXPECT_EQ(t.client.LocateArticle(g, th, 1), 1);
@@ -1050,12 +1051,7 @@ TEST(Rfc977NewsGroupServer, EveryReportedReplyShowsThePasswordMasked) {
         u.password = "Zq7!x";
         ASSERT_EQ(t.client.Logon(u), 1);
         t.client.maxArticle = 2000;
-        NewsGroup g;
-        g.SetName("t.walk");
-        g.firstArticle = 1;
-        g.lastArticle = 2;
-        g.articleCount = 2;
-        t.client.currentGroup = g;
+        NewsGroup g = SelectWalkGroup(t, 2);
         ArticleThunk th;
         if (c.read) {
             th.number = 5;
