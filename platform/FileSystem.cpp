@@ -420,7 +420,8 @@ PrivateRead ReadPrivateFile(const std::string& path, void* data, std::size_t siz
     if (path.empty()) return PrivateRead::Refused;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Non-blocking, so that a FIFO in its place is refused, not waited on.
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno == ENOENT ? PrivateRead::Missing : PrivateRead::Refused;
     struct stat st;

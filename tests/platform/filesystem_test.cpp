@@ -525,7 +525,18 @@ TEST(FileSystem, SaveFileWithoutCommitLeavesNothing) {
 // otherwise good file (regular, not a link, owned by the effective user, no
 // group or other bits, the exact size).
 TEST(FileSystem, ReadPrivateFileTakesOnlyAnExactPrivateFileOfThisUser) {
-    enum Change { Good, Missing, Shorter, Longer, GroupBits, OtherBits, OtherOwner, Link, Dir };
+    enum Change {
+        Good,
+        Missing,
+        Shorter,
+        Longer,
+        GroupBits,
+        OtherBits,
+        OtherOwner,
+        Link,
+        Dir,
+        Fifo
+    };
     struct Case {
         const char* what;
         Change change;
@@ -540,6 +551,7 @@ TEST(FileSystem, ReadPrivateFileTakesOnlyAnExactPrivateFileOfThisUser) {
         {"another owner", OtherOwner, platform::PrivateRead::Refused},
         {"a link to a good file", Link, platform::PrivateRead::Refused},
         {"a directory", Dir, platform::PrivateRead::Refused},
+        {"a FIFO (refused, not waited on)", Fifo, platform::PrivateRead::Refused},
     };
     for (const Case& c : cases) {
         if (c.change == OtherOwner && ::geteuid() != 0) continue;  // only root gives files away
@@ -559,6 +571,7 @@ TEST(FileSystem, ReadPrivateFileTakesOnlyAnExactPrivateFileOfThisUser) {
             break;
         case Link: ASSERT_EQ(::symlink(good.c_str(), path.c_str()), 0); break;
         case Dir: ASSERT_TRUE(platform::MakeDirectory(path, 0700)); break;
+        case Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
         default:
             ASSERT_EQ(::rename(good.c_str(), path.c_str()), 0);
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
