@@ -189,11 +189,10 @@ TEST(ZString, CiStrcmp) {
         int flag;
         int want;
     } cases[] = {
+        // Bytes >= 0x80 order first; '[' (0x5B) is not folded.
         {"abc", "abc", 0, 0}, {"abc", "abcd", 0, 1}, {"abcd", "abc", 0, -1}, {"", "x", 0, 1},
         {"x", "", 0, -1},     {"", "", 0, 0},        {"B", "a", 1, 1},       {"B", "a", 0, -1},
-        {"ABC", "abc", 1, 0}, {"ABC", "abc", 0, -1}, {"\xe9", "a", 0, -1},  // bytes >= 0x80 order
-                                                                            // first
-        {"[", "a", 1, -1},  // '[' (0x5B) is not folded
+        {"ABC", "abc", 1, 0}, {"ABC", "abc", 0, -1}, {"\xe9", "a", 0, -1},   {"[", "a", 1, -1},
         {nullptr, "", 0, 0},
     };
     for (const Case& c : cases)
