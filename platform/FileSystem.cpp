@@ -110,22 +110,26 @@ bool ChangeDirectory(const std::string& directory) {
     return !directory.empty() && ::chdir(directory.c_str()) == 0;
 }
 
-int CreateExclusive(const std::string& path, unsigned int mode) {
+namespace {
+
+// open(), going on after interruptions; -1 for an empty path.
+int OpenPath(const std::string& path, int flags, unsigned int mode = 0) {
     if (path.empty()) return -1;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    static_cast<mode_t>(mode & 07777));
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode & 07777));
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
+}  // namespace
+
+int CreateExclusive(const std::string& path, unsigned int mode) {
+    return OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+}
+
 int OpenForReading(const std::string& path) {
-    if (path.empty()) return -1;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -139,13 +143,7 @@ int OpenForReading(const std::string& path) {
 }
 
 int OpenForAppend(const std::string& path, unsigned int mode) {
-    if (path.empty()) return -1;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                    static_cast<mode_t>(mode & 07777));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
@@ -418,11 +416,8 @@ bool ReadExactly(int fd, void* data, std::size_t size) {
 
 PrivateRead ReadPrivateFile(const std::string& path, void* data, std::size_t size) {
     if (path.empty()) return PrivateRead::Refused;
-    int fd;
-    do {
-        // Non-blocking, so that a FIFO in its place is refused, not waited on.
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    // Non-blocking, so that a FIFO in its place is refused, not waited on.
+    const int fd = OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? PrivateRead::Missing : PrivateRead::Refused;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
