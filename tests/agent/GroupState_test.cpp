@@ -267,9 +267,7 @@ TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind) {
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".tmp"), "");
     EXPECT_FALSE(ReadFileBytes(StatePath()).empty());
-    std::vector<platform::FileEntry> entries;
-    ASSERT_TRUE(platform::ListDirectory(platform::DirectoryOf(StatePath()), entries));
-    for (const auto& e : entries) EXPECT_FALSE(platform::IsTemporaryName(e.name)) << e.name;
+    EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(StatePath())), std::vector<std::string>());
 }
 
 TEST(NGTest, StreamFormRoundTrips) {

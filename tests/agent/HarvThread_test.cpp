@@ -410,6 +410,7 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
         EXPECT_EQ(log_.Count(LogKind::ListPackage), 14);
         EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
         EXPECT_EQ(ReadFileBytes(ListFile() + ".part"), "");
+        EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(ListFile())), std::vector<std::string>());
         EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     }
 }

@@ -235,10 +235,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
     groups[0].SetName("kill.group");
     ASSERT_EQ(search.SaveGroupState(groups), 1);
     for (const std::string& where : {dir, stateDir}) {
-        std::vector<platform::FileEntry> entries;
-        ASSERT_TRUE(platform::ListDirectory(where, entries));
-        for (const auto& e : entries)
-            EXPECT_FALSE(platform::IsTemporaryName(e.name)) << where << "/" << e.name;
+        EXPECT_EQ(TemporaryFilesIn(where), std::vector<std::string>()) << where;
     }
 }
 

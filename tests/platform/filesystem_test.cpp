@@ -363,20 +363,6 @@ TEST(FileSystem, FileStreamWritesWhereTheReaderStands) {
     EXPECT_EQ(ReadFileBytes(h.path("rw")), "abXYef");
 }
 
-namespace {
-
-// The names of the program's temporary files in the directory.
-std::vector<std::string> Temporaries(const std::string& dir) {
-    std::vector<platform::FileEntry> entries;
-    platform::ListDirectory(dir, entries);
-    std::vector<std::string> names;
-    for (const auto& e : entries)
-        if (platform::IsTemporaryName(e.name)) names.push_back(e.name);
-    return names;
-}
-
-}  // namespace
-
 // Written part by part or whole, a file is published under its name only when
 // everything worked; otherwise the target stays as it was and no temporary
 // file is left.
@@ -466,7 +452,7 @@ TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
             if (c.fault == WriteFails) file.stream().setstate(std::ios::badbit);
             if (file.is_open()) {
                 // Beside the target while being written; the target is untouched.
-                EXPECT_EQ(Temporaries(dir).size(), 1u) << c.what;
+                EXPECT_EQ(TemporaryFilesIn(dir).size(), 1u) << c.what;
                 if (c.before == File) {
                     EXPECT_EQ(ReadFileBytes(target), "old") << c.what;
                 }
@@ -481,7 +467,7 @@ TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
         if (!saved) {
             EXPECT_EQ(error == EEXIST, c.taken) << c.what << ": errno " << error;
         }
-        EXPECT_TRUE(Temporaries(dir).empty()) << c.what;
+        EXPECT_TRUE(TemporaryFilesIn(dir).empty()) << c.what;
         platform::FileEntry e;
         if (c.saved) {
             EXPECT_EQ(ReadFileBytes(target), bytes) << c.what;
@@ -511,9 +497,9 @@ TEST(FileSystem, SaveFileWithoutCommitLeavesNothing) {
             ASSERT_TRUE(file.is_open());
             file.stream() << std::string(100000, 'x');  // more than one buffer
             ASSERT_TRUE(file.stream().flush());
-            ASSERT_EQ(Temporaries(h.root()).size(), 1u);
+            ASSERT_EQ(TemporaryFilesIn(h.root()).size(), 1u);
         }
-        EXPECT_TRUE(Temporaries(h.root()).empty()) << existing;
+        EXPECT_TRUE(TemporaryFilesIn(h.root()).empty()) << existing;
         if (existing)
             EXPECT_EQ(ReadFileBytes(target), "old");
         else

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
+
 namespace {
 const char* const kVars[4] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"};
 }
@@ -216,6 +218,12 @@ std::vector<std::string> FileNamesIn(const std::string& directory) {
          it.increment(ec))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> TemporaryFilesIn(const std::string& directory) {
+    std::vector<std::string> names = FileNamesIn(directory);
+    std::erase_if(names, [](const std::string& n) { return !platform::IsTemporaryName(n); });
     return names;
 }
 

@@ -79,6 +79,8 @@ std::string ReadFileBytes(const std::string& path);
 // The names in a directory ("." and ".." left out), sorted; empty when it
 // cannot be listed.
 std::vector<std::string> FileNamesIn(const std::string& directory);
+// The names of the program's temporary files in a directory, sorted.
+std::vector<std::string> TemporaryFilesIn(const std::string& directory);
 // Writes bytes to a file (truncating); false on failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Directory of the checked-in test fixtures (tests/data).
