@@ -54,7 +54,10 @@ int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wa
 int NewsSearch::DownloadGroupList() {
     status->OnListDownload();
     std::string reply;
-    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2') return 0;
+    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2') {
+        if (status->IsStopRequested()) status->OnAborted();
+        return 0;
+    }
 
     // The list goes to a file beside the old one, which it replaces only once
     // its end line has arrived; a download that ends early removes it.

@@ -32,11 +32,15 @@ public:
     int Quit() override;
 
     // A connection that breaks during SearchGroups is reopened (connect,
-    // logon, GROUP) up to times times in all, to the host with the user.
+    // logon, GROUP) up to times times in a row without an article read whole
+    // between them, to the host with the user. An article whose fetch breaks
+    // the reopened connection too is skipped. The user's password is masked
+    // in every trace and report from now on.
     void AllowReconnect(const HostName& host, const UserData& user, int times);
 
     // 1 when every group was visited, 0 when a stop request or a connection
-    // that could not be reopened ended the run.
+    // that could not be reopened ended the run (the closing lines are
+    // reported all the same).
     int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
                      EMailFilter& filter);
     // 0 when the server refused the group, -1 when the connection broke and
@@ -69,6 +73,9 @@ public:
 
     static zstring GroupStatePath();
     static zstring GroupListPath();
+
+protected:
+    int ReopensBrokenConnection() override;
 
 private:
     // The connection broke and no stop was asked.

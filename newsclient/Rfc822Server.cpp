@@ -52,11 +52,12 @@ int Rfc822Server::Open(HostName& host, int report) {
             return 1;
         }
         // A closed or reset connection sends no greeting later.
-        if (socket.IsBroken()) break;
+        if (socket.IsBroken() || status->IsStopRequested()) break;
     }
     host.error = socket.ErrorText();
+    // A connect that got no greeting failed like one that was refused.
     if (report) {
-        status->OnSocketError(socket);
+        status->OnConnectFailed(host);
         status->OnConnectCause(host, StdSocket::CauseText(socket.lastError));
     }
     socket.MarkBroken(socket.lastError);

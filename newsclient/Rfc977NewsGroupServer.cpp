@@ -331,7 +331,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
                 ++sendFailures;
                 continue;
             }
-            status->OnArticleTimeout(group, thunk, 2);
+            if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 2);
             return 0;
         }
         zstring statusLine;
@@ -339,7 +339,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
             // The reply is outstanding: this connection is out of step now.
             socket.MarkBroken(socket.lastError);
             if (status->IsStopRequested()) break;
-            status->OnArticleTimeout(group, thunk, 1);
+            if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
             return 0;
         }
         line = statusLine;
@@ -368,7 +368,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
             return 0;
         }
         if (status->IsStopRequested()) break;
-        status->OnArticleTimeout(group, thunk, 1);
+        if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
         return 0;
     }
     ended = 1;
@@ -386,7 +386,7 @@ int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, Articl
     int ended = 0;
     lastResult = ReceiveArticle(group, thunk, text, ended);
     if (!lastResult) {
-        status->OnThunkError(group, thunk);
+        if (!ReopensBrokenConnection()) status->OnThunkError(group, thunk);
         return 0;
     }
     // The text is let go while it is parsed: a large article is not held twice over.

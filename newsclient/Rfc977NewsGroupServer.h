@@ -68,6 +68,11 @@ public:
     // made '#'), then one NUL. 1 only when complete and no stop was asked.
     int ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& text);
 
+protected:
+    // 1 when a connection that broke will be reopened and its loss reported
+    // there: a failed article exchange then reports no error of its own.
+    virtual int ReopensBrokenConnection() { return 0; }
+
 private:
     // ReadArticle's exchange into text, without the NUL; ended is set when
     // the exchange got to its end (complete, or broken off by a stop).

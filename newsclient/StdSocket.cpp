@@ -149,7 +149,6 @@ void StdSocket::Close() {
     inbox_.clear();
     inboxPos_ = 0;
     broken_ = 0;
-    secret_.clear();
 }
 
 const char* StdSocket::ErrorName(int code) {

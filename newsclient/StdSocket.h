@@ -72,7 +72,8 @@ public:
     // later sends and reads fail at once with the error that broke it.
     void MarkBroken(int error);
     int IsBroken() const { return broken_; }
-    // Text replaced by the mask in every trace (the logon password).
+    // Text replaced by the mask in every trace (the logon password). Close
+    // keeps it: a connection opened again masks it from its first byte.
     void SetSecret(const zstring& text);
     // Masks the secret in a text that is about to be shown: each trace line,
     // and each text of the status object of the client that owns the socket.

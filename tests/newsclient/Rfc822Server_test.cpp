@@ -120,13 +120,15 @@ TEST(Rfc822Server, SilentServerFailsAfterElevenGreetingReads) {
     for (const auto& l : trace) timeouts += l == "StdSocket::select(TIMEOUT) next timeout is 100";
     EXPECT_EQ(timeouts, 11);
     ASSERT_EQ(t.lines.size(), 2u);
-    EXPECT_EQ(t.lines[0].text, "WSAETIMEDOUT");
+    EXPECT_EQ(t.lines[0].text, "! ERROR: Unable to connect to `127.0.0.1`");
     EXPECT_EQ(t.lines[0].level, 4);
+    EXPECT_EQ(t.lines[0].kind, LogKind::Error);
     EXPECT_EQ(t.lines[1].text, "Cannot connect to `127.0.0.1` port " +
                                    std::to_string(server.Port()) + ": timed out.");
 }
 
-// Every failed connect says why, at a level the "Standard" messages show.
+// Every failed connect says why, at a level the "Standard" messages show,
+// and counts as one error whatever its cause.
 TEST(Rfc822Server, AFailedConnectLogsItsCause) {
     struct Case {
         const char* name;
@@ -159,6 +161,9 @@ TEST(Rfc822Server, AFailedConnectLogsItsCause) {
         EXPECT_EQ(last.text, "Cannot connect to `" + std::string(t.host.host.c_str()) + "` port " +
                                  std::to_string(t.host.port) + ": " + c.cause + ".");
         EXPECT_EQ(last.level, 0);
+        int errors = 0;
+        for (const LoggedLine& l : t.lines) errors += l.kind == LogKind::Error;
+        EXPECT_EQ(errors, 1);
     }
     for (int code : {10050, 10051, 10065})
         EXPECT_STREQ(StdSocket::CauseText(code), "network unreachable");

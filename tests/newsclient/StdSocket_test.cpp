@@ -371,3 +371,26 @@ TEST(StdSocket, ShutdownEndsAHangingConnectAtOnce) {
     EXPECT_EQ(s.Connect("127.0.0.1", port, AF_INET), 0);  // cancelled for good
     ::close(listener);
 }
+
+// The secret is set before the first byte and kept by Close: the greeting of
+// a connection opened again is masked too.
+TEST(StdSocket, TheSecretOutlivesACloseAndMasksTheNextGreeting) {
+    FakeNntpServer server;
+    for (int i = 0; i < 2; ++i)
+        server.AddConnection(FakeNntpServer::Script().Send("200 hi pw9\r\n").StaySilent(2000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    std::vector<std::string> trace;
+    StdSocket s;
+    s.secondMs = kTestSecondMs;
+    delete s.SetLogger(new TraceRecorder(&trace));
+    s.SetSecret("pw9");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(s.Connect(server.Host().c_str(), server.Port(), AF_INET), 1);
+        zstring greeting;
+        ASSERT_EQ(s.ReceiveLine(greeting, 100), 1);
+        s.Close();
+    }
+    EXPECT_EQ(trace, (std::vector<std::string>{"StdSocket::Receive(RESULT) 200 hi ********\r\n",
+                                               "StdSocket::Receive(RESULT) 200 hi ********\r\n"}));
+}

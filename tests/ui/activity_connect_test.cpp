@@ -157,4 +157,58 @@ TEST_F(ActivityConnectTest, AFailedConnectShowsItsTwoBoxesInOrder) {
     EXPECT_TRUE(cause);
 }
 
+// A connection lost in the middle of an article is reopened like the first
+// connect: the window shows the host and port being connected to with Stop
+// enabled, and one press of Stop ends a reopened connection that never greets.
+TEST_F(ActivityConnectTest, AReopenShowsConnectingAndStopEndsItAtOnce) {
+    const std::string half =
+        "220 1 <t.1@fake> article\r\nFrom: a@b.invalid\r\nSubject: s\r\nMessage-ID: "
+        "<t.1@fake>\r\n\r\nthe first half\r\n";
+    FakeNntpServer srv(60000, 30000);
+    srv.AddConnection(FakeNntpServer::Script()
+                          .Send("200 hello\r\n")
+                          .Reply("SLAVE", "202 ok\r\n")
+                          .Reply("GROUP harvox.t.connect", "211 1 1 1 harvox.t.connect\r\n")
+                          .Reply("STAT 1", "223 1 <t.1@fake>\r\n")
+                          .ExpectLine("ARTICLE 1")
+                          .Send(half)
+                          .Reset());
+    srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));  // accepts, never greets
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    main_.host = srv.Host();
+    main_.port = std::to_string(srv.Port());
+
+    THarvoxLog window(main_);
+    window.show();
+    ProcessQtEvents();
+    window.btnSearchNow->click();
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (srv.Connections() < 2 && Clock::now() < until) ProcessQtEvents(10);
+    ASSERT_EQ(srv.Connections(), 2u);
+    ProcessQtEvents(500);
+    EXPECT_EQ(IsAgentRunning(), 1);
+    const std::string connecting = " Connecting to " + srv.Host() + ":" + main_.port + "...";
+    EXPECT_EQ(window.ebpwStatus->text().toStdString(), connecting);
+    EXPECT_TRUE(window.btnStop->isEnabled());
+
+    const auto stop = Clock::now();
+    window.btnStop->click();
+    while ((IsAgentRunning() || window.btnStop->isEnabled() || !srv.ClientClosed(1)) &&
+           MsSince(stop) < 5000)
+        ProcessQtEvents(5);
+    const long long stopMs = MsSince(stop);
+    std::printf("Stop ended the reopen in %lld ms\n", stopMs);
+    RecordProperty("StopMs", static_cast<int>(stopMs));
+    EXPECT_LT(stopMs, 1000) << "Stop during the reopen took " << stopMs << " ms";
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_TRUE(srv.ClientClosed(1));
+    EXPECT_FALSE(window.btnStop->isEnabled());
+    EXPECT_TRUE(window.btnSearchNow->isEnabled());
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(window.ebpwStatus->text(), "   >> HALTED <<");
+    ASSERT_GT(window.lbHarvoxMessages->count(), 0);
+    EXPECT_TRUE(window.lbHarvoxMessages->item(0)->text().endsWith("Harvox Terminated."));
+    EXPECT_EQ(main_.agentStates, (std::vector<int>{1, 2}));
+}
+
 }  // namespace
