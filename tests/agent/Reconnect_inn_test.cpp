@@ -1,7 +1,8 @@
-// A run against the private INN2 server through a relay that cuts the
-// connection once in the middle of an article: the run reopens it and saves
-// exactly the files, and keeps exactly the resume state, of a run without
-// the cut.
+// Runs against the private INN2 server through a relay that cuts the
+// connection in the middle of an article. Cut once: the run reopens it and
+// saves exactly the files, and keeps exactly the resume state, of a run
+// without the cut. Cut again on the reopened connection: that one article
+// is skipped and the rest of the run is as without the cuts.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -55,6 +56,18 @@ protected:
         return r;
     }
 
+    // A group of five articles of 4000 bytes each.
+    std::string FiveArticles(const char* name) {
+        const std::string g = InnServer::UniqueGroupName(name);
+        EXPECT_TRUE(inn_.CreateGroup(g)) << inn_.Error();
+        for (int i = 1; i <= 5; ++i) {
+            InnArticle a{.subject = std::string(name) + " " + std::to_string(i),
+                         .body = InnServer::MakeBody(4000, std::to_string(i))};
+            EXPECT_GT(inn_.Post(g, a), 0) << inn_.Error();
+        }
+        return g;
+    }
+
     InnServer inn_;
     TestHome home_;
     FakeWindowServices services_;
@@ -93,11 +106,56 @@ TEST_F(ReconnectInnTest, ACutInsideAnArticleChangesNothingSaved) {
     EXPECT_EQ(log_.CountHolding("Connection to `127.0.0.1` lost; reopening it (1 of 3)."), 1)
         << log_.Dump();
     EXPECT_EQ(log_.Count(LogKind::Skipped), 0);
+    EXPECT_EQ(log_.Count(LogKind::Error), 0);  // nothing was lost
     EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     EXPECT_EQ(cut.files, plain.files);
     EXPECT_EQ(cut.highest, plain.highest);
     EXPECT_EQ(cut.lowest, plain.lowest);
     EXPECT_EQ(cut.total, plain.total);
+}
+
+// Where to cut a server's stream: 200 bytes into the reply of the nth
+// article it sends (npos: not yet).
+size_t IntoArticle(const std::string& fromServer, int nth) {
+    size_t at = std::string::npos;
+    for (int i = 0; i < nth; ++i) {
+        at = fromServer.find("\r\n220 ", at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos) return std::string::npos;
+    }
+    return fromServer.size() < at + 200 ? std::string::npos : at + 200;
+}
+
+TEST_F(ReconnectInnTest, AnArticleCutOnTheReopenedConnectionTooIsSkipped) {
+    const std::string g = FiveArticles("skip");
+    const Result plain = RunThrough(inn_.Host(), inn_.Port(), g, home_.path("plain"));
+    ASSERT_EQ(plain.files.size(), 5u) << log_.Dump();
+
+    // Article 2 is cut on the first connection and again when the reopened
+    // one fetches it; the third connection passes everything.
+    FakeNntpServer relay(60000, 10000);
+    relay.AddConnection(FakeNntpServer::Script().Relay(
+        inn_.Host(), inn_.Port(), [](const std::string& s) { return IntoArticle(s, 2); }));
+    relay.AddConnection(FakeNntpServer::Script().Relay(
+        inn_.Host(), inn_.Port(), [](const std::string& s) { return IntoArticle(s, 1); }));
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn_.Host(), inn_.Port()));
+    ASSERT_TRUE(relay.Start()) << relay.Error();
+
+    const Result cut = RunThrough(relay.Host(), relay.Port(), g, home_.path("cut"));
+    EXPECT_EQ(relay.Connections(), 3u);
+    EXPECT_EQ(relay.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(log_.CountHolding("! ERROR: Article 2 of " + g +
+                                " skipped: it broke the connection again. The resume point does "
+                                "not wait for it."),
+              1)
+        << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Error), 1);
+    EXPECT_EQ(log_.CountHolding("could not reopen"), 0);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    std::map<std::string, std::string> expected = plain.files;
+    ASSERT_EQ(expected.erase("skip 2.TXT"), 1u);
+    EXPECT_EQ(cut.files, expected);
+    EXPECT_EQ(cut.highest, plain.highest);  // the resume point is past the skipped article
+    EXPECT_EQ(cut.total, plain.total - 1);
 }
 
 }  // namespace
