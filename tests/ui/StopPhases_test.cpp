@@ -1,6 +1,6 @@
-// Stop pressed once in each phase of a run ends the run within a second,
-// whatever wait the run is in: the time-outs (100 s and more) stay as they
-// are, the stop wakes the wait.
+// Stop pressed once, or quitting, in each phase of a run ends the run within
+// a second, whatever wait the run is in: the time-outs (100 s and more) stay
+// as they are, the stop wakes the wait.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -125,7 +125,7 @@ protected:
     RunControl control_{core_, main_};
 };
 
-TEST_F(StopPhasesTest, OneStopEndsTheRunWithinASecondInEveryPhase) {
+TEST_F(StopPhasesTest, OneStopOrQuittingEndsTheRunWithinASecondInEveryPhase) {
     const std::vector<Phase> phases = {
         {"connect", RunSearch, true, false, {}, ""},
         {"greeting", RunSearch, false, false, {Script().StaySilent(50000)}, ""},
@@ -172,67 +172,73 @@ TEST_F(StopPhasesTest, OneStopEndsTheRunWithinASecondInEveryPhase) {
     };
     long long longest = 0;
     std::string longestPhase;
-    for (const Phase& p : phases) {
-        SCOPED_TRACE(p.name);
-        FakeNntpServer srv(60000, 50000);
-        HangingListener hanging;
-        for (const Script& s : p.scripts) srv.AddConnection(s);
-        ASSERT_TRUE(srv.Start()) << srv.Error();
-        main_.host = srv.Host();
-        main_.port = std::to_string(p.hangingConnect ? hanging.Port() : srv.Port());
-        ioSetupInfo& settings = CreateSetupInfo();
-        settings.logonUser = p.logon ? "bob" : "";
-        settings.logonPassword = p.logon ? "pw" : "";
-        core_.lines.clear();
-        services_.boxes.clear();
+    for (int quit = 0; quit < 2; ++quit)
+        for (const Phase& p : phases) {
+            const std::string name = std::string(quit ? "quitting" : "Stop") + " during " + p.name;
+            SCOPED_TRACE(name);
+            FakeNntpServer srv(60000, 50000);
+            HangingListener hanging;
+            for (const Script& s : p.scripts) srv.AddConnection(s);
+            ASSERT_TRUE(srv.Start()) << srv.Error();
+            main_.host = srv.Host();
+            main_.port = std::to_string(p.hangingConnect ? hanging.Port() : srv.Port());
+            ioSetupInfo& settings = CreateSetupInfo();
+            settings.logonUser = p.logon ? "bob" : "";
+            settings.logonPassword = p.logon ? "pw" : "";
+            core_.lines.clear();
+            services_.boxes.clear();
 
-        if (p.mode == RunGroupList)
-            control_.btnGetNewListClick();
-        else
-            control_.btnSearchNowClick();
-        ASSERT_EQ(IsAgentRunning(), 1);
-        // Into the phase: the last connection accepted and, when given, its text received.
-        const std::size_t conns = p.scripts.size();
-        if (conns > 0) {
-            ASSERT_TRUE(srv.WaitForConnections(conns, 10000));
-        }
-        const auto reach = Clock::now();
-        while (!p.reached.empty() && MsSince(reach) < 10000 &&
-               srv.Received(conns - 1).find(p.reached) == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (!p.reached.empty()) {
-            ASSERT_NE(srv.Received(conns - 1).find(p.reached), std::string::npos);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // waiting inside it
-        ASSERT_EQ(IsAgentRunning(), 1);
+            if (p.mode == RunGroupList)
+                control_.btnGetNewListClick();
+            else
+                control_.btnSearchNowClick();
+            ASSERT_EQ(IsAgentRunning(), 1);
+            // Into the phase: the last connection accepted and, when given, its text received.
+            const std::size_t conns = p.scripts.size();
+            if (conns > 0) {
+                ASSERT_TRUE(srv.WaitForConnections(conns, 10000));
+            }
+            const auto reach = Clock::now();
+            while (!p.reached.empty() && MsSince(reach) < 10000 &&
+                   srv.Received(conns - 1).find(p.reached) == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!p.reached.empty()) {
+                ASSERT_NE(srv.Received(conns - 1).find(p.reached), std::string::npos);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // waiting inside it
+            ASSERT_EQ(IsAgentRunning(), 1);
 
-        const auto stop = Clock::now();
-        control_.btnStopClick();
-        const bool ended = WaitForRunEnd(5000);
-        // The socket of the run was shut down: the server sees the client go.
-        while (conns > 0 && !srv.ClientClosed(conns - 1) && MsSince(stop) < 5000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const long long ms = MsSince(stop);
-        if (!ended) KillAgent();
-        EXPECT_TRUE(ended) << "the run did not end in 5 s after Stop during " << p.name;
-        EXPECT_LT(ms, 1000) << "Stop during " << p.name << " took " << ms
-                            << " ms to end the run (the bound is 1000 ms)";
-        if (conns > 0) {
-            EXPECT_TRUE(srv.ClientClosed(conns - 1));
+            const auto stop = Clock::now();
+            if (quit)
+                KillAgent();
+            else
+                control_.btnStopClick();
+            const bool ended = WaitForRunEnd(5000);
+            // The socket of the run was shut down: the server sees the client go.
+            while (conns > 0 && !srv.ClientClosed(conns - 1) && MsSince(stop) < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const long long ms = MsSince(stop);
+            if (!ended) KillAgent();
+            EXPECT_TRUE(ended) << "the run did not end in 5 s after " << name;
+            EXPECT_LT(ms, 1000) << name << " took " << ms
+                                << " ms to end the run (the bound is 1000 ms)";
+            if (conns > 0) {
+                EXPECT_TRUE(srv.ClientClosed(conns - 1));
+            }
+            if (ms > longest) {
+                longest = ms;
+                longestPhase = name;
+            }
+            ASSERT_TRUE(WaitForRunEnd(5000));
+            services_.Drain();
+            core_.Tick();
+            EXPECT_TRUE(services_.boxes.empty()) << name;  // a stopped run posts no box
+            ASSERT_FALSE(core_.lines.empty());
+            EXPECT_NE(std::string(core_.lines[0].c_str()).find("Harvox Terminated."),
+                      std::string::npos)
+                << name;
+            EXPECT_STREQ(core_.statusShown.c_str(), "   >> HALTED <<") << name;
         }
-        if (ms > longest) {
-            longest = ms;
-            longestPhase = p.name;
-        }
-        ASSERT_TRUE(WaitForRunEnd(5000));
-        services_.Drain();
-        core_.Tick();
-        EXPECT_TRUE(services_.boxes.empty()) << p.name;  // a stopped run posts no box
-        ASSERT_FALSE(core_.lines.empty());
-        EXPECT_NE(std::string(core_.lines[0].c_str()).find("Harvox Terminated."), std::string::npos)
-            << p.name;
-        EXPECT_STREQ(core_.statusShown.c_str(), "   >> HALTED <<") << p.name;
-    }
     std::printf("Longest time from Stop to the run's end: %lld ms (%s)\n", longest,
                 longestPhase.c_str());
     RecordProperty("LongestStopMs", static_cast<int>(longest));
