@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,45 @@
 #include "ui/RunControl.h"
 
 namespace {
+
+// The activity window's log, except that once a stop was asked every line of
+// the agent thread is held until Release and then dropped: a run that the
+// polite stops cannot end, for as long as the test wants.
+class HoldingLogSink : public AgentLogSink {
+public:
+    explicit HoldingLogSink(AgentLogSink& next) : next_(next), gui_(std::this_thread::get_id()) {
+        SetAgentLogSink(this);
+    }
+    ~HoldingLogSink() override {
+        Release();
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return inside_ == 0; });
+        SetAgentLogSink(&next_);
+    }
+    int QueueMessage(const zstring& line, LogKind kind) override {
+        if (std::this_thread::get_id() == gui_ || !AgentStopFlag.load())
+            return next_.QueueMessage(line, kind);
+        std::unique_lock<std::mutex> hold(lock_);
+        ++inside_;
+        changed_.wait(hold, [this] { return released_; });
+        --inside_;
+        changed_.notify_all();
+        return 0;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> hold(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    AgentLogSink& next_;
+    const std::thread::id gui_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int inside_ = 0;
+    bool released_ = false;
+};
 
 bool Listed(const HarvoxLogCore& core, const std::string& text) {
     for (const zstring& l : core.lines)
@@ -285,7 +326,9 @@ TEST_F(RunControlTest, LocalSearchButtonShowsResultsWindowAndTurnsButtons) {
 }
 
 TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
-    // A server that greets, takes SLAVE and then never answers the GROUP.
+    // A server that greets, takes SLAVE and then never answers the GROUP;
+    // once stopped, the run is held in its next line.
+    HoldingLogSink holding(core_);
     FakeNntpServer srv(60000, 30000);
     srv.AddConnection(FakeNntpServer::Script()
                           .Send("200 hello\r\n")
@@ -319,6 +362,7 @@ TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
     EXPECT_EQ(StopAgent(), 0);       // nothing left to stop
     EXPECT_EQ(KillAgent(), 0);
     EXPECT_TRUE(srv.WaitDone(10000));
+    holding.Release();
 
     core_.Tick();
     ASSERT_FALSE(core_.lines.empty());

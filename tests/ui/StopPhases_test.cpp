@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -186,6 +187,7 @@ TEST_F(StopPhasesTest, OneStopOrQuittingEndsTheRunWithinASecondInEveryPhase) {
             settings.logonUser = p.logon ? "bob" : "";
             settings.logonPassword = p.logon ? "pw" : "";
             core_.lines.clear();
+            for (std::uint32_t& c : core_.counts) c = 0;
             services_.boxes.clear();
 
             if (p.mode == RunGroupList)
@@ -238,6 +240,8 @@ TEST_F(StopPhasesTest, OneStopOrQuittingEndsTheRunWithinASecondInEveryPhase) {
                       std::string::npos)
                 << name;
             EXPECT_STREQ(core_.statusShown.c_str(), "   >> HALTED <<") << name;
+            // What the stop broke off is no error.
+            EXPECT_EQ(core_.counts[HarvoxLogCore::Errors], 0u) << name;
         }
     std::printf("Longest time from Stop to the run's end: %lld ms (%s)\n", longest,
                 longestPhase.c_str());
