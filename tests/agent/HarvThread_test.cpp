@@ -595,4 +595,54 @@ TEST_F(HarvThreadTest, AnExceptionInTheWalkEndsTheRunWithOneLineAndItsState) {
     }
 }
 
+// Whatever the logon password, the activity lines show the program's own
+// words, counts, group names and paths as they are.
+TEST_F(HarvThreadTest, ThePasswordNeverChangesTheProgramsOwnLines) {
+    auto handler = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "GROUP t.ate") return std::string("211 1 1 1 t.ate\r\n");
+        if (line == "STAT 1") return std::string("223 1 <only@fake>\r\n");
+        if (line == "ARTICLE 1")
+            return std::string(
+                "220 1 <only@fake> article\r\nFrom: a@b.invalid\r\nSubject: t.ate 1\r\n"
+                "Message-ID: <only@fake>\r\n\r\nbody\r\n.\r\n");
+        return std::string("500 what\r\n");
+    };
+    for (const std::string password : {"1", "ate", "Server", "t.ate", "Activated"}) {
+        SCOPED_TRACE(password);
+        TestHome home;
+        const std::string dir = home.path("news");
+        FakeNntpServer srv;
+        srv.AddConnection(FakeNntpServer::Script()
+                              .Send("200 hello\r\n")
+                              .Reply("bob", "500 what\r\n")
+                              .Reply("AUTHINFO USER bob", "381 more\r\n")
+                              .Reply("AUTHINFO PASS " + password, "281 ok\r\n")
+                              .Reply("SLAVE", "202 ok\r\n")
+                              .Serve(handler, 3000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        ioSetupInfo& settings = RunSettings(srv.Host(), srv.Port(), dir);
+        settings.logonUser = "bob";
+        settings.logonPassword = password.c_str();
+        log_.Clear();
+        ASSERT_EQ(RunToEnd(RunSearch, Inputs({"t.ate"}, {}, DownloadNew)), 1);
+        std::vector<std::string> texts = log_.Texts();
+        ASSERT_GE(texts.size(), 2u) << log_.Dump();
+        EXPECT_EQ(texts[0].rfind("Connecting to ", 0), 0u) << log_.Dump();
+        texts.erase(texts.begin());
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "Harvox Activated.",
+                             "= Searching [1] news groups.",
+                             "===== t.ate =====",
+                             "t.ate: 1 postings. From 1 to 1.",
+                             "Starting at 1.",
+                             "* MATCHED   article <only@fake>",
+                             "Article " + dir + "/t.ate 1.TXT written to disk.",
+                             "= Examined 1 articles from t.ate",
+                             "= Examined a total of 1 articles from [1] news groups.",
+                             "Harvox Deactivated.",
+                         }));
+        srv.Stop();
+    }
+}
+
 }  // namespace

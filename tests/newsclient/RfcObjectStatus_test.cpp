@@ -314,7 +314,10 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
     status.OnVerbose("Zq7!x");
     status.OnLogonRefused(code);
     status.OnBadBuffer(f.group, "Zq7!x\r\n");
-    status.LogText("<Zq7!xZq7!x@x>", LogKind::Plain);
+    f.article.messageId = "<Zq7!xZq7!x@x>";
+    status.OnArticleMatched(f.group, f.article, f.filter);
+    status.OnArticleRejected(f.group, f.article, f.filter);
+    status.OnBadArticleBuffer(f.group, f.thunk, "Zq7!x\r\n");
     std::vector<std::string> texts;
     for (const auto& l : lines) texts.push_back(l.text);
     EXPECT_EQ(texts, (std::vector<std::string>{
@@ -324,7 +327,10 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
                          "! ERROR: Logon refused by the server: 481 ******** is wrong",
                          "! ERROR: Bad-buffer result.",
                          "********  ",
-                         "<****************@x>",
+                         "* MATCHED   article <****************@x>",
+                         "> Rejected  article <****************@x>",
+                         "! ERROR: Bad-buffer result (ARTICLE 42).",
+                         "********  ",
                      }));
 
     // A password that ends in a blank is masked before the reply's line end is cut.
@@ -336,14 +342,49 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
     EXPECT_EQ(lines[0].text, "! ERROR: Logon refused by the server: 481 ********");
 }
 
+// The secret is masked only in what came from the server: the program's own
+// words, its counts, the group names of the user's list and file paths show
+// as they are, whatever the password.
+TEST(RfcObjectStatus, TheProgramsOwnTextIsNeverMasked) {
+    for (const char* password : {"1", "ate", "Server", "misc.test", "NEWS", "Harvox", "ERROR"}) {
+        SCOPED_TRACE(password);
+        for (const Case& c : Cases()) {
+            SCOPED_TRACE(c.event);
+            Rfc822Server client;
+            std::vector<LoggedLine> lines;
+            client.SetStatusObject(new RecordingStatus(&lines));
+            client.socket.SetSecret(password);
+            Fixture f;
+            c.raise(*client.status, f);
+            std::vector<std::string> texts, expected;
+            for (const auto& l : lines) texts.push_back(l.text);
+            for (const auto& e : c.lines) expected.push_back(e.text);
+            EXPECT_EQ(texts, expected);
+        }
+        // The lines the agent reports itself.
+        Rfc822Server client;
+        std::vector<LoggedLine> lines;
+        client.SetStatusObject(new RecordingStatus(&lines));
+        client.socket.SetSecret(password);
+        client.status->LogText("! ERROR: 1 qualifying article was not written to disk.",
+                               LogKind::Plain);
+        client.status->LogText("! ERROR: /r/NEWS/misc.test.LIST cannot be written.", LogKind::Error,
+                               4);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].text, "! ERROR: 1 qualifying article was not written to disk.");
+        EXPECT_EQ(lines[1].text, "! ERROR: /r/NEWS/misc.test.LIST cannot be written.");
+        EXPECT_EQ(lines[1].level, 4);
+    }
+}
+
 TEST(RfcObjectStatus, DefaultLogWritesStampedLinesToTheDayLog) {
     TestHome home;
     RfcObjectStatus status;
     EXPECT_EQ(std::string(status.name.c_str()), "StatusObject.Log");
     EXPECT_EQ(status.verbose, 0);
     EXPECT_EQ(status.IsStopRequested(), 0);
-    EXPECT_EQ(status.Log("level four", 4, LogKind::Error), 1);
-    EXPECT_EQ(status.Log("level one", 1, LogKind::Plain), 1);
+    EXPECT_EQ(status.LogText("level four", LogKind::Error, 4), 1);
+    EXPECT_EQ(status.LogText("level one", LogKind::Plain, 1), 1);
     status.OnAborted();
     status.OnConnected(HostName());  // an empty hook writes nothing
 
