@@ -595,6 +595,23 @@ TEST_F(HarvThreadTest, AnExceptionInTheWalkEndsTheRunWithOneLineAndItsState) {
     }
 }
 
+// An exception of the connect ends the start as a failed connect does:
+// its line and the connect box, no opening or closing line.
+TEST_F(HarvThreadTest, AnExceptionInTheConnectEndsTheStartWithItsBox) {
+    RunSettings("127.0.0.1", ClosedPort(), home_.path("news"));
+    {
+        ThrowingLogSink log("Connecting to ", [] { throw std::runtime_error("no gremlins"); });
+        ASSERT_EQ(RunToEnd(RunSearch, Inputs({"t.x"}, {}, DownloadNew)), 1);
+        EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                                   log.Texts().front(),
+                                   "! ERROR: The run ended on an internal error: no gremlins.",
+                               }));
+    }
+    EXPECT_EQ(services_.Drain(), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+}
+
 // Whatever the logon password, the activity lines show the program's own
 // words, counts, group names and paths as they are.
 TEST_F(HarvThreadTest, ThePasswordNeverChangesTheProgramsOwnLines) {
