@@ -208,9 +208,14 @@ void RfcObjectStatus::OnArticleLocated(const NewsGroup&, const ArticleThunk&, lo
 }
 
 void RfcObjectStatus::OnArticleOpened(const NewsGroup&, const EMail& article) {
+    // The server's fields are masked before the name is made of them and
+    // its own words.
+    EMailHeader shown(article);
+    for (zstring* field : {&shown.messageId, &shown.subject, &shown.date, &shown.from, &shown.path})
+        *field = FromServer(Text(*field)).c_str();
     zstring descriptive;
-    article.DescriptiveName(descriptive, 1);
-    Emit("Opened article " + FromServer(Text(descriptive)), 1, LogKind::Plain);
+    shown.DescriptiveName(descriptive, 1);
+    Emit("Opened article " + Text(descriptive), 1, LogKind::Plain);
 }
 
 void RfcObjectStatus::OnArticleNumberOpened(const NewsGroup&, const EMail&, ArticleThunk thunk) {

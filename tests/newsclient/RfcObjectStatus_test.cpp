@@ -175,6 +175,15 @@ const std::vector<Case>& Cases() {
         {"OnArticleLocated retry 2",
          [](auto& s, auto& f) { s.OnArticleLocated(f.group, f.thunk, 123, 2); },
          {{"Located Article #123, retry = 2", 1, K::Plain}}},
+        {"OnArticleOpened",
+         [](auto& s, auto& f) { s.OnArticleOpened(f.group, f.article); },
+         {{"Opened article _id@x_", 1, K::Plain}}},
+        {"OnArticleOpened without Message-ID or Subject",
+         [](auto& s, auto& f) {
+             f.article.messageId = "";
+             s.OnArticleOpened(f.group, f.article);
+         },
+         {{"Opened article Posetd on unknown date from unknown source", 1, K::Plain}}},
         {"OnArticleNumberOpened",
          [](auto& s, auto& f) { s.OnArticleNumberOpened(f.group, f.article, f.thunk); },
          {{"Opened article #42.", 1, K::Plain}}},
@@ -317,6 +326,7 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
     f.article.messageId = "<Zq7!xZq7!x@x>";
     status.OnArticleMatched(f.group, f.article, f.filter);
     status.OnArticleRejected(f.group, f.article, f.filter);
+    status.OnArticleOpened(f.group, f.article);
     status.OnBadArticleBuffer(f.group, f.thunk, "Zq7!x\r\n");
     std::vector<std::string> texts;
     for (const auto& l : lines) texts.push_back(l.text);
@@ -329,6 +339,7 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
                          "********  ",
                          "* MATCHED   article <****************@x>",
                          "> Rejected  article <****************@x>",
+                         "Opened article _________________@x_",
                          "! ERROR: Bad-buffer result (ARTICLE 42).",
                          "********  ",
                      }));
@@ -346,7 +357,8 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
 // words, its counts, the group names of the user's list and file paths show
 // as they are, whatever the password.
 TEST(RfcObjectStatus, TheProgramsOwnTextIsNeverMasked) {
-    for (const char* password : {"1", "ate", "Server", "misc.test", "NEWS", "Harvox", "ERROR"}) {
+    for (const char* password :
+         {"1", "ate", "Server", "misc.test", "NEWS", "Harvox", "ERROR", "on", "unknown"}) {
         SCOPED_TRACE(password);
         for (const Case& c : Cases()) {
             SCOPED_TRACE(c.event);
