@@ -28,6 +28,14 @@
 
 namespace {
 
+// The agent reports its lines through LogText; the run's Log is no public
+// operation.
+template <class Status>
+concept HasPublicLog = requires(Status& s) {
+    s.Log("x", 0, LogKind::Plain);
+};
+static_assert(!HasPublicLog<FormLog>);
+
 class HarvThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {

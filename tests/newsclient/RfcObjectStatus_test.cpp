@@ -422,6 +422,14 @@ TEST(RfcObjectStatus, DefaultLogWritesStampedLinesToTheDayLog) {
     }
 }
 
+// Lines reach Log only through the events and LogText, never around them.
+template <class Status>
+concept HasPublicLog = requires(Status& s) {
+    s.Log("x", 0, LogKind::Plain);
+};
+static_assert(!HasPublicLog<RfcObjectStatus>);
+static_assert(HasPublicLog<RecordingStatus>);  // a test sink may open it
+
 TEST(RfcObjectStatus, LogTextLogsAtLevelZeroWithItsKind) {
     std::vector<LoggedLine> lines;
     RecordingStatus status(&lines);
