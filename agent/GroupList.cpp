@@ -64,7 +64,7 @@ int NewsSearch::DownloadGroupList() {
     const std::string path = GroupListPath().c_str();
     platform::SaveFile file(path, {.mode = 0600});
     if (!file.is_open()) {
-        status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4, LogKind::Error);
+        status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, 4);
         return 0;
     }
     std::ostream& out = file.stream();
@@ -83,8 +83,7 @@ int NewsSearch::DownloadGroupList() {
     for (;;) {
         if (end != std::string::npos) {
             if (!file.Commit()) {
-                status->Log(("! ERROR: " + path + " cannot be written.").c_str(), 4,
-                            LogKind::Error);
+                status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, 4);
                 return 0;
             }
             listFile_.reset();

@@ -39,10 +39,9 @@ int NewsSearch::LocalSearch(const zstring& directory, Array<Node, unsigned int>&
         const bool regular = platform::StatEntry(path.c_str(), kind, false) && kind.IsRegular();
         // A file larger than any article is not read at all.
         if (regular && kind.size > maxArticle) {
-            std::string line = "! Skipped " + std::string(path.c_str()) + ": larger than " +
-                               std::to_string(maxArticle) + " bytes.";
-            BlankControls(line);
-            status->Log(line.c_str(), 0, LogKind::Plain);
+            status->LogText("! Skipped " + std::string(path.c_str()) + ": larger than " +
+                                std::to_string(maxArticle) + " bytes.",
+                            LogKind::Plain);
             continue;
         }
         // The program's own temporary files are no saved articles.

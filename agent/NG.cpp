@@ -93,13 +93,11 @@ ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries
         entry.read(is);
         if (!is) return ReadResult::Damaged;
         if (!IsSound(entry)) {
-            if (report) {
-                std::string line = "! LRU_NG.BIN: the resume state of " +
-                                   std::string(entry.name.c_str()) +
-                                   " cannot be right and was dropped.";
-                BlankControls(line);
-                report->Log(line.c_str(), 0, LogKind::Plain);
-            }
+            if (report)
+                report->LogText("! LRU_NG.BIN: the resume state of " +
+                                    std::string(entry.name.c_str()) +
+                                    " cannot be right and was dropped.",
+                                LogKind::Plain);
             continue;
         }
         entries[entries.Count()] = entry;
@@ -111,8 +109,8 @@ ReadResult ReadEntries(const std::string& path, Array<NG, unsigned int>& entries
 bool SetDamagedAside(const std::string& path, RfcObjectStatus* report) {
     const std::string aside = path + ".damaged";
     if (!platform::RenameFile(path, aside)) return false;
-    report->Log("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.", 0,
-                LogKind::Plain);
+    report->LogText("! LRU_NG.BIN is damaged: kept as LRU_NG.BIN.damaged; its groups start afresh.",
+                    LogKind::Plain);
     return true;
 }
 

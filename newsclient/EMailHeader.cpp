@@ -72,19 +72,28 @@ bool NeedsShelter(const std::string& line, const EMailHeader& h) {
     return known && (known->field == &EMailHeader::to || (h.*known->field).is_null());
 }
 
+// Writes one header line: the lead (a label, a TAB or a blank), then as much
+// of the text as keeps the line with its CR within kSavedLineLimit.
+void WriteHeaderLine(std::ostream& os, const char* lead, const char* text, std::size_t size) {
+    const std::size_t room = kSavedLineLimit - 1 - std::strlen(lead);
+    os << lead;
+    os.write(text, static_cast<std::streamsize>(size < room ? size : room));
+    os << "\r\n";
+}
+
 // Writes a field's text: its first line after the label, every further line
 // as a continuation (TAB first), so the reader gives the same field back.
 void WriteField(std::ostream& os, const char* label, const zstring& field) {
-    os << label;
+    const char* lead = label;
     const char* text = field.c_str();
     for (;;) {
         const char* crlf = std::strstr(text, "\r\n");
         if (!crlf) break;
-        os.write(text, crlf - text);
-        os << "\r\n\t";
+        WriteHeaderLine(os, lead, text, static_cast<std::size_t>(crlf - text));
+        lead = "\t";
         text = crlf + 2;
     }
-    os << text << "\r\n";
+    WriteHeaderLine(os, lead, text, std::strlen(text));
 }
 
 // Each line of otherHeaders whole; a line the reader would take elsewhere
@@ -96,8 +105,7 @@ void WriteOtherLines(std::ostream& os, const EMailHeader& h) {
         const std::size_t crlf = text.find("\r\n", at);
         const std::string line =
             text.substr(at, crlf == std::string::npos ? std::string::npos : crlf - at);
-        if (NeedsShelter(line, h)) os << ' ';
-        os << line << "\r\n";
+        WriteHeaderLine(os, NeedsShelter(line, h) ? " " : "", line.data(), line.size());
         if (crlf == std::string::npos) break;
         at = crlf + 2;
     }
@@ -109,7 +117,7 @@ constexpr std::size_t kNameLimit = 200;
 
 }  // namespace
 
-bool ReadArticleLine(std::istream& is, std::string& line) {
+bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit) {
     line.clear();
     if (!is.good()) {
         is.setstate(std::ios::failbit);
@@ -131,7 +139,7 @@ bool ReadArticleLine(std::istream& is, std::string& line) {
         if (c == '\n') break;
         // A text holds no NUL; dropping it keeps the rest of the line.
         if (c == '\0') continue;
-        if (line.size() + used < kArticleLineLimit) {
+        if (line.size() + used < limit) {
             chunk[used++] = static_cast<char>(c);
             if (used == sizeof chunk) {
                 line.append(chunk, used);
@@ -195,9 +203,10 @@ int EMailHeader::read(std::istream& is) {
     std::size_t current = kOther;
     bool found = false;
     std::string line;
+    const std::size_t limit = readingSavedFile_ ? kSavedLineLimit : kArticleLineLimit;
 
     while (is.good()) {
-        ReadArticleLine(is, line);
+        ReadArticleLine(is, line, limit);
         if (line == "\r") break;
         if (!is.good()) break;
         if (line.empty()) {

@@ -68,14 +68,18 @@ void TrimLine(zstring& text);
 void AppendLine(zstring& field, const char* line);
 void AppendLine(zstring& field, const zstring& line);
 
-// Longest line an article or a saved file gives whole; the rest of a longer
+// Longest line an article gives whole, its CR counted; the rest of a longer
 // line is dropped.
 constexpr std::size_t kArticleLineLimit = 1024 * 1024;
+// Longest header line of a saved file, its CR counted: the writer never
+// writes a longer one, and an article's line fits once it has gained a blank
+// after its colon (or a TAB or blank in front) and its CR back.
+constexpr std::size_t kSavedLineLimit = kArticleLineLimit + 2;
 
 // Reads one line up to LF (taken from the stream, not kept), as getline
 // does: nothing left fails the stream, a last line without LF sets its end.
-// A line longer than kArticleLineLimit keeps its first kArticleLineLimit
-// bytes; NUL bytes are dropped. Returns false when nothing was read.
-bool ReadArticleLine(std::istream& is, std::string& line);
+// A line longer than limit keeps its first limit bytes; NUL bytes are
+// dropped. Returns false when nothing was read.
+bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit = kArticleLineLimit);
 // TrimLine on a std::string.
 void TrimArticleLine(std::string& line);

@@ -37,17 +37,19 @@ int RfcObjectStatus::Log(const char* text, int, LogKind) {
     return log.Append(text);
 }
 
-void RfcObjectStatus::MaskSecret(std::string& text) const {
+std::string RfcObjectStatus::FromServer(std::string text) const {
     if (secretSource_) secretSource_->MaskSecret(text);
+    return text;
 }
 
 int RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {
-    MaskSecret(text);
     BlankControls(text);
     return Log(text.c_str(), level, kind);
 }
 
-int RfcObjectStatus::LogText(zstring text, LogKind kind) { return Emit(text.c_str(), 0, kind); }
+int RfcObjectStatus::LogText(const std::string& text, LogKind kind, int level) {
+    return Emit(text, level, kind);
+}
 
 void RfcObjectStatus::OnActivated() { Emit("Harvox Activated.", 0, LogKind::Activated); }
 
@@ -56,7 +58,7 @@ void RfcObjectStatus::OnDeactivated() { Emit("Harvox Deactivated.", 0, LogKind::
 void RfcObjectStatus::OnTerminated() { Emit("Harvox Terminated.", 0, LogKind::Terminated); }
 
 void RfcObjectStatus::OnDirectoryMissing(const zstring& directory) {
-    LogText(("! ERROR: Unable to locate directory " + DQ + Text(directory) + DQ + ".").c_str(),
+    LogText("! ERROR: Unable to locate directory " + DQ + Text(directory) + DQ + ".",
             LogKind::Error);
 }
 
@@ -83,7 +85,7 @@ void RfcObjectStatus::OnListDownload() {
 }
 
 void RfcObjectStatus::OnListPackage(int package, const zstring& chunk) {
-    LogText(("Listing package # " + Num(package) + " contains # " + Num(chunk.tally("\n"))).c_str(),
+    LogText("Listing package # " + Num(package) + " contains # " + Num(chunk.tally("\n")),
             LogKind::ListPackage);
 }
 
@@ -139,23 +141,23 @@ void RfcObjectStatus::OnNoneQualified(const NewsGroup& group) {
 }
 
 void RfcObjectStatus::OnArticleMatched(const NewsGroup&, const EMail& article, const EMailFilter&) {
-    LogText(("* MATCHED  " + std::string(" article ") + Text(article.messageId)).c_str(),
+    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
             LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleMatchedAlt(int, const EMail& article) {
-    LogText(("* MATCHED  " + std::string(" article ") + Text(article.messageId)).c_str(),
+    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
             LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleRejected(const NewsGroup&, const EMail& article,
                                         const EMailFilter&) {
-    LogText(("> Rejected " + std::string(" article ") + Text(article.messageId)).c_str(),
+    LogText("> Rejected " + std::string(" article ") + FromServer(Text(article.messageId)),
             LogKind::Rejected);
 }
 
 void RfcObjectStatus::OnArticleFailed(int, const EMail& article) {
-    LogText(("! ERROR  " + std::string(" article ") + Text(article.messageId)).c_str(),
+    LogText("! ERROR  " + std::string(" article ") + FromServer(Text(article.messageId)),
             LogKind::Error);
 }
 
@@ -206,8 +208,13 @@ void RfcObjectStatus::OnArticleLocated(const NewsGroup&, const ArticleThunk&, lo
 }
 
 void RfcObjectStatus::OnArticleOpened(const NewsGroup&, const EMail& article) {
+    // The server's fields are masked before the name is made of them and
+    // its own words.
+    EMailHeader shown(article);
+    for (zstring* field : {&shown.messageId, &shown.subject, &shown.date, &shown.from, &shown.path})
+        *field = FromServer(Text(*field)).c_str();
     zstring descriptive;
-    article.DescriptiveName(descriptive, 1);
+    shown.DescriptiveName(descriptive, 1);
     Emit("Opened article " + Text(descriptive), 1, LogKind::Plain);
 }
 
@@ -245,32 +252,30 @@ void RfcObjectStatus::OnThunkError(const NewsGroup&, const ArticleThunk& thunk) 
 }
 
 void RfcObjectStatus::OnServerError(const NewsGroup&, const RfcStatusCode& code) {
-    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").", 0,
+    Emit("! ERROR: Server reports " + FromServer(code.Text()) + " (" + Num(code.Code()) + ").", 0,
          LogKind::Error);
 }
 
 void RfcObjectStatus::OnArticleTimeout(const NewsGroup& group, const ArticleThunk& thunk, int) {
-    LogText(("! ERROR (TIMEOUT): " + Text(group.name) + " ARTICLE " + Num(thunk.number)).c_str(),
+    LogText("! ERROR (TIMEOUT): " + Text(group.name) + " ARTICLE " + Num(thunk.number),
             LogKind::Error);
 }
 
 void RfcObjectStatus::OnInvalidArticle(const NewsGroup&, const ArticleThunk& thunk, const EMail&) {
-    LogText(("! ERROR (RFC_ERROR): Buffer for article " + Num(thunk.number) +
-             " is not a valid message (RFC822).")
-                .c_str(),
+    LogText("! ERROR (RFC_ERROR): Buffer for article " + Num(thunk.number) +
+                " is not a valid message (RFC822).",
             LogKind::Error);
 }
 
 void RfcObjectStatus::OnBadArticleBuffer(const NewsGroup&, const ArticleThunk& thunk,
                                          const zstring& buffer) {
-    LogText(("! ERROR: Bad-buffer result (ARTICLE " + Num(thunk.number) + ").").c_str(),
-            LogKind::Error);
-    LogText(buffer, LogKind::Plain);
+    LogText("! ERROR: Bad-buffer result (ARTICLE " + Num(thunk.number) + ").", LogKind::Error);
+    LogText(FromServer(Text(buffer)), LogKind::Plain);
 }
 
 void RfcObjectStatus::OnBadBuffer(const NewsGroup&, const zstring& buffer) {
     LogText("! ERROR: Bad-buffer result.", LogKind::Error);
-    LogText(buffer, LogKind::Plain);
+    LogText(FromServer(Text(buffer)), LogKind::Plain);
 }
 
 void RfcObjectStatus::OnSocketError(const StdSocket& socket) {
@@ -290,16 +295,17 @@ void RfcObjectStatus::OnThunkLocated(const ArticleThunk&) {}
 void RfcObjectStatus::ReservedHook4() {}
 
 void RfcObjectStatus::OnServerReport(int, const RfcStatusCode& code) {
-    Emit("! ERROR: Server reports " + std::string(code.Text()) + " (" + Num(code.Code()) + ").", 0,
+    Emit("! ERROR: Server reports " + FromServer(code.Text()) + " (" + Num(code.Code()) + ").", 0,
          LogKind::Error);
 }
 
 void RfcObjectStatus::OnProcessTerminated(int, const zstring& text) {
-    Emit("! ERROR: Process reports " + Text(text) + " (service terminated)", 0, LogKind::Error);
+    Emit("! ERROR: Process reports " + FromServer(Text(text)) + " (service terminated)", 0,
+         LogKind::Error);
 }
 
 void RfcObjectStatus::OnVerbose(const zstring& text) {
-    if (verbose) Emit("! VERBOSE: Process reports " + Text(text), 0, LogKind::Plain);
+    if (verbose) Emit("! VERBOSE: Process reports " + FromServer(Text(text)), 0, LogKind::Plain);
 }
 
 void RfcObjectStatus::OnConnecting(const HostName& host) {
@@ -313,15 +319,10 @@ void RfcObjectStatus::OnConnectCause(const HostName& host, const char* cause) {
 }
 
 void RfcObjectStatus::OnLogonRefused(const RfcStatusCode& reply) {
-    // The line end is cut as it shows once masked: the secret may end in a blank.
-    std::string text = reply.Text();
-    std::string shown = text;
-    MaskSecret(shown);
-    while (!shown.empty() &&
-           (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' ')) {
-        shown.pop_back();
+    // Masked before its line end is cut: the secret may end in a blank.
+    std::string text = FromServer(reply.Text());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
-    }
     if (reply.Code() == 483) {
         Emit(
             "! ERROR: Logon refused: the server requires an encrypted connection, which this "

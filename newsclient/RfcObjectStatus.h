@@ -1,6 +1,7 @@
 // RfcObjectStatus: the one channel through which the news client and the
 // agent report what they do. Each event builds its fixed text and hands it,
-// with a level and the kind of the event, to Log.
+// with a level and the kind of the event, to Log; any other line goes
+// through LogText.
 #pragma once
 
 #include <string>
@@ -49,9 +50,14 @@ public:
     RfcObjectStatus();
 
     virtual ~RfcObjectStatus();
+
+protected:
     // The base writes the text as a stamped line to the day log; level and
-    // kind do not change what it writes. 1 when written.
+    // kind do not change what it writes. 1 when written. Every line reaches
+    // it through Emit.
     virtual int Log(const char* text, int level, LogKind kind);
+
+public:
     virtual void OnActivated();
     virtual void OnDeactivated();
     virtual void OnTerminated();
@@ -133,20 +139,23 @@ public:
     // The connection broke and could not be reopened: the run ends.
     virtual void OnConnectionGone(const HostName& host, const char* cause);
 
-    // Log(text, 0, kind).
-    int LogText(zstring text, LogKind kind);
+    // The one way to report a line of the program's own: its control
+    // characters become blanks, nothing else of it changes. Text that came
+    // from the server is masked where it came in (the socket's trace) or by
+    // the event that carries it. What Log returned.
+    int LogText(const std::string& text, LogKind kind, int level = 0);
 
-    // The connection whose secret (the logon password) is masked in every
-    // text this object reports; the client that owns the object sets it.
+    // The connection whose secret (the logon password) is masked in the
+    // server's texts this object reports; the client that owns the object
+    // sets it.
     void SetSecretSource(const StdSocket* socket) { secretSource_ = socket; }
 
 protected:
-    // Masks the secret and blanks the control characters of the text, then
-    // calls Log: every text of the events leaves through here.
+    // Blanks the control characters of the text, then calls Log.
     int Emit(std::string text, int level, LogKind kind);
+    // A text that came from the server, with the secret masked in it.
+    std::string FromServer(std::string text) const;
 
 private:
-    void MaskSecret(std::string& text) const;
-
     const StdSocket* secretSource_ = nullptr;
 };

@@ -310,12 +310,12 @@ void StdSocket::MaskSecret(std::string& text) const {
 
 void StdSocket::Shutdown() { cancel_.Cancel(); }
 
+// The program's own words, and what it sent as the caller let it show: the
+// secret is masked only in received text.
 void StdSocket::Trace(const std::string& text) {
     if (!logger) return;
     FlushReceivedTrace();
-    std::string shown = text;
-    MaskSecret(shown);
-    logger->PrintLine(std::cout, shown.c_str(), 1);
+    logger->PrintLine(std::cout, text.c_str(), 1);
 }
 
 // Received bytes are traced in whole lines, so the secret is found however
@@ -395,11 +395,7 @@ const char* LowLevelSocketStatusProbe::PrintLine(std::ostream&, const char* text
 }
 
 const char* LowLevelSocketStatusProbe::Emit(const char* text, bool lineBreak) {
-    if (status) {
-        std::string line = std::string("SOCKET: ") + (text ? text : "");
-        BlankControls(line);
-        status->Log(line.c_str(), 1, LogKind::Plain);
-    }
+    if (status) status->LogText(std::string("SOCKET: ") + (text ? text : ""), LogKind::Plain, 1);
     int fd = OpenFile();
     if (fd < 0) return nullptr;
     Stamp(text);

@@ -75,8 +75,9 @@ public:
     // Text replaced by the mask in every trace (the logon password). Close
     // keeps it: a connection opened again masks it from its first byte.
     void SetSecret(const zstring& text);
-    // Masks the secret in a text that is about to be shown: each trace line,
-    // and each text of the status object of the client that owns the socket.
+    // Masks the secret in a text from the server that is about to be shown:
+    // each received trace text, and each server text that the status object
+    // of the client that owns the socket reports.
     void MaskSecret(std::string& text) const;
     // Any thread: ends a blocked connect or wait at once; the connection is
     // then broken, and every later Connect of this socket fails.

@@ -531,45 +531,29 @@ int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned
 
 namespace {
 
-// For a file system without hard links: a copy into a new file of that name.
-bool CopyNoReplace(const std::string& from, const std::string& to) {
-    int in = OpenForReading(from);
-    if (in < 0) return false;
-    int out = CreateExclusive(to, 0644);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        errno = e;
-        return false;
-    }
-    struct stat st;
-    if (::fstat(in, &st) == 0) ::fchmod(out, st.st_mode & 07777);
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0 || !WriteAll(out, buf, static_cast<size_t>(n))) {
-            ok = ok && n == 0;
-            break;
-        }
-    }
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok) {
-        ::unlink(to.c_str());
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
+// Set by tests: PublishNoReplace goes straight to its last way.
+std::atomic<bool> lastWayOnly{false};
+
+// For a file system with neither hard links nor a no-replace rename: the name
+// is taken by an empty file of our own, then the whole file is renamed over
+// it, so a kill at any moment leaves nothing or that empty file there.
+bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
+    const int fd = CreateExclusive(to, 0600);
+    if (fd < 0) return false;
+    if (::close(fd) == 0 && ::rename(from.c_str(), to.c_str()) == 0) return true;
+    const int e = errno;
+    ::unlink(to.c_str());
+    errno = e;
+    return false;
 }
 
 }  // namespace
 
+void UseLastPublishWay(bool on) { lastWayOnly = on; }
+
 bool PublishNoReplace(const std::string& from, const std::string& to) {
     if (from.empty() || to.empty()) return false;
+    if (lastWayOnly) return PlaceholderNoReplace(from, to);
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
         return true;
@@ -580,7 +564,7 @@ bool PublishNoReplace(const std::string& from, const std::string& to) {
         return true;
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    return CopyNoReplace(from, to);
+    return PlaceholderNoReplace(from, to);
 }
 
 namespace {

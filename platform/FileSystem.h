@@ -116,8 +116,13 @@ bool IsTemporaryName(const std::string& name);
 int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned int mode);
 // Gives the file at `from` the name `to` without ever replacing anything
 // there (link, then unlink of `from`). False when `to` is taken (errno
-// EEXIST) or the system refuses; `from` is then left as it was.
+// EEXIST) or the system refuses; `from` is then left as it was. Where
+// neither hard links nor a no-replace rename work, an empty file of its own
+// takes the name first and `from` is renamed over it: a kill then leaves at
+// most that empty file under the name, never a part of the file.
 bool PublishNoReplace(const std::string& from, const std::string& to);
+// Tests: true makes PublishNoReplace use its last way only.
+void UseLastPublishWay(bool on);
 
 // A directory of this user that no one else can write into: a real
 // directory (not a symlink), owned by the effective user, no group or other

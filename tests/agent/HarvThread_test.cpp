@@ -10,12 +10,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/NewsSearch.h"
+#include "agent/SearchTypes.h"
 #include "agent/uHarvThread.h"
 #include "platform/FileSystem.h"
 #include "tests/agent/HarvRunSupport.h"
@@ -24,6 +27,14 @@
 #include "tests/support/TestHome.h"
 
 namespace {
+
+// The agent reports its lines through LogText; the run's Log is no public
+// operation.
+template <class Status>
+concept HasPublicLog = requires(Status& s) {
+    s.Log("x", 0, LogKind::Plain);
+};
+static_assert(!HasPublicLog<FormLog>);
 
 class HarvThreadTest : public ::testing::Test {
 protected:
@@ -514,6 +525,149 @@ TEST_F(HarvThreadTest, AStopInsideAGroupWalkIsReportedOnceAfterTheGroupsEnd) {
     srv.Stop();
     EXPECT_EQ(srv.Lines(0),
               (std::vector<std::string>{"SLAVE", "GROUP t.a", "STAT 3", "ARTICLE 3", "STAT 2"}));
+}
+
+// A log sink that throws once, from the first line holding `trigger`.
+class ThrowingLogSink : public RecordingLogSink {
+public:
+    ThrowingLogSink(std::string trigger, std::function<void()> raise)
+        : trigger_(std::move(trigger)), raise_(std::move(raise)) {}
+    int QueueMessage(const zstring& line, LogKind kind) override {
+        RecordingLogSink::QueueMessage(line, kind);
+        if (!thrown_ && std::string(line.c_str()).find(trigger_) != std::string::npos) {
+            thrown_ = true;
+            raise_();
+        }
+        return 1;
+    }
+
+private:
+    std::string trigger_;
+    std::function<void()> raise_;
+    bool thrown_ = false;
+};
+
+// An exception inside the walk ends the run with one line, the resume state
+// as far as the run got (the article in hand is fetched again), and the
+// closing line of any run.
+TEST_F(HarvThreadTest, AnExceptionInTheWalkEndsTheRunWithOneLineAndItsState) {
+    const struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* line;
+    } cases[] = {
+        {"with a text", [] { throw std::runtime_error("out of gremlins"); },
+         "! ERROR: The run ended on an internal error: out of gremlins."},
+        {"without one", [] { throw 7; }, "! ERROR: The run ended on an internal error."},
+    };
+    auto handler = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "GROUP t.x") return std::string("211 5 1 5 t.x\r\n");
+        if (line.rfind("STAT ", 0) == 0) {
+            const std::string n = line.substr(5);
+            return "223 " + n + " <t.x." + n + "@fake>\r\n";
+        }
+        if (line.rfind("ARTICLE ", 0) == 0) {
+            const std::string n = line.substr(8);
+            const std::string id = "<t.x." + n + "@fake>";
+            return "220 " + n + " " + id + " article\r\nFrom: a@b.invalid\r\n" + "Subject: t.x " +
+                   n + "\r\nMessage-ID: " + id + "\r\n\r\nbody\r\n.\r\n";
+        }
+        return std::string("500 what\r\n");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        const std::string dir = home.path("news");
+        FakeNntpServer srv;
+        srv.AddConnection(Session().Serve(handler, 3000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        RunSettings(srv.Host(), srv.Port(), dir);
+        {
+            ThrowingLogSink log("t.x 3.TXT written to disk.", c.raise);
+            ASSERT_EQ(RunToEnd(RunSearch, Inputs({"t.x"}, {}, DownloadNew)), 1);
+            EXPECT_EQ(log.Count(LogKind::Error), 1) << log.Dump();
+            EXPECT_EQ(log.CountHolding(c.line), 1) << log.Dump();
+            ASSERT_FALSE(log.Lines().empty());
+            EXPECT_EQ(log.Lines().back().text, "Harvox Deactivated.");
+            EXPECT_EQ(log.Count(LogKind::Deactivated), 1);
+        }
+        EXPECT_TRUE(platform::IsRegularFile(dir + "/t.x 3.TXT"));
+        EXPECT_FALSE(platform::IsRegularFile(dir + "/t.x 4.TXT"));
+        NewsSearch state;
+        Array<NewsGroup, unsigned int> groups;
+        groups[0].SetName("t.x");
+        ASSERT_EQ(state.LoadGroupState(groups), 1);
+        EXPECT_EQ(groups[0].highestSeen, 3);
+        EXPECT_EQ(services_.Drain(), 0);  // no box: the run had started
+        srv.Stop();
+    }
+}
+
+// An exception of the connect ends the start as a failed connect does:
+// its line and the connect box, no opening or closing line.
+TEST_F(HarvThreadTest, AnExceptionInTheConnectEndsTheStartWithItsBox) {
+    RunSettings("127.0.0.1", ClosedPort(), home_.path("news"));
+    {
+        ThrowingLogSink log("Connecting to ", [] { throw std::runtime_error("no gremlins"); });
+        ASSERT_EQ(RunToEnd(RunSearch, Inputs({"t.x"}, {}, DownloadNew)), 1);
+        EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                                   log.Texts().front(),
+                                   "! ERROR: The run ended on an internal error: no gremlins.",
+                               }));
+    }
+    EXPECT_EQ(services_.Drain(), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+}
+
+// Whatever the logon password, the activity lines show the program's own
+// words, counts, group names and paths as they are.
+TEST_F(HarvThreadTest, ThePasswordNeverChangesTheProgramsOwnLines) {
+    auto handler = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "GROUP t.ate") return std::string("211 1 1 1 t.ate\r\n");
+        if (line == "STAT 1") return std::string("223 1 <only@fake>\r\n");
+        if (line == "ARTICLE 1")
+            return std::string(
+                "220 1 <only@fake> article\r\nFrom: a@b.invalid\r\nSubject: t.ate 1\r\n"
+                "Message-ID: <only@fake>\r\n\r\nbody\r\n.\r\n");
+        return std::string("500 what\r\n");
+    };
+    for (const std::string password : {"1", "ate", "Server", "t.ate", "Activated"}) {
+        SCOPED_TRACE(password);
+        TestHome home;
+        const std::string dir = home.path("news");
+        FakeNntpServer srv;
+        srv.AddConnection(FakeNntpServer::Script()
+                              .Send("200 hello\r\n")
+                              .Reply("bob", "500 what\r\n")
+                              .Reply("AUTHINFO USER bob", "381 more\r\n")
+                              .Reply("AUTHINFO PASS " + password, "281 ok\r\n")
+                              .Reply("SLAVE", "202 ok\r\n")
+                              .Serve(handler, 3000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        ioSetupInfo& settings = RunSettings(srv.Host(), srv.Port(), dir);
+        settings.logonUser = "bob";
+        settings.logonPassword = password.c_str();
+        log_.Clear();
+        ASSERT_EQ(RunToEnd(RunSearch, Inputs({"t.ate"}, {}, DownloadNew)), 1);
+        std::vector<std::string> texts = log_.Texts();
+        ASSERT_GE(texts.size(), 2u) << log_.Dump();
+        EXPECT_EQ(texts[0].rfind("Connecting to ", 0), 0u) << log_.Dump();
+        texts.erase(texts.begin());
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "Harvox Activated.",
+                             "= Searching [1] news groups.",
+                             "===== t.ate =====",
+                             "t.ate: 1 postings. From 1 to 1.",
+                             "Starting at 1.",
+                             "* MATCHED   article <only@fake>",
+                             "Article " + dir + "/t.ate 1.TXT written to disk.",
+                             "= Examined 1 articles from t.ate",
+                             "= Examined a total of 1 articles from [1] news groups.",
+                             "Harvox Deactivated.",
+                         }));
+        srv.Stop();
+    }
 }
 
 }  // namespace

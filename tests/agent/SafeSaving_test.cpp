@@ -2,6 +2,7 @@
 // point, the count of articles not written, and the program's temporary files.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,30 @@ struct FakeGroup {
             return std::string("500 what\r\n");
         };
     }
+};
+
+// A size-limited file system over a directory, when this process may mount
+// one (as root); unmounted when it goes.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& directory, long bytes) : directory_(directory) {
+        mounted_ = mount("harvox-test", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         ("size=" + std::to_string(bytes) + ",mode=0700").c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    // Gives the mounted file system room; true too when none is mounted.
+    bool Grow(long bytes) {
+        return !mounted_ ||
+               mount("harvox-test", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                     ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+
+private:
+    std::string directory_;
+    bool mounted_ = false;
 };
 
 class SafeSavingTest : public ::testing::Test {
@@ -155,6 +180,53 @@ TEST_F(SafeSavingTest, AnArticleNotWrittenIsFetchedAgainByTheNextRun) {
     EXPECT_EQ(Count(LogKind::Skipped), 2);  // 4 and 5 were saved before
     EXPECT_EQ(group_.highestSeen, 5);
     EXPECT_NE(lines_.back().text.find("Examined a total of 3 articles"), std::string::npos);
+}
+
+// A run on a full disk, then one with room: the article that failed is saved
+// by the second run wherever it stands in the group, the newest and the only
+// one too. The disk is a small file system where the test may mount one,
+// else a file-size limit.
+TEST_F(SafeSavingTest, TheArticleNotWrittenIsSavedWhereverItStands) {
+    struct Case {
+        const char* name;
+        long first, last, failing;
+        long resume;  // the resume point the full run leaves
+    } cases[] = {
+        {"the first article", 1, 5, 1, 1},
+        {"a middle article", 1, 5, 3, 3},
+        {"the last article", 1, 5, 5, 4},
+        {"the group's only article", 5, 5, 5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_ = home_.path(std::string("disk-") + std::to_string(&c - cases));
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
+        group_ = NewsGroup();
+        group_.SetName("t.safe");
+        platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
+        FakeGroup fg;
+        fg.first = c.first;
+        fg.last = c.last;
+        fg.bodyBytes[c.failing] = 200000;
+
+        SmallDisk disk(dir_, 65536);
+        Run(fg, disk.Mounted() ? RLIM_INFINITY : 65536);
+        EXPECT_FALSE(Saved(c.failing));
+        EXPECT_EQ(Count(LogKind::NotWritten), 1) << testing::PrintToString(Texts());
+        for (long n = c.first; n <= c.last; ++n)
+            if (n != c.failing) EXPECT_TRUE(Saved(n)) << n;
+        EXPECT_EQ(group_.highestSeen, c.resume);
+
+        ASSERT_TRUE(disk.Grow(4 << 20));
+        Run(fg);
+        EXPECT_TRUE(Saved(c.failing)) << testing::PrintToString(Texts());
+        EXPECT_EQ(Count(LogKind::NotWritten), 0);
+        EXPECT_EQ(group_.highestSeen, c.last);
+
+        // Nothing is held any more: the next run finds nothing new.
+        Run(fg);
+        EXPECT_EQ(Count(LogKind::Matched), 0) << testing::PrintToString(Texts());
+    }
 }
 
 TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted) {

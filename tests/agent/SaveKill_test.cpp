@@ -28,15 +28,15 @@
 namespace {
 
 // The article of round r, number i: its size varies so that kills land in
-// every part of the write.
-EMail Article(int round, int i) {
+// every part of the write; `scale` times as many lines.
+EMail Article(int round, int i, int scale = 1) {
     EMail m;
     const std::string tag = std::to_string(round) + "-" + std::to_string(i);
     m.subject = ("kill " + tag).c_str();
     m.messageId = ("<" + tag + "@kill>").c_str();
     m.from = "k@kill.invalid";
     std::string body;
-    const int lines = 20 + (round * 131 + i * 977) % 800;
+    const int lines = (20 + (round * 131 + i * 977) % 800) * scale;
     for (int n = 0; n < lines; ++n) body += "\r\nline " + std::to_string(n) + " of article " + tag;
     m.body = body.c_str();
     return m;
@@ -60,9 +60,19 @@ bool IsWholeVersion(const std::string& bytes) {
     return bytes == Version(std::atol(bytes.c_str() + 8));
 }
 
+// How a saver writes.
+struct SaveWays {
+    // Articles only, `scale` times as long, published the way of file
+    // systems without hard links or a no-replace rename.
+    bool lastPublishWay = false;
+    int scale = 1;
+};
+
 // Saves until killed, or ends after `limit` rounds of writes when it is not
 // 0. On `signal`: 'r' when the writing begins, then 'w' after each write.
-[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit = 0) {
+[[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit,
+                              SaveWays ways) {
+    platform::UseLastPublishWay(ways.lastPublishWay);
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
     groups[0].SetName("kill.group");
@@ -72,11 +82,12 @@ bool IsWholeVersion(const std::string& bytes) {
     tell("r");
     for (int i = 0;; ++i) {
         if (limit && i == limit) _exit(0);
-        EMail m = Article(round, i);
+        EMail m = Article(round, i, ways.scale);
         const std::string name =
             dir + "/k" + std::to_string(round) + "-" + std::to_string(i) + ".TXT";
         if (!m.Save(name.c_str())) _exit(2);
         tell("w");
+        if (ways.lastPublishWay) continue;
         if (!platform::SaveWholeFile(dir + "/run.sea", Version(round * 1000L + i), {.mode = 0600}))
             _exit(3);
         tell("w");
@@ -91,12 +102,12 @@ struct Saver {
     int pipe[2] = {-1, -1};
     pid_t pid = -1;
 
-    Saver(const std::string& dir, int round, int limit = 0) {
+    Saver(const std::string& dir, int round, int limit, SaveWays ways) {
         if (::pipe(pipe) != 0) return;
         pid = fork();
         if (pid == 0) {
             close(pipe[0]);
-            SaveForever(dir, round, pipe[1], limit);
+            SaveForever(dir, round, pipe[1], limit, ways);
         }
         close(pipe[1]);
     }
@@ -155,7 +166,8 @@ private:
     bool had_ = false;
 };
 
-TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
+// Kills savers `kills` times and checks what each left.
+void KillSaversAndCheck(const SaveWays ways, const int kills) {
     FastHome fast;
     TestHome& home = *fast;
     const std::string dir = home.path("news");
@@ -168,7 +180,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
     ASSERT_TRUE(platform::MakeDirectory(home.path("timing"), 0700));
     int spanUs = 0;
     {
-        Saver timed(home.path("timing"), 0, 2);
+        Saver timed(home.path("timing"), 0, 2, ways);
         ASSERT_TRUE(timed.Next());
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(timed.Wait(), 0);
@@ -184,9 +196,8 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
     std::set<std::string> checked;
     int articles = 0;
     int roundsPastASave = 0;
-    const int kills = 200;
     for (int round = 0; round < kills; ++round) {
-        Saver saver(dir, round);
+        Saver saver(dir, round, 0, ways);
         ASSERT_TRUE(saver.Next()) << "round " << round;
         const int writes = std::uniform_int_distribution<int>(0, 3)(rng);
         for (int w = 0; w < writes; ++w) ASSERT_TRUE(saver.Next()) << "round " << round;
@@ -211,7 +222,14 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
             if (!checked.insert(e.name).second) continue;
             int r = -1, i = -1;
             ASSERT_EQ(std::sscanf(e.name.c_str(), "k%d-%d.TXT", &r, &i), 2) << e.name;
-            ASSERT_EQ(bytes, Bytes(Article(r, i))) << e.name << " is not whole";
+            // The last way may leave the empty file that held the name, which
+            // no one takes for the article.
+            if (ways.lastPublishWay && bytes.empty()) {
+                EMailHeader header;
+                EXPECT_EQ(header.Load((dir + "/" + e.name).c_str()), 0) << e.name;
+                continue;
+            }
+            ASSERT_EQ(bytes, Bytes(Article(r, i, ways.scale))) << e.name << " is not whole";
             ++articles;
         }
         // Each start clears what the killed one before it left.
@@ -226,6 +244,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
         ASSERT_FALSE(platform::IsRegularFile(state + ".damaged"));
     }
     EXPECT_GE(articles, roundsPastASave);
+    if (ways.lastPublishWay) return;
 
     // The next write in each directory clears the last leftovers.
     EMail last = Article(kills, 0);
@@ -237,6 +256,14 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
     for (const std::string& where : {dir, stateDir}) {
         EXPECT_EQ(TemporaryFilesIn(where), std::vector<std::string>()) << where;
     }
+}
+
+TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) { KillSaversAndCheck(SaveWays(), 200); }
+
+// Where neither hard links nor a no-replace rename work, a kill at any
+// moment still leaves no part of an article under its name.
+TEST(SaveKill, TheLastPublishWayLeavesNoPartOfAnArticle) {
+    KillSaversAndCheck({.lastPublishWay = true, .scale = 10}, 80);
 }
 
 }  // namespace

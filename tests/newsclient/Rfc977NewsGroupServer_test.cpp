@@ -469,6 +469,34 @@ TEST(Rfc977NewsGroupServer, ThePasswordInOtherServerTextIsMasked) {
     }
 }
 
+// The trace masks the secret in what the server sent, and in what the
+// client sent only where it carries the password: the program's own
+// commands and words show as they are, whatever the password.
+TEST(Rfc977NewsGroupServer, TheTraceMasksOnlyTheServersTextAndThePassword) {
+    for (const std::string password : {"SLAVE", "USER", "Send(RESULT)", "Receive"}) {
+        SCOPED_TRACE(password);
+        TestHome home;
+        LogonRun run = RunLogon(Script()
+                                    .Send(kGreeting)
+                                    .Reply("bob", "500 What?\r\n")
+                                    .Reply("AUTHINFO USER bob", "381 more\r\n")
+                                    .Reply("AUTHINFO PASS " + password, "281 " + password + "\r\n")
+                                    .Reply("SLAVE", "202 ok\r\n"),
+                                "bob", password.c_str(), 1);
+        EXPECT_EQ(run.result, 1);
+        std::vector<std::string> sent;
+        for (const auto& t : TextsOf(run.lines))
+            if (t.rfind("SOCKET: StdSocket::Send(RESULT) ", 0) == 0) sent.push_back(t.substr(32));
+        EXPECT_EQ(sent, (std::vector<std::string>{"bob  ", "AUTHINFO USER bob  ",
+                                                  "AUTHINFO PASS ********  ", "SLAVE  "}));
+        EXPECT_EQ(RecordingStatus::Starting(run.lines,
+                                            "SOCKET: StdSocket::Receive(RESULT) 281 ********  ")
+                      .size(),
+                  1u)
+            << testing::PrintToString(TextsOf(run.lines));
+    }
+}
+
 TEST(Rfc977NewsGroupServer, SelectGroupKeepsTheGroupOrResetsIt) {
     FakeGroup fg;
     fg.name = "t.sel";

@@ -175,6 +175,15 @@ const std::vector<Case>& Cases() {
         {"OnArticleLocated retry 2",
          [](auto& s, auto& f) { s.OnArticleLocated(f.group, f.thunk, 123, 2); },
          {{"Located Article #123, retry = 2", 1, K::Plain}}},
+        {"OnArticleOpened",
+         [](auto& s, auto& f) { s.OnArticleOpened(f.group, f.article); },
+         {{"Opened article _id@x_", 1, K::Plain}}},
+        {"OnArticleOpened without Message-ID or Subject",
+         [](auto& s, auto& f) {
+             f.article.messageId = "";
+             s.OnArticleOpened(f.group, f.article);
+         },
+         {{"Opened article Posetd on unknown date from unknown source", 1, K::Plain}}},
         {"OnArticleNumberOpened",
          [](auto& s, auto& f) { s.OnArticleNumberOpened(f.group, f.article, f.thunk); },
          {{"Opened article #42.", 1, K::Plain}}},
@@ -314,7 +323,11 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
     status.OnVerbose("Zq7!x");
     status.OnLogonRefused(code);
     status.OnBadBuffer(f.group, "Zq7!x\r\n");
-    status.LogText("<Zq7!xZq7!x@x>", LogKind::Plain);
+    f.article.messageId = "<Zq7!xZq7!x@x>";
+    status.OnArticleMatched(f.group, f.article, f.filter);
+    status.OnArticleRejected(f.group, f.article, f.filter);
+    status.OnArticleOpened(f.group, f.article);
+    status.OnBadArticleBuffer(f.group, f.thunk, "Zq7!x\r\n");
     std::vector<std::string> texts;
     for (const auto& l : lines) texts.push_back(l.text);
     EXPECT_EQ(texts, (std::vector<std::string>{
@@ -324,7 +337,11 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
                          "! ERROR: Logon refused by the server: 481 ******** is wrong",
                          "! ERROR: Bad-buffer result.",
                          "********  ",
-                         "<****************@x>",
+                         "* MATCHED   article <****************@x>",
+                         "> Rejected  article <****************@x>",
+                         "Opened article _________________@x_",
+                         "! ERROR: Bad-buffer result (ARTICLE 42).",
+                         "********  ",
                      }));
 
     // A password that ends in a blank is masked before the reply's line end is cut.
@@ -336,14 +353,50 @@ TEST(RfcObjectStatus, TheClientsPasswordIsMaskedInEveryText) {
     EXPECT_EQ(lines[0].text, "! ERROR: Logon refused by the server: 481 ********");
 }
 
+// The secret is masked only in what came from the server: the program's own
+// words, its counts, the group names of the user's list and file paths show
+// as they are, whatever the password.
+TEST(RfcObjectStatus, TheProgramsOwnTextIsNeverMasked) {
+    for (const char* password :
+         {"1", "ate", "Server", "misc.test", "NEWS", "Harvox", "ERROR", "on", "unknown"}) {
+        SCOPED_TRACE(password);
+        for (const Case& c : Cases()) {
+            SCOPED_TRACE(c.event);
+            Rfc822Server client;
+            std::vector<LoggedLine> lines;
+            client.SetStatusObject(new RecordingStatus(&lines));
+            client.socket.SetSecret(password);
+            Fixture f;
+            c.raise(*client.status, f);
+            std::vector<std::string> texts, expected;
+            for (const auto& l : lines) texts.push_back(l.text);
+            for (const auto& e : c.lines) expected.push_back(e.text);
+            EXPECT_EQ(texts, expected);
+        }
+        // The lines the agent reports itself.
+        Rfc822Server client;
+        std::vector<LoggedLine> lines;
+        client.SetStatusObject(new RecordingStatus(&lines));
+        client.socket.SetSecret(password);
+        client.status->LogText("! ERROR: 1 qualifying article was not written to disk.",
+                               LogKind::Plain);
+        client.status->LogText("! ERROR: /r/NEWS/misc.test.LIST cannot be written.", LogKind::Error,
+                               4);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].text, "! ERROR: 1 qualifying article was not written to disk.");
+        EXPECT_EQ(lines[1].text, "! ERROR: /r/NEWS/misc.test.LIST cannot be written.");
+        EXPECT_EQ(lines[1].level, 4);
+    }
+}
+
 TEST(RfcObjectStatus, DefaultLogWritesStampedLinesToTheDayLog) {
     TestHome home;
     RfcObjectStatus status;
     EXPECT_EQ(std::string(status.name.c_str()), "StatusObject.Log");
     EXPECT_EQ(status.verbose, 0);
     EXPECT_EQ(status.IsStopRequested(), 0);
-    EXPECT_EQ(status.Log("level four", 4, LogKind::Error), 1);
-    EXPECT_EQ(status.Log("level one", 1, LogKind::Plain), 1);
+    EXPECT_EQ(status.LogText("level four", LogKind::Error, 4), 1);
+    EXPECT_EQ(status.LogText("level one", LogKind::Plain, 1), 1);
     status.OnAborted();
     status.OnConnected(HostName());  // an empty hook writes nothing
 
@@ -368,6 +421,14 @@ TEST(RfcObjectStatus, DefaultLogWritesStampedLinesToTheDayLog) {
         EXPECT_EQ(got[i].substr(18, 4), "    ");
     }
 }
+
+// Lines reach Log only through the events and LogText, never around them.
+template <class Status>
+concept HasPublicLog = requires(Status& s) {
+    s.Log("x", 0, LogKind::Plain);
+};
+static_assert(!HasPublicLog<RfcObjectStatus>);
+static_assert(HasPublicLog<RecordingStatus>);  // a test sink may open it
 
 TEST(RfcObjectStatus, LogTextLogsAtLevelZeroWithItsKind) {
     std::vector<LoggedLine> lines;

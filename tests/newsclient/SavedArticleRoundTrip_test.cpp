@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "newsclient/EMail.h"
+#include "newsclient/EMailHeader.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -179,6 +180,62 @@ TEST(SavedArticle, FixturesOfTheKnownCasesLoadBack) {
     EMail bare;
     ASSERT_EQ(Parse(bare, std::string("\nSubject:\r\n\r\n#\r\n") + '\0'), 1);
     ExpectRoundTrip(bare, home.tmp() + "/bare.TXT");
+}
+
+// Header lines of a megabyte and more, as an article gives them: whatever
+// the article kept of them, the saved file gives back whole, so a long
+// Message-ID still matches its saved file.
+TEST(SavedArticle, HeaderLinesAtTheLineLimitLoadBack) {
+    const std::size_t limit = kArticleLineLimit;
+    const auto id = [](std::size_t size) { return "<" + std::string(size - 2, 'm') + ">"; };
+    const struct Case {
+        const char* name;
+        std::string line;  // without its CR LF
+    } cases[] = {
+        {"a Message-ID line of the limit without a blank", "Message-ID:" + id(limit - 11)},
+        {"a Message-ID line over the limit", "Message-ID:" + id(limit + 500)},
+        {"a Subject line over the limit", "Subject:" + std::string(limit, 's')},
+        {"a continuation over the limit", "Subject: s\r\n\t" + std::string(limit, 'c')},
+        // Read as an other header, saved behind a blank for want of a Subject.
+        {"an other header over the limit that needs a blank in front",
+         " Subject:" + std::string(limit, 'o')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        EMail m;
+        ASSERT_EQ(Parse(m, "\nFrom: a@b\r\n" + c.line + "\r\n\r\nbody\r\n#\r\n" + '\0'), 1);
+        ExpectRoundTrip(m, home.tmp() + "/long.TXT");
+        EMail back;
+        ASSERT_EQ(back.Load((home.tmp() + "/long.TXT").c_str()), 1);
+        EXPECT_EQ(std::string(back.otherHeaders.c_str()), std::string(m.otherHeaders.c_str()));
+    }
+}
+
+// A field longer than any article line is written cut to the saved line
+// limit, and what is written reads back whole: a second save is the same.
+TEST(SavedArticle, TheWriterKeepsToTheReadersLineLimit) {
+    TestHome home;
+    EMail m;
+    m.from = "a@b";
+    m.messageId = ("<" + std::string(3 * kArticleLineLimit, 'w') + ">").c_str();
+    m.subject = ("first\r\n" + std::string(2 * kArticleLineLimit, 'c')).c_str();
+    m.otherHeaders = std::string(2 * kArticleLineLimit, 'o').c_str();
+    m.body = "\r\nbody";
+    const std::string first = home.tmp() + "/first.TXT";
+    ASSERT_EQ(m.Save(first.c_str()), 1);
+    const std::string bytes = ReadFileBytes(first);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t lf = bytes.find('\n', at);
+        ASSERT_NE(lf, std::string::npos);
+        EXPECT_LE(lf - at, kSavedLineLimit);
+        at = lf + 1;
+    }
+    EMail back;
+    ASSERT_EQ(back.Load(first.c_str()), 1);
+    EXPECT_EQ(std::string(back.messageId.c_str()).size(), kSavedLineLimit - 1 - 12);
+    ExpectRoundTrip(back, home.tmp() + "/second.TXT");
+    EXPECT_EQ(ReadFileBytes(home.tmp() + "/second.TXT"), bytes);
 }
 
 }  // namespace
