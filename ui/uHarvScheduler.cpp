@@ -20,14 +20,15 @@
 
 #include "platform/WindowServices.h"
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
 #include "ui/uHXI.h"
 
 THarvSchedulerForm* HarvSchedulerForm = nullptr;
 
-namespace {
+using wintext::Q;
+using wintext::S;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+namespace {
 
 template <class W>
 W* Named(W* w, const char* name) {
