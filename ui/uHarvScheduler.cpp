@@ -250,7 +250,10 @@ void THarvSchedulerForm::btnHelpClick() {
 
 void THarvSchedulerForm::Button1Click() {
     const std::string current = HXI01 ? HXI01->Core().openFileName : std::string();
-    if (!dlgOpenSearch.Execute(SearchFileDialogStart(dlgOpenSearch.fileName, current))) return;
+    // Every time in the current search file's folder: only the last pick's name is kept.
+    const std::string& last = dlgOpenSearch.fileName;
+    const std::string name = last.substr(last.rfind('/') + 1);
+    if (!dlgOpenSearch.Execute(SearchFileDialogStart(name, current))) return;
     SchedulerDialogState state = ReadControls();
     SchedulerCore::AddSearchFile(state, dlgOpenSearch.fileName);
     ShowSearches(state.searches);

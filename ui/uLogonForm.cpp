@@ -176,6 +176,8 @@ void TLogonForm::btnLogonCancelClick() {
     FormCreate();
 }
 
+void TLogonForm::reject() { btnLogonCancelClick(); }
+
 void TLogonForm::btnLogonHelpClick() { platform::Services().ShowHelp(LogonCore::HelpContext); }
 
 void TLogonForm::showEvent(QShowEvent* event) {
