@@ -1,5 +1,7 @@
 // The newsgroup picker on a group list downloaded from the private INN2
 // server by the agent's group-list run, and with the main window.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "agent/NewsSearch.h"
+#include "agent/SearchTypes.h"
 #include "agent/ioSearchInfo.h"
+#include "agent/uHarvThread.h"
 #include "tests/agent/HarvRunSupport.h"
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/InnServer.h"
@@ -145,7 +149,12 @@ TEST_F(NGSelectFormTest, GroupNamesWithBytesAbove127KeepThemFromTheListToTheSear
     const std::string utf8 = "alt.caf\xc3\xa9." + tail;
     ASSERT_TRUE(inn.CreateGroup(latin1)) << inn.Error();
     ASSERT_TRUE(inn.CreateGroup(utf8)) << inn.Error();
-    RunSettings(inn.Host(), inn.Port(), home_.path("news"));
+    ASSERT_GT(inn.Post(latin1, {.subject = "Latin-1 one"}), 0) << inn.Error();
+    inn = InnServer();  // a reader connection lists the groups there when it opens
+    ASSERT_TRUE(inn.Ok()) << inn.Error();
+    const std::string results = home_.path("news");
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    RunSettings(inn.Host(), inn.Port(), results);
     ASSERT_EQ(RunToEnd(2, Inputs({}, {}, 0)), 1);
     const std::string list = ReadFileBytes(NewsSearch::GroupListPath().c_str());
     ASSERT_NE(list.find("\n" + latin1 + " "), std::string::npos);
@@ -181,6 +190,14 @@ TEST_F(NGSelectFormTest, GroupNamesWithBytesAbove127KeepThemFromTheListToTheSear
         inFile.push_back(saved.groups[i].c_str());
     std::sort(inFile.begin(), inFile.end());
     EXPECT_EQ(inFile, picked);
+
+    // A run over the picked groups finds both, and saves the article of the
+    // Latin-1 one.
+    main.Core().cbSearchNamesChange(DownloadAll);
+    ASSERT_EQ(RunToEnd(1, main.GetRunInputs()), 1);
+    const std::string log = ReadFileBytes(HarvThread::GetLogFileName().c_str());
+    EXPECT_EQ(log.find("Unable to locate news-group"), std::string::npos) << log;
+    EXPECT_FALSE(ReadFileBytes(results + "/Latin-1 one.TXT").empty()) << log;
     windows.Destroy();
 }
 
