@@ -131,8 +131,9 @@ int NewsGroup::ParseGroupReply(const zstring& reply) { return ParseGroupReply(re
 int NewsGroup::ParseListLine(const char* line) {
     std::string s = line ? line : "";
     for (char& c : s) {
-        const signed char sc = static_cast<signed char>(c);
-        if (sc < 32 || sc == 127) c = ' ';
+        // Bytes above 127 belong to the name.
+        const unsigned char uc = static_cast<unsigned char>(c);
+        if (uc < 32 || uc == 127) c = ' ';
     }
     std::size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return 0;

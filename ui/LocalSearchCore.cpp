@@ -71,6 +71,22 @@ std::vector<std::string> LocalSearchCore::ShowResults(const Array<Node, unsigned
     return lines;
 }
 
+std::string LocalSearchCore::OneLine(const std::string& field) {
+    std::string line;
+    line.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        // CR LF, or a lone CR or LF, between two pieces.
+        if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n') ++i;
+        if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    return line;
+}
+
 int LocalSearchCore::Click(const std::string& path, LocalResultFields& fields) const {
     if (!IsOpenableResult(directory_, path)) {
         platform::Services().Beep();
@@ -78,9 +94,9 @@ int LocalSearchCore::Click(const std::string& path, LocalResultFields& fields) c
     }
     EMailHeader header;
     if (!header.Load(path.c_str())) return 0;
-    fields.from = header.from.c_str();
-    fields.date = header.date.c_str();
-    fields.subject = header.subject.c_str();
+    fields.from = OneLine(header.from.c_str());
+    fields.date = OneLine(header.date.c_str());
+    fields.subject = OneLine(header.subject.c_str());
     return 1;
 }
 

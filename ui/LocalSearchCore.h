@@ -44,6 +44,10 @@ public:
     // Never opens the file, so a FIFO cannot block.
     static int IsOpenableResult(const std::string& directory, const std::string& path);
 
+    // A header field as one line: the lines of a folded field joined by one
+    // blank (the saved file keeps its bytes).
+    static std::string OneLine(const std::string& field);
+
 private:
     std::string directory_;
 };

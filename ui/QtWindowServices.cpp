@@ -1,25 +1,26 @@
 #include "ui/QtWindowServices.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProcess>
 #include <QTextBrowser>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <ctime>
 
+#include "ui/DesktopOpen.h"
+#include "ui/WindowText.h"
+
+using wintext::Q;
+using wintext::S;
+
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 QWidget* BoxParent() { return QApplication::activeWindow(); }
 
@@ -38,6 +39,8 @@ QtWindowServices::~QtWindowServices() {
     if (installed_ && &platform::Services() == this) platform::SetServices(nullptr);
     // A window outliving the application cannot be deleted any more.
     if (help_ && QCoreApplication::instance()) delete help_;
+    // An opener still running is left to run: deleting it would end it.
+    for (QProcess* opener : openers_) opener->disconnect();
 }
 
 void QtWindowServices::Install() {
@@ -92,8 +95,15 @@ void QtWindowServices::SetHelpTopics(std::map<int, std::string> topics) {
 void QtWindowServices::ShowHelp(int context) {
     lastHelp_ = context;
     if (!QCoreApplication::instance()) return;
+    // A modal dialog blocks every window but its own: over one, the help
+    // window becomes the dialog's, above it and free to take input.
+    QWidget* over = QApplication::activeModalWidget();
+    if (help_ && help_->parentWidget() != over) {
+        help_->hide();
+        help_->setParent(over, help_->windowFlags() | Qt::Dialog);
+    }
     if (!help_) {
-        help_ = new QDialog();
+        help_ = new QDialog(over);
         help_->setObjectName("HelpWindow");
         help_->setWindowTitle("Help");
         helpText_ = new QTextBrowser(help_);
@@ -101,6 +111,12 @@ void QtWindowServices::ShowHelp(int context) {
         auto* layout = new QVBoxLayout(help_);
         layout->addWidget(helpText_);
         help_->resize(480, 360);
+        // Closed, it gives the keyboard back to the dialog it was opened over.
+        QDialog* help = help_;
+        QObject::connect(help_, &QDialog::finished, help_, [help] {
+            QWidget* owner = help->parentWidget();
+            if (owner && owner->isVisible()) owner->activateWindow();
+        });
     }
     auto topic = topics_.find(context);
     if (topic != topics_.end())
@@ -113,18 +129,63 @@ void QtWindowServices::ShowHelp(int context) {
         helpText_->setPlainText(QString("Help topic %1").arg(context));
     help_->show();
     help_->raise();
+    help_->activateWindow();
+    helpText_->setFocus(Qt::OtherFocusReason);
 }
 
 bool QtWindowServices::OpenFolder(const std::string& path) {
     QFileInfo info(Q(path));
     if (path.empty() || !info.isDir()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return StartOpener(path);
 }
 
 bool QtWindowServices::OpenFile(const std::string& path) {
     QFileInfo info(Q(path));
     if (path.empty() || !info.isFile()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return StartOpener(path);
+}
+
+bool QtWindowServices::StartOpener(const std::string& path) {
+    if (!QCoreApplication::instance()) return false;
+    auto* opener = new QProcess();
+    opener->setProgram("xdg-open");
+    opener->setArguments({QFileInfo(Q(path)).absoluteFilePath()});
+    // Its output goes to the terminal; its messages are kept for the box.
+    opener->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    openers_.push_back(opener);
+    auto done = [this, opener, path](const std::string& reason) {
+        std::erase(openers_, opener);
+        opener->deleteLater();
+        // The box comes after the opener's signal has been handled.
+        if (!reason.empty())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [path, reason] { ReportNotOpened(path, reason); },
+                Qt::QueuedConnection);
+    };
+    QObject::connect(
+        opener, &QProcess::finished, opener, [opener, done](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0) return done("");
+            std::string message =
+                S(QString::fromLocal8Bit(opener->readAllStandardError()).trimmed());
+            std::string reason = status == QProcess::NormalExit
+                                     ? "The desktop's opener, xdg-open, ended with exit status " +
+                                           std::to_string(code)
+                                     : std::string("The desktop's opener, xdg-open, crashed");
+            reason += message.empty() ? "." : ": " + message;
+            // Status 3: no program is set up to open it.
+            if (status == QProcess::NormalExit && code == 3)
+                reason += std::string("\n\n") + NoOpenerReason;
+            done(reason);
+        });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [done](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         done(std::string("The desktop's opener, xdg-open, could not be "
+                                          "started.\n\n") +
+                              NoOpenerReason);
+                     });
+    opener->start();
+    return true;
 }
 
 std::string QtWindowServices::QtFilter(const std::string& filter) {

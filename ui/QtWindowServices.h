@@ -3,13 +3,16 @@
 // work to the GUI thread through Qt's queued invocation.
 #pragma once
 
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/WindowServices.h"
 
 class QDialog;
+class QProcess;
 class QTextBrowser;
 
 class QtWindowServices : public platform::WindowServices {
@@ -27,9 +30,13 @@ public:
                    platform::MsgIcon icon = platform::MsgIcon::None, bool onTop = false) override;
     void Beep() override;
     // Shows the topic's text in the help window: the one set, else the one
-    // shipped in the help resources, else "Help topic N".
+    // shipped in the help resources, else "Help topic N". Opened from a
+    // modal dialog, the help window is that dialog's own: it shows above it
+    // and takes the keyboard (Escape closes it alone).
     void ShowHelp(int context) override;
-    // Only an existing directory, or an existing regular file, is opened.
+    // Only an existing directory, or an existing regular file, is opened, by
+    // the desktop's opener (xdg-open) run in the background: true once it
+    // started. When it ends with a failure, a box names the path and why.
     bool OpenFolder(const std::string& path) override;
     bool OpenFile(const std::string& path) override;
     // The filter may be in the "Text (*.txt)|*.txt|..." form or Qt's own.
@@ -51,9 +58,14 @@ public:
     static std::string QtFilter(const std::string& filter);
 
 private:
+    bool StartOpener(const std::string& path);
+
     std::map<int, std::string> topics_;
-    QDialog* help_ = nullptr;
-    QTextBrowser* helpText_ = nullptr;
+    // The help window dies with the dialog it was opened over.
+    QPointer<QDialog> help_;
+    QPointer<QTextBrowser> helpText_;
+    // Openers still running.
+    std::vector<QProcess*> openers_;
     int lastHelp_ = -1;
     bool installed_ = false;
 };

@@ -21,12 +21,12 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 #include "_H/ProgramId.h"
 #include "agent/SearchTypes.h"
 #include "ui/RunControl.h"
+#include "ui/WindowText.h"
 #include "ui/uAbout.h"
 #include "ui/uExtendedSearch.h"
 #include "ui/uHarvScheduler.h"
@@ -40,18 +40,14 @@
 
 THXI01* HXI01 = nullptr;
 
+using wintext::Q;
+using wintext::S;
+using wintext::Shown;
+
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
-
 // Group names and filter lines keep their bytes in the core; only what the
-// list shows is decoded (bytes that are not UTF-8 are shown as Latin-1).
-QString Shown(const std::string& s) {
-    const qsizetype n = static_cast<qsizetype>(s.size());
-    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
-    return QString::fromLatin1(s.data(), n);
-}
+// list shows is decoded.
 
 constexpr int BytesRole = Qt::UserRole;
 

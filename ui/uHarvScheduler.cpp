@@ -20,14 +20,15 @@
 
 #include "platform/WindowServices.h"
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
 #include "ui/uHXI.h"
 
 THarvSchedulerForm* HarvSchedulerForm = nullptr;
 
-namespace {
+using wintext::Q;
+using wintext::S;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+namespace {
 
 template <class W>
 W* Named(W* w, const char* name) {
@@ -249,7 +250,10 @@ void THarvSchedulerForm::btnHelpClick() {
 
 void THarvSchedulerForm::Button1Click() {
     const std::string current = HXI01 ? HXI01->Core().openFileName : std::string();
-    if (!dlgOpenSearch.Execute(SearchFileDialogStart(dlgOpenSearch.fileName, current))) return;
+    // Every time in the current search file's folder: only the last pick's name is kept.
+    const std::string& last = dlgOpenSearch.fileName;
+    const std::string name = last.substr(last.rfind('/') + 1);
+    if (!dlgOpenSearch.Execute(SearchFileDialogStart(name, current))) return;
     SchedulerDialogState state = ReadControls();
     SchedulerCore::AddSearchFile(state, dlgOpenSearch.fileName);
     ShowSearches(state.searches);

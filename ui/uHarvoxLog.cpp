@@ -12,10 +12,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
-#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
+#include "ui/uHXI.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ const char* const YellowClock = "color: blue; background-color: #FFFF00; font-we
 const char* const AquaClock = "color: blue; background-color: #00FFFF; font-weight: bold;";
 
 // Lines from a server need not be UTF-8: other bytes are shown as Latin-1.
-QString Text(const zstring& s) {
-    const char* p = s.c_str();
-    const qsizetype n = static_cast<qsizetype>(s.length());
-    if (QUtf8StringView(p, n).isValidUtf8()) return QString::fromUtf8(p, n);
-    return QString::fromLatin1(p, n);
-}
+QString Text(const zstring& s) { return wintext::Shown(s.c_str(), s.length()); }
 
 QLabel* Counter(const char* name, QWidget* parent) {
     auto* label = new QLabel("000000", parent);
@@ -193,12 +189,8 @@ void THarvoxLog::FormPaint() {
 
 void THarvoxLog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    // Beside the main window, so that it stays in view.
+    wintext::PlaceBesideOnFirstShow(this, HXI01, centred_);
 }
 
 QLabel* THarvoxLog::CounterLabel(int counter) const {

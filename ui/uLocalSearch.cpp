@@ -1,28 +1,24 @@
 #include "ui/uLocalSearch.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 #include "agent/ioSetupInfo.h"
+#include "ui/WindowText.h"
 
 TLocalSearchResults* LocalSearchResults = nullptr;
 
-namespace {
+using wintext::CentreOnFirstShow;
 
-// Header fields and file names need not be UTF-8: other bytes show as Latin-1.
-QString Text(const std::string& s) {
-    const qsizetype n = static_cast<qsizetype>(s.size());
-    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
-    return QString::fromLatin1(s.data(), n);
-}
+// Header fields and file names need not be UTF-8.
+using wintext::Shown;
+
+namespace {
 
 QLineEdit* Field(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -76,7 +72,7 @@ void TLocalSearchResults::ShowResults(Array<Node, unsigned int>& results) {
         const QSignalBlocker quiet(lbLocalFiles);
         lbLocalFiles->clear();
         for (const std::string& line : lines) {
-            auto* item = new QListWidgetItem(Text(line), lbLocalFiles);
+            auto* item = new QListWidgetItem(Shown(line), lbLocalFiles);
             item->setData(PathRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
         }
         if (!lines.empty()) lbLocalFiles->setCurrentRow(0);
@@ -96,9 +92,9 @@ void TLocalSearchResults::lbLocalFilesClick() {
     if (!SelectedPath(path)) return;
     LocalResultFields fields;
     if (!core_.Click(path, fields)) return;
-    ebFrom->setText(Text(fields.from));
-    ebDate->setText(Text(fields.date));
-    ebSubject->setText(Text(fields.subject));
+    ebFrom->setText(Shown(fields.from));
+    ebDate->setText(Shown(fields.date));
+    ebSubject->setText(Shown(fields.subject));
 }
 
 void TLocalSearchResults::lbLocalFilesDblClick() {
@@ -111,11 +107,5 @@ void TLocalSearchResults::FormShow() { hasBeenShown = 1; }
 void TLocalSearchResults::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnFirstShow(this, centred_);
 }

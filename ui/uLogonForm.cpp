@@ -2,12 +2,10 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -15,15 +13,15 @@
 #include "agent/ioSetupInfo.h"
 #include "platform/WindowServices.h"
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
 
 TLogonForm* LogonForm = nullptr;
 
-namespace {
+using wintext::CentreOnFirstShow;
+using wintext::Q;
+using wintext::S;
 
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+namespace {
 
 // Hidden controls keep their place: the dialog does not change its size.
 template <class W>
@@ -178,15 +176,11 @@ void TLogonForm::btnLogonCancelClick() {
     FormCreate();
 }
 
+void TLogonForm::reject() { btnLogonCancelClick(); }
+
 void TLogonForm::btnLogonHelpClick() { platform::Services().ShowHelp(LogonCore::HelpContext); }
 
 void TLogonForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (centred_) return;
-    centred_ = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnFirstShow(this, centred_);
 }

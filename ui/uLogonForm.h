@@ -45,6 +45,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape and the window's close button do what Cancel does.
+    void reject() override;
 
 private:
     LogonState ReadState() const;

@@ -2,31 +2,26 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
-#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
 #include "ui/uHXI.h"
 
 TNGSelect* NGSelect = nullptr;
 
 LoadFileThread* TheLoadFileThread() { return NGSelect ? NGSelect->Core().Loader() : nullptr; }
 
-namespace {
+using wintext::CentreOnFirstShow;
+using wintext::S;
+using wintext::Shown;
 
-QString Text(const std::string& s) {
-    const qsizetype n = static_cast<qsizetype>(s.size());
-    if (QUtf8StringView(s.data(), n).isValidUtf8()) return QString::fromUtf8(s.data(), n);
-    return QString::fromLatin1(s.data(), n);
-}
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+namespace {
 
 // A listed group keeps the bytes of its list line; its text is for display.
 constexpr int GroupBytesRole = Qt::UserRole;
@@ -106,14 +101,7 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
 TNGSelect::~TNGSelect() = default;
 
 bool TNGSelect::event(QEvent* event) {
-    if (event->type() == QEvent::Show && !centred_) {
-        centred_ = true;
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    if (event->type() == QEvent::Show) CentreOnFirstShow(this, centred_);
     const bool done = QDialog::event(event);
     if (event->type() == QEvent::WindowActivate) FormActivate();
     return done;
@@ -148,9 +136,9 @@ std::string TNGSelect::ListDateCaption() const { return S(txtListDate->text()); 
 void TNGSelect::ClearList() { lbNewsGroups->clear(); }
 
 void TNGSelect::AddGroupName(const std::string& name) {
-    auto* item = new GroupItem(Text(name));
+    auto* item = new GroupItem(Shown(name));
     item->setData(GroupBytesRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     lbNewsGroups->addItem(item);
 }
 
-void TNGSelect::SetListDate(const std::string& date) { txtListDate->setText(Text(date)); }
+void TNGSelect::SetListDate(const std::string& date) { txtListDate->setText(Shown(date)); }

@@ -99,6 +99,29 @@ TEST(NewsGroup, ParseListLineReadsNameRangeCountAndFlag) {
     EXPECT_EQ(g.postingFlag, 'm');
 }
 
+TEST(NewsGroup, ParseListLineKeepsNameBytesAbove127AndBlanksControls) {
+    struct Case {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"alt.caf\xe9 0002 0001 y\r\n", "alt.caf\xe9"},          // Latin-1
+        {"alt.caf\xc3\xa9 0002 0001 y\r\n", "alt.caf\xc3\xa9"},  // UTF-8
+        {"\xff\x80.x 0002 0001 y\r\n", "\xff\x80.x"},
+        {"alt.a\x01b 0002 0001 y\r\n", "alt.a"},  // a control byte still ends it
+        {"alt.a\x7f 0002 0001 y\r\n", "alt.a"},
+    };
+    for (const Case& c : cases) {
+        NewsGroup g;
+        g.ParseListLine(c.line);
+        EXPECT_STREQ(g.name.c_str(), c.name) << c.line;
+    }
+    NewsGroup g;
+    EXPECT_EQ(g.ParseListLine("alt.caf\xe9 0150 0101 y\r\n"), 1);
+    EXPECT_EQ(g.lastArticle, 150);
+    EXPECT_EQ(g.firstArticle, 101);
+    EXPECT_EQ(g.postingFlag, 'y');
+}
+
 TEST(NewsGroup, ParseListLineWithoutBlankChangesNothing) {
     NewsGroup g;
     g.SetName("kept");

@@ -30,8 +30,9 @@ bool ValidGroupName(const std::string& name) {
     if (name.empty() || name.size() > 200 || name.front() == '.' || name.back() == '.')
         return false;
     for (char c : name) {
+        // Bytes above 127 too: INN keeps them, as some servers' names hold.
         bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
-                  c == '-' || c == '_';
+                  c == '-' || c == '_' || static_cast<unsigned char>(c) > 127;
         if (!ok) return false;
     }
     return name.find("..") == std::string::npos;

@@ -138,4 +138,21 @@ TEST_F(LocalSearchCoreTest, DoubleClickOpensOnlyResultFiles) {
     EXPECT_NE(services.boxes[4].text.find("It does not exist."), std::string::npos);
 }
 
+TEST(LocalSearchCoreOneLine, FoldedPiecesAreJoinedByOneBlank) {
+    struct Case {
+        const char* field;
+        const char* line;
+    } cases[] = {
+        {"Welder wanted", "Welder wanted"},
+        {"Welder\r\nwanted", "Welder wanted"},
+        {"a\r\nb\r\nc", "a b c"},
+        {"a \r\nb", "a b"},    // a blank already there
+        {"a\nb\rc", "a b c"},  // lone LF and CR
+        {"\r\na", "a"},
+        {"", ""},
+        {"caf\xe9\r\nbar", "caf\xe9 bar"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalSearchCore::OneLine(c.field), c.line) << c.field;
+}
+
 }  // namespace

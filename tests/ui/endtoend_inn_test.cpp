@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/NewsSearch.h"
 #include "agent/SearchTypes.h"
+#include "platform/Directories.h"
 #include "tests/support/InnServer.h"
 #include "tests/ui/EndToEndDriver.h"
 #include "ui/uExtendedSearch.h"
@@ -452,6 +454,39 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
 // The pictures of the README, taken along a run of the program on a server
 // of its own: scripts/screenshot.sh runs this under Xvfb with
 // HARVOX_SCREENSHOTS naming the directory and HARVOX_INN_STATE its INN2.
+// The environment of a user's fresh home for the program: no TMPDIR and no
+// XDG folders, HOME the one given; put back at the end.
+class FreshUserEnvironment {
+public:
+    explicit FreshUserEnvironment(const char* home) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::unsetenv("TMPDIR");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        if (home && *home) ::setenv("HOME", home, 1);
+    }
+    ~FreshUserEnvironment() {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i])
+                ::setenv(kNames[i], saved_[i]->c_str(), 1);
+            else
+                ::unsetenv(kNames[i]);
+        }
+    }
+    FreshUserEnvironment(const FreshUserEnvironment&) = delete;
+    FreshUserEnvironment& operator=(const FreshUserEnvironment&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+// Run by scripts/screenshot.sh in a private /tmp and /home: the program
+// sees a fresh home as a user has it (HARVOX_SCREENSHOT_HOME), with the
+// result directory and the search files in their default places.
 TEST_F(EndToEnd, DISABLED_Screenshots) {
     const char* dir = std::getenv("HARVOX_SCREENSHOTS");
     ASSERT_TRUE(dir && *dir) << "HARVOX_SCREENSHOTS names the directory of the pictures";
@@ -461,6 +496,7 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
         ProcessQtEvents(100);
         EXPECT_TRUE(w.grab().save(out + "/" + name)) << name;
     };
+    const FreshUserEnvironment user(std::getenv("HARVOX_SCREENSHOT_HOME"));
 
     InnServer inn;
     ASSERT_TRUE(inn.Ok()) << inn.Error();
@@ -495,7 +531,6 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     SetServer(main(), inn.Host(), inn.Port());
     main().TabbedNotebook1->setCurrentIndex(0);
     main().btnSearchNow->click();
-    save(activity(), "activity.png");
     activity().btnGetNewList->click();
     ASSERT_TRUE(WaitForRunEnd(services_, activity()));
 
@@ -529,6 +564,8 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
             enhanced.btnButton1->click();
         }
         enhanced.ckOneOrMore->click();
+        enhanced.lbWordList->setCurrentRow(1);
+        save(enhanced, "enhanced-search.png");
         enhanced.btnOkay->click();
     });
     main().rbMustNotContain->click();
@@ -540,12 +577,19 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     main().TabbedNotebook1->tabBar()->setCurrentIndex(2);
     main().lbSearchFilter->setCurrentRow(2);
     save(main(), "main-search-filter.png");
-    const std::string seaWeekday = home_.path("jobs.sea"), seaWeekend = home_.path("weekend.sea");
+    // Saved where the dialog starts on a fresh home.
+    std::string config;
+    ASSERT_TRUE(platform::ConfigDirectory(config));
+    const std::string seaWeekday = config + "/jobs.sea", seaWeekend = config + "/weekend.sea";
     services_.saveAnswers = {seaWeekday, seaWeekend};
     main().SaveSearch1->trigger();
     main().SaveSearch1->trigger();
 
-    // The activity window in the middle of the run.
+    // The activity window in the middle of the run, the search type chosen.
+    ChooseSearchType(main(), SearchAll);
+    ASSERT_EQ(activity().btnSearchNow->text().toStdString(), "Search All");
+    // The list is in, the search type chosen: the button carries its name.
+    save(activity(), "activity.png");
     activity().btnResetResults->click();
     activity().btnSearchNow->click();
     // The clock follows the real one here, so the run's clock counts.
@@ -556,6 +600,21 @@ TEST_F(EndToEnd, DISABLED_Screenshots) {
     ASSERT_TRUE(IsAgentRunning()) << "the run ended before its picture";
     save(activity(), "activity-run.png");
     ASSERT_TRUE(WaitForRunEnd(services_, activity(), 300));
+
+    // The saved articles in the result directory, as a Local Search over it
+    // lists them.
+    const std::string results = Text(main().ebOutputDirectory);
+    ASSERT_FALSE(FilesIn(results).empty());
+    ChooseSearchType(main(), LocalSearch);
+    TLocalSearchResults& local = *windows_->localResults;
+    activity().btnSearchNow->click();
+    ASSERT_TRUE(WaitForRunEnd(services_, activity()));
+    ASSERT_TRUE(WaitUntil(
+        services_, [&] { return local.lbLocalFiles->count() > 0; }, 10));
+    local.lbLocalFiles->setCurrentRow(2);
+    save(local, "saved-articles.png");
+    local.hide();
+    ChooseSearchType(main(), SearchNew);
 
     // The scheduler with both saved searches, every hour; cancelled.
     THarvSchedulerForm& dialog = *windows_->scheduler;

@@ -113,6 +113,23 @@ TEST_F(LocalSearchFormTest, AnEmptyResultKeepsTheFieldsAndShowingSetsTheFlag) {
     EXPECT_EQ(window.hasBeenShown, 1);
 }
 
+// A folded field shows as one line, its pieces joined by a blank; the file
+// keeps its bytes.
+TEST_F(LocalSearchFormTest, FoldedFieldsShowAsOneLine) {
+    const std::string folded =
+        "Path: news.example!not-for-mail\r\nFrom: Ann\r\n\t<ann@example.org>\r\n"
+        "Subject: Welder wanted\r\n\tfor the night shift\r\n\t in Leeds\r\n"
+        "Date: Fri, 14 Jun 2024\r\n\t10:15:00 +0000\r\n\r\n\r\nBody.\r\n";
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/Folded.TXT", folded));
+    TLocalSearchResults window;
+    auto results = Results({"Folded.TXT"});
+    window.ShowResults(results);
+    EXPECT_EQ(Fields(window),
+              (std::vector<std::string>{"Ann <ann@example.org>", "Fri, 14 Jun 2024 10:15:00 +0000",
+                                        "Welder wanted for the night shift in Leeds"}));
+    EXPECT_EQ(ReadFileBytes(dir_ + "/Folded.TXT"), folded);
+}
+
 // The hand-over of a finished local search reaches the window through the
 // main window, which shows it.
 TEST_F(LocalSearchFormTest, TheMainWindowShowsAFinishedSearch) {

@@ -1,5 +1,7 @@
 // The newsgroup picker on a group list downloaded from the private INN2
 // server by the agent's group-list run, and with the main window.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/NewsSearch.h"
+#include "agent/SearchTypes.h"
+#include "agent/ioSearchInfo.h"
+#include "agent/uHarvThread.h"
 #include "tests/agent/HarvRunSupport.h"
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/InnServer.h"
@@ -129,6 +135,69 @@ TEST_F(NGSelectFormTest, TheDownloadedListByKeyAndAPickForTheMainWindow) {
 
     picker.btnDone->click();
     EXPECT_FALSE(picker.isVisible());
+    windows.Destroy();
+}
+
+// Names with bytes above 127, as INN2 lists them: one in Latin-1, one in
+// UTF-8. The picker shows both decoded; Select and the search file keep the
+// server's bytes.
+TEST_F(NGSelectFormTest, GroupNamesWithBytesAbove127KeepThemFromTheListToTheSearchFile) {
+    InnServer inn;
+    ASSERT_TRUE(inn.Ok()) << inn.Error();
+    const std::string tail = InnServer::UniqueGroupName("x").substr(9);  // "x.<pid>.<n>"
+    const std::string latin1 = "alt.caf\xe9." + tail;
+    const std::string utf8 = "alt.caf\xc3\xa9." + tail;
+    ASSERT_TRUE(inn.CreateGroup(latin1)) << inn.Error();
+    ASSERT_TRUE(inn.CreateGroup(utf8)) << inn.Error();
+    ASSERT_GT(inn.Post(latin1, {.subject = "Latin-1 one"}), 0) << inn.Error();
+    inn = InnServer();  // a reader connection lists the groups there when it opens
+    ASSERT_TRUE(inn.Ok()) << inn.Error();
+    const std::string results = home_.path("news");
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    RunSettings(inn.Host(), inn.Port(), results);
+    ASSERT_EQ(RunToEnd(2, Inputs({}, {}, 0)), 1);
+    const std::string list = ReadFileBytes(NewsSearch::GroupListPath().c_str());
+    ASSERT_NE(list.find("\n" + latin1 + " "), std::string::npos);
+    ASSERT_NE(list.find("\n" + utf8 + " "), std::string::npos);
+
+    HarvoxWindows windows;
+    windows.Create(*SetupInfo);
+    THXI01& main = *windows.main;
+    TNGSelect& picker = *windows.picker;
+    main.btnNGAdd->click();
+    Lookup(picker, tail.c_str());
+    const QString shown = QString::fromUtf8("alt.caf\xc3\xa9.") + QString::fromStdString(tail);
+    ASSERT_EQ(picker.lbNewsGroups->count(), 2);
+    EXPECT_EQ(picker.lbNewsGroups->item(0)->text(), shown);
+    EXPECT_EQ(picker.lbNewsGroups->item(1)->text(), shown);
+
+    for (int row : {0, 1}) {
+        picker.lbNewsGroups->setCurrentRow(row);
+        picker.btnSelect->click();
+    }
+    std::vector<std::string> picked = main.Core().c.groups.lines;
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, (std::vector<std::string>{utf8, latin1}));  // 0xC3 sorts before 0xE9
+    for (int i = 0; i < main.lbNewsGroupsSelected->count(); ++i)
+        EXPECT_EQ(main.lbNewsGroupsSelected->item(i)->text(), shown) << i;
+
+    const std::string sea = home_.path("cafe.sea");
+    main.Core().SaveSearchFile(sea.c_str());
+    ioSearchInfo saved;
+    ASSERT_EQ(saved.Load(sea.c_str()), 1);
+    std::vector<std::string> inFile;
+    for (unsigned int i = 0; i < saved.groups.Count(); ++i)
+        inFile.push_back(saved.groups[i].c_str());
+    std::sort(inFile.begin(), inFile.end());
+    EXPECT_EQ(inFile, picked);
+
+    // A run over the picked groups finds both, and saves the article of the
+    // Latin-1 one.
+    main.Core().cbSearchNamesChange(DownloadAll);
+    ASSERT_EQ(RunToEnd(1, main.GetRunInputs()), 1);
+    const std::string log = ReadFileBytes(HarvThread::GetLogFileName().c_str());
+    EXPECT_EQ(log.find("Unable to locate news-group"), std::string::npos) << log;
+    EXPECT_FALSE(ReadFileBytes(results + "/Latin-1 one.TXT").empty()) << log;
     windows.Destroy();
 }
 

@@ -431,12 +431,18 @@ TEST_F(WindowsTest, FileDialogsStartInTheSearchFileFolderElseTheConfiguration) {
     windows_->scheduler->Button1->click();
     EXPECT_EQ(services_.dialogStarts,
               (std::vector<std::string>{sea, home_.path("searches/DEFAULT.SEA")}));
-    // A file chosen in the scheduler is where its dialog starts next.
-    services_.openAnswers = {sea};
+    // A file chosen in the scheduler from another folder: the next "+" starts
+    // in the search file's folder again, as Load does.
+    ASSERT_EQ(::mkdir(home_.path("elsewhere").c_str(), 0700), 0);
+    services_.openAnswers = {home_.path("elsewhere/cars.sea")};
     windows_->scheduler->Button1->click();
     services_.dialogStarts.clear();
     windows_->scheduler->Button1->click();
-    EXPECT_EQ(services_.dialogStarts, std::vector<std::string>{sea});
+    windows_->scheduler->Button1->click();
+    main().LoadSearch1->trigger();
+    EXPECT_EQ(services_.dialogStarts,
+              (std::vector<std::string>{home_.path("searches/cars.sea"),
+                                        home_.path("searches/cars.sea"), sea}));
 }
 
 }  // namespace

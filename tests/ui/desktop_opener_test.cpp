@@ -1,0 +1,185 @@
+// The desktop's opener as the program runs it: a fake xdg-open on the PATH
+// that waits to be released and then exits with the status the test gives.
+// The window goes on while it runs; a failure brings the box that names the
+// path and the reason, a success none.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "_H/array"
+#include "agent/ioSetupInfo.h"
+#include "agent/uHarvThread.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestHome.h"
+#include "tests/ui/BoxRecordingServices.h"
+#include "ui/DesktopOpen.h"
+#include "ui/uHXI.h"
+#include "ui/uLocalSearch.h"
+
+namespace {
+
+// PATH with a folder put first, put back at the end.
+class PathGuard {
+public:
+    explicit PathGuard(const std::string& first) {
+        const char* old = std::getenv("PATH");
+        saved_ = old ? old : "";
+        ::setenv("PATH", (first + ":" + saved_).c_str(), 1);
+    }
+    ~PathGuard() { ::setenv("PATH", saved_.c_str(), 1); }
+    PathGuard(const PathGuard&) = delete;
+    PathGuard& operator=(const PathGuard&) = delete;
+
+private:
+    std::string saved_;
+};
+
+class DesktopOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        DestroySetupInfo();
+        ASSERT_EQ(::mkdir(home_.path("bin").c_str(), 0700), 0);
+        // It notes its argument, waits for the release file, then says
+        // what xdg-open says without an opener and exits with the status.
+        const std::string script =
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$1\" >> '" +
+            home_.path("opened") +
+            "'\n"
+            "i=0\n"
+            "while [ ! -e '" +
+            home_.path("release") +
+            "' ] && [ $i -lt 200 ]; do\n"
+            "  sleep 0.05; i=$((i+1))\n"
+            "done\n"
+            "status=$(cat '" +
+            home_.path("status") +
+            "')\n"
+            "[ \"$status\" = 0 ] || echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+            "exit $status\n";
+        ASSERT_TRUE(WriteFileBytes(home_.path("bin/xdg-open"), script));
+        ASSERT_EQ(::chmod(home_.path("bin/xdg-open").c_str(), 0700), 0);
+        path_ = std::make_unique<PathGuard>(home_.path("bin"));
+        services_.Install();
+        windows_.Create(CreateSetupInfo());
+        windows_.main->show();
+        ProcessQtEvents();
+    }
+    void TearDown() override {
+        windows_.Destroy();
+        DestroySetupInfo();
+    }
+
+    bool WaitUntil(const std::function<bool()>& cond) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            ProcessQtEvents(10);
+            if (cond()) return true;
+        }
+        return false;
+    }
+    int OpenedCount() const {
+        const std::string opened = ReadFileBytes(home_.path("opened"));
+        int n = 0;
+        for (char c : opened) n += c == '\n';
+        return n;
+    }
+    std::string Boxes() const {
+        std::string all;
+        for (const std::string& b : services_.boxes) all += "[" + b + "]";
+        return all;
+    }
+
+    TestHome home_;
+    BoxRecordingServices services_;
+    std::unique_ptr<PathGuard> path_;
+    HarvoxWindows windows_;
+};
+
+TEST_F(DesktopOpenerTest, AFailingOpenerBringsTheBoxWithThePathAndTheReason) {
+    THXI01& main = *windows_.main;
+    const std::string results = main.ebOutputDirectory->text().toStdString();
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    const std::string log = HarvThread::GetLogFileName().c_str();
+    ASSERT_TRUE(WriteFileBytes(log, "a line\r\n"));
+    const std::string article = results + "/0001.TXT";
+    ASSERT_TRUE(WriteFileBytes(article, "From: a@b.invalid\r\nSubject: s\r\n\r\nbody\r\n"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::string path;
+    } cases[] = {
+        {"Matches", [&] { main.Matches1->trigger(); }, results},
+        {"Edit Log File", [&] { main.EditLog->click(); }, log},
+        {"double click on a local result",
+         [&] {
+             Array<Node, unsigned int> found;
+             found[0].SetPath(article.c_str());
+             main.ShowLocalSearchResults(found);
+             windows_.localResults->lbLocalFilesDblClick();
+         },
+         article},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        for (const char* status : {"3", "0"}) {
+            SCOPED_TRACE(std::string(c.what) + ", exit status " + status);
+            ::unlink(home_.path("release").c_str());
+            ASSERT_TRUE(WriteFileBytes(home_.path("status"), status));
+            services_.boxes.clear();
+            c.press();
+            ++runs;
+            // The press has returned while the opener still waits: the
+            // window did not wait for it.
+            ASSERT_TRUE(WaitUntil([&] { return OpenedCount() == runs; }));
+            ProcessQtEvents(50);
+            EXPECT_EQ(Boxes(), "");
+            ASSERT_TRUE(WriteFileBytes(home_.path("release"), ""));
+            if (std::string(status) == "0") {
+                // Long enough for a box that would come.
+                ProcessQtEvents(500);
+                EXPECT_EQ(Boxes(), "");
+                continue;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !services_.boxes.empty(); }));
+            ProcessQtEvents(50);
+            ASSERT_EQ(services_.boxes.size(), 1u) << Boxes();
+            const std::string& box = services_.boxes[0];
+            EXPECT_EQ(box.rfind("Notice: Unable to open " + c.path + "\n\n", 0), 0u) << box;
+            EXPECT_NE(box.find("exit status 3"), std::string::npos) << box;
+            EXPECT_NE(box.find("xdg-open: no method available for opening '" + c.path + "'"),
+                      std::string::npos)
+                << box;
+            EXPECT_NE(box.find(NoOpenerReason), std::string::npos) << box;
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(home_.path("opened")), results + "\n" + results + "\n" + log + "\n" +
+                                                       log + "\n" + article + "\n" + article +
+                                                       "\n");
+}
+
+TEST_F(DesktopOpenerTest, AnOpenerThatCannotStartSaysSo) {
+    const std::string results = windows_.main->ebOutputDirectory->text().toStdString();
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    PathGuard nowhere(home_.path("empty"));
+    ::setenv("PATH", home_.path("empty").c_str(), 1);
+    windows_.main->Matches1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !services_.boxes.empty(); }));
+    const std::string& box = services_.boxes[0];
+    EXPECT_EQ(box.rfind("Notice: Unable to open " + results + "\n\n", 0), 0u) << box;
+    EXPECT_NE(box.find("could not be started"), std::string::npos) << box;
+    EXPECT_NE(box.find(NoOpenerReason), std::string::npos) << box;
+}
+
+}  // namespace

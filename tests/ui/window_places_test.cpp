@@ -1,0 +1,148 @@
+// The window helpers: text between bytes and Qt strings, and the places
+// windows take on their first show (the activity window beside the main
+// window, hiding as little of it as the screen allows).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <string>
+
+#include "agent/ioSetupInfo.h"
+#include "tests/support/FakeWindowServices.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TestHome.h"
+#include "ui/WindowText.h"
+#include "ui/uHXI.h"
+#include "ui/uHarvoxLog.h"
+
+namespace {
+
+using wintext::BesidePlace;
+
+long long Covered(const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+// The least that a frame of `size` anywhere in the area covers of `other`,
+// by trying every place.
+long long LeastCovered(const QSize& size, const QRect& other, const QRect& area) {
+    int leastX = other.width(), leastY = other.height();
+    for (int x = area.left(); x + size.width() <= area.right() + 1; ++x)
+        leastX =
+            std::min(leastX, QRect(x, other.top(), size.width(), 1)
+                                 .intersected(QRect(other.left(), other.top(), other.width(), 1))
+                                 .width());
+    for (int y = area.top(); y + size.height() <= area.bottom() + 1; ++y)
+        leastY =
+            std::min(leastY, QRect(other.left(), y, 1, size.height())
+                                 .intersected(QRect(other.left(), other.top(), 1, other.height()))
+                                 .height());
+    return static_cast<long long>(leastX) * leastY;
+}
+
+TEST(WindowText, BytesAndTextBothWays) {
+    const std::string withNul("a\0b", 3);
+    EXPECT_EQ(wintext::Q(withNul).size(), 3);  // a NUL byte is kept, not an end
+    EXPECT_EQ(wintext::S(wintext::Q(withNul)), withNul);
+    EXPECT_EQ(wintext::Q("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
+    EXPECT_EQ(wintext::S(QString::fromUtf8("caf\xc3\xa9")), "caf\xc3\xa9");
+    EXPECT_EQ(wintext::Shown("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
+    EXPECT_EQ(wintext::Shown("alt.caf\xe9"), QString::fromUtf8("alt.caf\xc3\xa9"));
+    EXPECT_EQ(wintext::Shown(withNul).size(), 3);
+}
+
+TEST(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
+    QtTestApp();
+    TestHome home;
+    FakeWindowServices services;
+    DestroySetupInfo();
+    HarvoxWindows windows;
+    windows.Create(CreateSetupInfo());
+    // The real windows' sizes, as shown.
+    windows.main->show();
+    windows.activity->show();
+    ProcessQtEvents(20);
+    const QSize mainSize = windows.main->frameGeometry().size();
+    const QSize activity = windows.activity->frameGeometry().size();
+    windows.activity->hide();
+    ASSERT_GT(mainSize.width(), 100);
+    ASSERT_GT(activity.width(), 100);
+
+    for (const QSize screen :
+         {QSize(1280, 1024), QSize(1024, 768), QSize(1920, 1080), QSize(2560, 1440)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const QRect area(QPoint(0, 0), screen);
+        // The main window centred, as it starts.
+        QRect main(QPoint(0, 0), mainSize);
+        main.moveCenter(area.center());
+        const QPoint at = BesidePlace(activity, main, area);
+        const QRect placed(at, activity);
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_EQ(Covered(placed, main), LeastCovered(activity, main, area));
+        QRect centred(QPoint(0, 0), activity);
+        centred.moveCenter(area.center());
+        EXPECT_LT(Covered(placed, main), Covered(centred, main));
+        if (main.right() + 1 + activity.width() <= area.right() + 1) {
+            // Room on the right: right beside it, at its top.
+            EXPECT_EQ(at, QPoint(main.right() + 1, main.top()));
+        }
+    }
+
+    // Each side in turn, the first with room.
+    const QRect area(0, 0, 1000, 1000);
+    const QSize size(300, 200);
+    struct Case {
+        QRect other;
+        QPoint at;
+    } cases[] = {
+        {QRect(100, 100, 400, 400), QPoint(500, 100)},  // right
+        {QRect(500, 100, 400, 400), QPoint(200, 100)},  // left
+        {QRect(100, 100, 800, 400), QPoint(100, 500)},  // below
+        {QRect(100, 500, 800, 400), QPoint(100, 300)},  // above
+        {QRect(800, 900, 150, 50), QPoint(500, 800)},   // left, kept inside the area
+    };
+    for (const Case& c : cases) EXPECT_EQ(BesidePlace(size, c.other, area), c.at) << c.at.x();
+
+    windows.Destroy();
+    DestroySetupInfo();
+}
+
+TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlace) {
+    QtTestApp();
+    TestHome home;
+    FakeWindowServices services;
+    DestroySetupInfo();
+    HarvoxWindows windows;
+    windows.Create(CreateSetupInfo());
+    THXI01& main = *windows.main;
+    main.show();
+    ProcessQtEvents(20);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mainFrame = main.frameGeometry();
+
+    main.btnSearchNow->click();  // "Show Harvox"
+    ProcessQtEvents(20);
+    THarvoxLog& activity = *windows.activity;
+    ASSERT_TRUE(activity.isVisible());
+    const QRect frame = activity.frameGeometry();
+    EXPECT_EQ(frame.topLeft(), BesidePlace(frame.size(), mainFrame, area));
+    if (frame.width() <= area.width() && frame.height() <= area.height())
+        EXPECT_EQ(Covered(frame, mainFrame), LeastCovered(frame.size(), mainFrame, area));
+
+    // A place the user chose is kept through hide and show.
+    const QPoint chosen = area.topLeft() + QPoint(7, 9);
+    activity.move(chosen);
+    activity.hide();
+    main.btnSearchNow->click();
+    ProcessQtEvents(20);
+    EXPECT_EQ(activity.frameGeometry().topLeft(), chosen);
+
+    windows.Destroy();
+    DestroySetupInfo();
+}
+
+}  // namespace

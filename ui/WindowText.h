@@ -1,0 +1,104 @@
+// What the windows share: text between the program's bytes and Qt's strings,
+// and where a window goes when it is shown the first time. Included by the
+// window sources only.
+#pragma once
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
+#include <QUtf8StringView>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+
+namespace wintext {
+
+// The bytes as UTF-8, every one of them: a NUL byte is kept, not an end.
+inline QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Bytes from a server or a file need not be UTF-8: bytes that are not are
+// shown as Latin-1, one character each.
+inline QString Shown(const char* data, std::size_t size) {
+    const qsizetype n = static_cast<qsizetype>(size);
+    if (QUtf8StringView(data, n).isValidUtf8()) return QString::fromUtf8(data, n);
+    return QString::fromLatin1(data, n);
+}
+inline QString Shown(const std::string& s) { return Shown(s.data(), s.size()); }
+
+// On the first show only (`placed` remembers it): the window's frame is
+// centred on the primary screen's free area. Later shows keep the place the
+// window has, wherever the user moved it.
+inline void CentreOnFirstShow(QWidget* window, bool& placed) {
+    if (placed) return;
+    placed = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+// The top left corner for a frame of `size` beside the frame `other` within
+// `area`: right of it, else left, else below, else above, the first side
+// with room. Without room on any side, the place in the area that covers the
+// least of `other`.
+inline QPoint BesidePlace(const QSize& size, const QRect& other, const QRect& area) {
+    const int w = size.width();
+    const int h = size.height();
+    auto inX = [&](int x) { return std::max(area.left(), std::min(x, area.right() + 1 - w)); };
+    auto inY = [&](int y) { return std::max(area.top(), std::min(y, area.bottom() + 1 - h)); };
+    // How much of `other` a frame at x (or y) covers along that axis.
+    auto coverX = [&](int x) {
+        return std::max(0, std::min(x + w, other.right() + 1) - std::max(x, other.left()));
+    };
+    auto coverY = [&](int y) {
+        return std::max(0, std::min(y + h, other.bottom() + 1) - std::max(y, other.top()));
+    };
+    const QPoint sides[] = {
+        {inX(other.right() + 1), inY(other.top())},
+        {inX(other.left() - w), inY(other.top())},
+        {inX(other.left()), inY(other.bottom() + 1)},
+        {inX(other.left()), inY(other.top() - h)},
+    };
+    for (const QPoint& at : sides)
+        if (coverX(at.x()) == 0 || coverY(at.y()) == 0) return at;
+    // What is covered is the product of the two axes' parts: each axis on
+    // its own takes the place that covers least, the nearer side first.
+    auto least = [](std::initializer_list<int> places, auto cover) {
+        int best = *places.begin();
+        for (int at : places)
+            if (cover(at) < cover(best)) best = at;
+        return best;
+    };
+    const int x = least({inX(other.right() + 1), inX(other.left() - w), inX(area.right() + 1 - w),
+                         inX(area.left())},
+                        coverX);
+    const int y = least({inY(other.top()), inY(other.bottom() + 1), inY(other.top() - h),
+                         inY(area.bottom() + 1 - h), inY(area.top())},
+                        coverY);
+    return {x, y};
+}
+
+// On the first show only (`placed` remembers it): the window goes beside
+// `other` on the primary screen as BesidePlace says, or is centred when
+// `other` is not shown. Later shows keep the window's place.
+inline void PlaceBesideOnFirstShow(QWidget* window, const QWidget* other, bool& placed) {
+    if (placed) return;
+    if (!other || !other->isVisible()) {
+        CentreOnFirstShow(window, placed);
+        return;
+    }
+    placed = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect frame = window->frameGeometry();
+        const QPoint at =
+            BesidePlace(frame.size(), other->frameGeometry(), screen->availableGeometry());
+        window->move(window->pos() + (at - frame.topLeft()));
+    }
+}
+
+}  // namespace wintext
