@@ -129,3 +129,41 @@ TEST(ArticleBytes, FetchedArticlesSaveAndScanAsTheGoldenBytes) {
     }
     EXPECT_EQ(all, ReadFileBytes(TestDataDir() + "/newsclient/fetched-shapes.golden"));
 }
+
+// TakeText reads a fetched text straight into the body: for generated texts
+// of every shape it gives what the stream reader gives for the text and its NUL.
+TEST(ArticleBytes, TakeTextReadsGeneratedTextsAsTheStreamReader) {
+    const std::string pieces[] = {
+        "a",      " ",    "\r",    "\n",
+        "\r\n",   ".",    "..",    "\t",
+        "\0"s,    "#",    ". x",   ".\r\n",
+        "  \r\n", "\n\n", "word ", std::string(kArticleLineLimit - 1, 'w')};
+    const std::string heads[] = {"\nFrom: a@b\r\nSubject: s\r\n\r\n", "From: a@b\n\n",
+                                 "\nFrom: a@b\r\n", "Subject: only\r\n\r\n", ""};
+    unsigned seed = 777;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int round = 0; round < 400; ++round) {
+        std::string text = heads[next() % 5];
+        const int count = static_cast<int>(next() % 30);
+        for (int k = 0; k < count; ++k) {
+            const unsigned pick = next() % 16;
+            // The longest piece now and then, so that lines meet the limit.
+            if (pick == 15 && next() % 8) continue;
+            text += pieces[pick];
+        }
+        EMail want;
+        std::istringstream is(text + '\0');
+        const int wantResult = want.read(is);
+        EMail got;
+        got.body = "old";
+        std::string taken = text;
+        const std::string shown = Shorten(text);
+        ASSERT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(shown);
+        ASSERT_EQ(std::string(got.body.c_str()), std::string(want.body.c_str()))
+            << testing::PrintToString(shown);
+        EXPECT_STREQ(got.subject.c_str(), want.subject.c_str());
+        EXPECT_STREQ(got.otherHeaders.c_str(), want.otherHeaders.c_str());
+        // The body is held as an assignment would hold it.
+        EXPECT_EQ(got.body.capacity(), zstring(want.body.c_str()).capacity());
+    }
+}
