@@ -85,6 +85,21 @@ void zstring::assign_bytes(const char* src, std::size_t n) {
     set_buffer(len + growth_ + 4, src, len);
 }
 
+char* zstring::overwrite(std::size_t n) {
+    if (!fits(0, n)) {
+        set_buffer(16, "", 0);
+        return nullptr;
+    }
+    const unsigned int len = static_cast<unsigned int>(n);
+    const unsigned int size = len + growth_ + 4;
+    char* fresh = new char[static_cast<std::size_t>(size) + 1];
+    std::memset(fresh + len, 0, static_cast<std::size_t>(size) + 1 - len);
+    delete[] text_;
+    text_ = fresh;
+    capacity_ = size;
+    return fresh;
+}
+
 void zstring::reserve_for(unsigned int total) {
     // total is at most max_length, so neither sum wraps.
     if (static_cast<std::size_t>(capacity_) < static_cast<std::size_t>(total) + 4)

@@ -53,6 +53,10 @@ public:
     zstring& prepend(char c);
     zstring& insert(unsigned int pos, const char* text);
     zstring& insert(unsigned int pos, const zstring& other);
+    // Replaces the text by n bytes that the caller writes at the returned
+    // address (no NUL among them), as assign would hold them; only the room
+    // past them is cleared. Null, and the text empty, when n is too long.
+    char* overwrite(std::size_t n);
 
     // Access and conversion.
     unsigned int length() const;

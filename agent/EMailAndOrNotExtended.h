@@ -36,12 +36,18 @@ public:
 private:
     // Loads every term's words into one scanner, once per set of terms.
     void Compile();
+    // One qualification over texts scanned in turn: the hits cleared, each
+    // text's hits marked (0 when a term can no longer hold), the result.
+    void BeginScan();
+    int Scan(const char* text, unsigned int length);
+    int EndScan();
 
     struct SearchText;
 
     std::unique_ptr<HyperTextSearch01> scanner_;
     std::unique_ptr<SearchText> searchText_;  // reused for every article
     std::vector<SearchKeyOwner> owners_;      // scanner id -> term and word
+    std::size_t longestKey_ = 0;              // bytes of the scanner's longest key
     bool compiled_ = false;
     bool rejectAll_ = false;  // a term without words rejects every article
 };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "_H/ProgramId.h"
 #include "_H/array"
@@ -114,11 +116,35 @@ bool SetDamagedAside(const std::string& path, RfcObjectStatus* report) {
     return true;
 }
 
-int FindEntry(const Array<NG, unsigned int>& entries, const zstring& name) {
-    const std::string wanted = name.c_str();
-    for (unsigned int i = 0; i < entries.Count(); ++i)
-        if (wanted == entries[i].name.c_str()) return static_cast<int>(i);
-    return -1;
+// The entries by name, for one load or save: a name held twice finds its first entry.
+class EntryIndex {
+public:
+    explicit EntryIndex(const Array<NG, unsigned int>& entries) {
+        at_.reserve(entries.Count());
+        for (unsigned int i = 0; i < entries.Count(); ++i) at_.emplace(entries[i].name.c_str(), i);
+    }
+    // The entry of the name, or -1.
+    int Find(const zstring& name) const {
+        const auto it = at_.find(name.c_str());
+        return it == at_.end() ? -1 : static_cast<int>(it->second);
+    }
+    void Add(const zstring& name, unsigned int at) { at_.emplace(name.c_str(), at); }
+
+private:
+    std::unordered_map<std::string, unsigned int> at_;
+};
+
+// Drops the entries last used before `oldest` in one pass, keeping the order.
+void DropAged(Array<NG, unsigned int>& entries, int64_t oldest) {
+    const unsigned int count = entries.Count();
+    unsigned int kept = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (static_cast<int64_t>(entries[i].lastUsed) < oldest) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    // Removing from the end moves nothing.
+    for (unsigned int n = count; n > kept; --n) entries.Remove(n - 1);
 }
 
 int WriteEntries(const std::string& path, Array<NG, unsigned int>& entries) {
@@ -149,8 +175,9 @@ int NewsSearch::LoadGroupState(Array<NewsGroup, unsigned int>& groups) {
         SetDamagedAside(path, status.get());
         return 0;
     }
+    const EntryIndex index(entries);
     for (unsigned int g = 0; g < groups.Count(); ++g) {
-        const int at = FindEntry(entries, groups[g].name);
+        const int at = index.Find(groups[g].name);
         if (at >= 0)
             groups[g] = static_cast<const NewsGroup&>(entries[static_cast<unsigned int>(at)]);
     }
@@ -166,17 +193,15 @@ int NewsSearch::SaveGroupState(Array<NewsGroup, unsigned int>& groups) {
         entries.Empty();
     }
     const uint32_t now = static_cast<uint32_t>(platform::Services().Now());
+    EntryIndex index(entries);
     for (unsigned int g = 0; g < groups.Count(); ++g) {
-        int at = FindEntry(entries, groups[g].name);
-        if (at < 0) at = static_cast<int>(entries.Count());
+        int at = index.Find(groups[g].name);
+        if (at < 0) {
+            at = static_cast<int>(entries.Count());
+            index.Add(groups[g].name, entries.Count());
+        }
         entries[static_cast<unsigned int>(at)].SetUsed(groups[g], now);
     }
-    const int64_t oldest = static_cast<int64_t>(now) - kKeepSeconds;
-    for (unsigned int i = 0; i < entries.Count();) {
-        if (static_cast<int64_t>(entries[i].lastUsed) < oldest)
-            entries.Remove(i);
-        else
-            ++i;
-    }
+    DropAged(entries, static_cast<int64_t>(now) - kKeepSeconds);
     return WriteEntries(path, entries);
 }

@@ -59,7 +59,7 @@ int Run(const char* state, const char* group, const char* directory) {
     const long saved = bench::SavedFiles(directory, &size);
     std::printf(
         "saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld "
-        "seconds=%.2f errors=%ld\n",
+        "seconds=%.3f errors=%ld\n",
         saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds,
         sink.errors.load());
     return sink.errors.load() || saved != 1 ? 1 : 0;

@@ -5,18 +5,21 @@
 #include <string>
 
 #include "_H/File.h"
+#include "newsclient/EMailHeader.h"
+#include "platform/Memory.h"
 
 namespace {
 
 // Reads a text in place, then one NUL, as a fetched article's stream ends.
 class TextView : public std::streambuf {
 public:
-    explicit TextView(std::string& text) {
+    explicit TextView(std::string& text) : end_(text.data() + text.size()) {
         char* begin = text.data();
         setg(begin, begin, begin + text.size());
     }
-    // Bytes of the text not read yet.
-    std::size_t Left() const { return atNul_ ? 0 : static_cast<std::size_t>(egptr() - gptr()); }
+    // The text not read yet, [Next(), End()); empty once the NUL is reached.
+    const char* Next() const { return atNul_ ? End() : gptr(); }
+    const char* End() const { return end_; }
 
 protected:
     int_type underflow() override {
@@ -27,9 +30,47 @@ protected:
     }
 
 private:
+    const char* end_;
     char nul_[1] = {'\0'};
     bool atNul_ = false;
 };
+
+// A body this large is worth the large-page hint.
+constexpr std::size_t kLargeBody = 4 * 1024 * 1024;
+
+// The body lines of a fetched article's text [p, end), taken to be followed
+// by one NUL, each as ReadBodyText reads it from the stream: NULs dropped,
+// cut at the line limit, trimmed, to the end line or the end of the text.
+// emit(line, length) is called for each.
+template <class Emit>
+void ForEachBodyLine(const char* p, const char* end, Emit emit) {
+    std::string scratch;
+    for (;;) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* stop = lf ? lf : end;
+        const char* line = p;
+        std::size_t n = static_cast<std::size_t>(stop - p);
+        if (std::memchr(line, '\0', n)) {
+            scratch.clear();
+            for (const char* q = p; q < stop; ++q)
+                if (*q != '\0') scratch.push_back(*q);
+            line = scratch.data();
+            n = scratch.size();
+        }
+        if (n > kArticleLineLimit) n = kArticleLineLimit;
+        if (n >= 2 && line[0] == '.' && line[1] == '\r') return;
+        // Without an LF the closing NUL ends the line, and the text.
+        if (!lf && n == 0) return;
+        std::size_t first = 0;
+        while (first < n && line[first] == ' ') ++first;
+        std::size_t last = n;
+        while (last > first && line[last - 1] == ' ') --last;
+        while (last > first && line[last - 1] == '\r') --last;
+        emit(line + first, last - first);
+        if (!lf) return;
+        p = lf + 1;
+    }
+}
 
 // The body lines from the stream, each preceded by CR LF, into text.
 void ReadBodyText(std::istream& is, std::string& text, bool savedFile) {
@@ -107,13 +148,23 @@ int EMail::TakeText(std::string& text) {
         std::string().swap(text);
         return 0;
     }
-    // A line gives at most twice its bytes (an empty one: LF becomes CR LF),
-    // so the lines never move; untouched room costs no memory.
-    std::string lines;
-    lines.reserve(2 * view.Left() + 2);
-    ReadBodyText(is, lines, false);
+    // The lines go straight from the text into the body: one pass for the
+    // size, one to write them.
+    if (is.good()) {
+        std::size_t size = 0;
+        ForEachBodyLine(view.Next(), view.End(),
+                        [&size](const char*, std::size_t n) { size += 2 + n; });
+        char* out = body.overwrite(size);
+        if (out && size >= kLargeBody) platform::AdviseLargeBuffer(out, size);
+        if (out)
+            ForEachBodyLine(view.Next(), view.End(), [&out](const char* line, std::size_t n) {
+                out[0] = '\r';
+                out[1] = '\n';
+                std::memcpy(out + 2, line, n);
+                out += 2 + n;
+            });
+    }
     std::string().swap(text);
-    body = lines.c_str();
     return 1;
 }
 
@@ -141,9 +192,19 @@ int EMail::NextLine(zstring& out) {
 }
 
 std::ostream& EMail::write_search_text(std::ostream& os) const {
-    EMailHeader::write_stream(os);
-    if (!HasMimeVersion()) os.write(body.c_str(), body.length());
+    write_search_head(os);
+    const std::string_view tail = search_body();
+    os.write(tail.data(), static_cast<std::streamsize>(tail.size()));
     return os;
+}
+
+std::ostream& EMail::write_search_head(std::ostream& os) const {
+    return EMailHeader::write_stream(os);
+}
+
+std::string_view EMail::search_body() const {
+    if (HasMimeVersion()) return {};
+    return std::string_view(body.c_str(), body.length());
 }
 
 EMail& EMail::operator=(const EMail& other) {

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "_H/zstring.h"
 #include "newsclient/EMailHeader.h"
@@ -35,8 +36,12 @@ public:
     virtual int ReadBodyFile(File& file);
     virtual int FirstLine(zstring& out);
     virtual int NextLine(zstring& out);
-    // The text the word filter scans.
+    // The text the word filter scans: write_search_head, then search_body.
     virtual std::ostream& write_search_text(std::ostream& os) const;
+    // The search text before the body: the header's stream form.
+    std::ostream& write_search_head(std::ostream& os) const;
+    // The body's bytes in the search text (none when the article is MIME).
+    std::string_view search_body() const;
 
     EMail& operator=(const EMail& other);
 };

@@ -1,9 +1,20 @@
 #include "newsclient/Rfc822Server.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Memory.h"
 #include "platform/Net.h"
+
+namespace {
+
+// Past this size a multi-line reply's text grows to its limit in one step.
+constexpr std::size_t kRoomAtOnce = 1024 * 1024;
+// Larger limits grow as a string does.
+constexpr std::size_t kMostRoom = std::size_t(1) << 30;
+
+}  // namespace
 
 // RfcStatusCode
 
@@ -123,6 +134,12 @@ int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestPart
         std::size_t n = socket.Pending();
         if (n) {
             std::size_t old = text.size();
+            // A large reply gets room up to its limit at once: untouched room
+            // costs no memory, and the text is not copied again as it grows.
+            if (old + n > text.capacity() && old >= kRoomAtOnce && limit <= kMostRoom) {
+                text.reserve(std::max(old + n, limit + kRoomAtOnce));
+                platform::AdviseLargeBuffer(text.data(), text.capacity());
+            }
             text.append(socket.PendingData(), n);
             std::size_t at = text.find("\n.\r\n", old >= 3 ? old - 3 : 0);
             if (at != std::string::npos) {

@@ -301,7 +301,7 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
     std::string text;
     int ended = 0;
     const int result = ReceiveArticle(group, thunk, text, ended);
-    if (ended) {
+    if (ended == 1) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.put('\0');
     }
@@ -358,13 +358,8 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
         int tooLarge = 0;
         if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
         if (tooLarge) {
-            zstring note = statusLine;
-            note.strip(1, '\n');
-            note.strip(1, '\r');
-            note.append(" [article longer than ");
-            note.append(std::to_string(maxArticle).c_str());
-            note.append(" bytes, not read]");
-            status->OnBadArticleBuffer(group, thunk, note);
+            status->OnArticleTooLarge(group, thunk, maxArticle);
+            ended = 2;
             return 0;
         }
         if (status->IsStopRequested()) break;
@@ -386,7 +381,8 @@ int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, Articl
     int ended = 0;
     lastResult = ReceiveArticle(group, thunk, text, ended);
     if (!lastResult) {
-        if (!ReopensBrokenConnection()) status->OnThunkError(group, thunk);
+        // An article over the limit was reported as skipped already.
+        if (ended != 2 && !ReopensBrokenConnection()) status->OnThunkError(group, thunk);
         return 0;
     }
     // The text is let go while it is parsed: a large article is not held twice over.

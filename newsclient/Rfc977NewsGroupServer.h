@@ -74,7 +74,8 @@ protected:
     virtual int ReopensBrokenConnection() { return 0; }
 
 private:
-    // ReadArticle's exchange into text, without the NUL; ended is set when
-    // the exchange got to its end (complete, or broken off by a stop).
+    // ReadArticle's exchange into text, without the NUL; ended is 1 when
+    // the exchange got to its end (complete, or broken off by a stop), 2
+    // when the article was over the size limit (reported, text dropped).
     int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text, int& ended);
 };

@@ -278,6 +278,14 @@ void RfcObjectStatus::OnBadBuffer(const NewsGroup&, const zstring& buffer) {
     LogText(FromServer(Text(buffer)), LogKind::Plain);
 }
 
+void RfcObjectStatus::OnArticleTooLarge(const NewsGroup& group, const ArticleThunk& thunk,
+                                        std::size_t limit) {
+    LogText(("! ERROR: Article " + Num(thunk.number) + " of " + Text(group.name) +
+             " is over the article size limit of " + std::to_string(limit) + " bytes: skipped.")
+                .c_str(),
+            LogKind::Error);
+}
+
 void RfcObjectStatus::OnSocketError(const StdSocket& socket) {
     Emit(socket.ErrorText(), 4, LogKind::Plain);
 }

@@ -4,6 +4,7 @@
 // through LogText.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "_H/array"
@@ -114,6 +115,9 @@ public:
     virtual void OnBadArticleBuffer(const NewsGroup& group, const ArticleThunk& thunk,
                                     const zstring& buffer);
     virtual void OnBadBuffer(const NewsGroup& group, const zstring& buffer);
+    // An article longer than the article size limit, read past and skipped.
+    virtual void OnArticleTooLarge(const NewsGroup& group, const ArticleThunk& thunk,
+                                   std::size_t limit);
     virtual void OnSocketError(const StdSocket& socket);
     // 1 when the user asked the run to stop; the base never does.
     virtual int IsStopRequested();

@@ -897,3 +897,21 @@ TEST(zstring, TextsNearFourGibibytesFailCleanly) {
 }
 
 }  // namespace
+
+TEST(ZString, OverwriteHoldsTheTextAsAssignWould) {
+    for (const std::string text : {"", "x", "a longer text of some bytes"}) {
+        zstring z = "old text that goes";
+        char* room = z.overwrite(text.size());
+        ASSERT_NE(room, nullptr);
+        std::memcpy(room, text.data(), text.size());
+        const zstring assigned(text.c_str());
+        EXPECT_STREQ(z.c_str(), text.c_str());
+        EXPECT_EQ(z.length(), text.size());
+        EXPECT_EQ(z.capacity(), assigned.capacity());
+        for (unsigned int i = static_cast<unsigned int>(text.size()); i < z.capacity(); ++i)
+            EXPECT_EQ(z[i], '\0') << i;
+    }
+    zstring big = "kept?";
+    EXPECT_EQ(big.overwrite(std::size_t(zstring::max_length) + 1), nullptr);
+    EXPECT_STREQ(big.c_str(), "");
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,4 +183,49 @@ TEST(EMailAndOrNotExtended, AcceptAllFilterTakesEveryArticle) {
     spam.body = "\r\nspam";
     EXPECT_EQ(all.Qualify(empty), 1);
     EXPECT_EQ(all.Qualify(spam), 1);
+}
+
+// Qualify scans the head and the body apart; it must agree with one scan of
+// the whole search text, also for phrases across the head's end and runs of
+// white space of any length there.
+TEST(EMailAndOrNotExtended, QualifyAgreesWithOneScanOfTheSearchText) {
+    const std::vector<std::vector<std::string>> filters = {
+        {Plain(true, "0 body")},
+        {Plain(true, "shapes 0 0 body")},
+        {Plain(false, "0 0 x")},
+        {Plain(true, "words here")},
+        {List(true, true, {"zz", "0 start", "x"}), Plain(false, "never")},
+        {List(true, false, {"ab", "b c"})},
+        {Plain(true, "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 body")},
+    };
+    const char* pieces[] = {"body",  " ",  "\r\n", "\t",           "x",     "0", "words", "here",
+                            "start", "ab", "b c",  "\r\n\r\n\r\n", "     ", "zz"};
+    unsigned seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    int agreed = 0, qualified = 0;
+    for (const auto& lines : filters) {
+        EMailAndOrNotExtended f;
+        SetLines(f, lines);
+        for (int round = 0; round < 150; ++round) {
+            EMail article;
+            article.subject = round % 3 ? "Shapes" : "";
+            if (round % 5 == 0) article.mimeVersion = "1.0";
+            std::string body;
+            const int count = static_cast<int>(next() % 40);
+            for (int k = 0; k < count; ++k)
+                body += pieces[next() % (sizeof pieces / sizeof *pieces)];
+            if (round % 7 == 0) body = std::string(next() % 3000, ' ') + body;
+            article.body = body.c_str();
+            std::ostringstream whole;
+            article.write_search_text(whole);
+            const std::string text = whole.str();
+            const int want = f.QualifyText(text.c_str(), static_cast<unsigned int>(text.size()));
+            EXPECT_EQ(f.Qualify(article), want) << testing::PrintToString(text);
+            ++agreed;
+            qualified += want;
+        }
+    }
+    EXPECT_EQ(agreed, 7 * 150);
+    EXPECT_GT(qualified, 0);
+    EXPECT_LT(qualified, agreed);
 }

@@ -292,3 +292,42 @@ TEST(NGTest, StreamFormRoundTrips) {
 }
 
 }  // namespace
+
+// A large state file of every kind of entry: kept, aged, at the 60-day edge,
+// named twice, unsound; a run of old, new and repeated groups. What the load
+// gives the groups and what the save writes are the golden bytes.
+TEST_F(GroupStateTest, AMixedLargeStateLoadsAndSavesAsTheGoldenBytes) {
+    const uint32_t keep = 5184000;
+    std::vector<NG> entries;
+    for (int i = 0; i < 600; ++i) {
+        NG e = Entry(("g" + std::to_string(i) + ".group").c_str(), 100 + i, 50 + i, 51);
+        if (i % 7 == 3 || i == 0 || i == 599) e.lastUsed = static_cast<uint32_t>(kNow) - keep - 1;
+        if (i % 11 == 5) e.lastUsed = static_cast<uint32_t>(kNow) - keep;  // kept: at the edge
+        if (i % 13 == 8) e.lastUsed = static_cast<uint32_t>(kNow) - 86400 * (i % 50);
+        if (i == 10 || i == 450) e.SetName("twice.group");
+        if (i == 300) e.lowestSeen = e.highestSeen + 1;  // unsound
+        entries.push_back(e);
+    }
+    ASSERT_TRUE(WriteFileBytes(StatePath(), StateFile(entries)));
+
+    std::vector<NewsGroup> list;
+    for (int i = 599; i >= 0; i -= 2)
+        list.push_back(Group(("g" + std::to_string(i) + ".group").c_str()));
+    for (int i = 0; i < 40; ++i)
+        list.insert(list.begin() + 7 * i, Group(("new" + std::to_string(i) + ".group").c_str()));
+    list.push_back(Group("twice.group"));
+    list.push_back(Group("G1.group"));
+    list.push_back(Group("g24.group"));   // aged in the file, refreshed by the run
+    list.push_back(Group("g301.group"));  // twice in the run
+    auto groups = Groups(list);
+    ASSERT_EQ(search_.LoadGroupState(groups), 1);
+    EXPECT_EQ(lines_.size(), 1u);
+    std::ostringstream loaded;
+    for (unsigned int i = 0; i < groups.Count(); ++i) groups[i].write(loaded);
+    EXPECT_EQ(loaded.str(), Fixture("mixed-loaded.bin"));
+
+    for (unsigned int i = 0; i < groups.Count(); i += 3)
+        groups[i].Tally(static_cast<int32_t>(1000 + i));
+    ASSERT_EQ(search_.SaveGroupState(groups), 1);
+    EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("mixed-saved.bin"));
+}

@@ -902,9 +902,8 @@ TEST(Rfc977NewsGroupServer, OversizedArticleIsRefusedAndTheConnectionStaysInStep
     std::ostringstream out;
     EXPECT_EQ(t.client.ReadArticle(g, th, out), 0);
     EXPECT_EQ(TextsOf(t.lines),
-              (std::vector<std::string>{
-                  "! ERROR: Bad-buffer result (ARTICLE 5).",
-                  "220 5 <5@fake> article [article longer than 2000 bytes, not read]"}));
+              (std::vector<std::string>{"! ERROR: Article 5 of t.walk is over the article size "
+                                        "limit of 2000 bytes: skipped."}));
     th.position = 6;
     EXPECT_EQ(t.client.LocateArticle(g, th, 1), 1);
     EXPECT_EQ(th.number, 6);
@@ -1059,8 +1058,7 @@ TEST(Rfc977NewsGroupServer, EveryReportedReplyShowsThePasswordMasked) {
         {"an article too long to read",
          [&](Script s) { return s.Reply("ARTICLE 5", big); },
          true,
-         {"! ERROR: Bad-buffer result (ARTICLE 5).",
-          "220 5 <********@x> [article longer than 2000 bytes, not read]"}},
+         {"! ERROR: Article 5 of t.walk is over the article size limit of 2000 bytes: skipped."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -229,6 +229,11 @@ const std::vector<Case>& Cases() {
         {"OnBadArticleBuffer",
          [](auto& s, auto& f) { s.OnBadArticleBuffer(f.group, f.thunk, "xyz\r\n"); },
          {{"! ERROR: Bad-buffer result (ARTICLE 42).", 0, K::Error}, {"xyz  ", 0, K::Plain}}},
+        {"OnArticleTooLarge",
+         [](auto& s, auto& f) { s.OnArticleTooLarge(f.group, f.thunk, 67108864); },
+         {{"! ERROR: Article 42 of misc.test is over the article size limit of 67108864 bytes: "
+           "skipped.",
+           0, K::Error}}},
         {"OnBadBuffer empty",
          [](auto& s, auto& f) { s.OnBadBuffer(f.group, ""); },
          {{"! ERROR: Bad-buffer result.", 0, K::Error}, {"", 0, K::Plain}}},
