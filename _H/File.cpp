@@ -10,7 +10,6 @@ namespace {
 
 const char* const kNoPath = "<NOPATH>";
 const char* const kNoDrive = "<NODRIVE>";
-const unsigned int kArticleFileMode = 0644;
 
 // directory + '/' + name, without doubling a '/' the directory ends with.
 std::string Join(std::string directory, const std::string& name) {
@@ -93,11 +92,7 @@ int File::Remove() {
 
 platform::FileStream* File::Open(std::ios_base::openmode mode) {
     CloseStream();
-    int fd = -1;
-    if (mode & std::ios_base::out)
-        fd = platform::CreateExclusive(name_.c_str(), kArticleFileMode);
-    else if (mode & std::ios_base::in)
-        fd = platform::OpenForReading(name_.c_str());
+    const int fd = (mode & std::ios_base::in) ? platform::OpenForReading(name_.c_str()) : -1;
     stream_.reset(new (std::nothrow) platform::FileStream(fd));
     if (!stream_ && fd >= 0) platform::CloseDescriptor(fd);
     return stream_.get();

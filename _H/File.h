@@ -34,9 +34,10 @@ public:
     int Exists();
     // Closes the stream and deletes the named file; 1 when it was deleted.
     int Remove();
-    // Closes the stream and opens the name anew: std::ios::in reads,
-    // std::ios::out creates a new file (never an existing one, never through a
-    // symlink). The stream is failed when the file could not be opened (null
+    // Closes the stream and opens the name anew for reading (std::ios::in).
+    // Nothing is written through a File: files are written whole through
+    // platform::SaveFile, so a mode without std::ios::in gives a failed
+    // stream. The stream is failed when the file could not be opened (null
     // only when memory runs out).
     platform::FileStream* Open(std::ios_base::openmode mode);
     // The open stream, or null.

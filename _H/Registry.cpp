@@ -1,9 +1,8 @@
 #include "_H/Registry.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -40,11 +39,11 @@ Registry::~Registry() = default;
 int Registry::GetDefaultNewsServer(zstring& out, const char* serverFile) {
     RegistryData value;
     value.fileName = serverFile;
-    const char* env = std::getenv(value.variableName.c_str());
-    if (env) {
+    std::string env;
+    if (platform::EnvironmentValue(value.variableName.c_str(), env)) {
         // Set, even empty, it is the user's value.
-        if (std::strlen(env) > kMaxValue) return 0;
-        value.data = env;
+        if (env.size() > kMaxValue) return 0;
+        value.data = env.c_str();
     } else {
         std::string word;
         if (!FirstWord(value.fileName.c_str(), kMaxValue, word)) return 0;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/LocalTime.h"
+
 namespace {
 
 void LocalNow(struct tm& out) {
     time_t now = std::time(nullptr);
-    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &out))
+    if (now == static_cast<time_t>(-1) || !platform::LocalTime(now, out))
         std::memset(&out, 0, sizeof out);
 }
 
@@ -26,7 +28,7 @@ StdDateTime::StdDateTime() : valid_(0) { LocalNow(tmTime_); }
 
 StdDateTime::StdDateTime(time_t t) : valid_(1) {
     std::memset(&tmTime_, 0, sizeof tmTime_);
-    if (!localtime_r(&t, &tmTime_)) {
+    if (!platform::LocalTime(t, tmTime_)) {
         LocalNow(tmTime_);
         valid_ = 0;
     }
@@ -41,7 +43,7 @@ void StdDateTime::Assign(const StdDateTime& other) {
 
 void StdDateTime::Set(time_t t) { Assign(StdDateTime(t)); }
 
-time_t StdDateTime::AsTime_t() { return std::mktime(&tmTime_); }
+time_t StdDateTime::AsTime_t() { return platform::FromLocalTime(tmTime_); }
 
 int StdDateTime::GetDate(unsigned int& year, unsigned int& month, unsigned int& day) const {
     year = static_cast<unsigned int>(tmTime_.tm_year + 1900);

@@ -1,11 +1,13 @@
 #include "_H/StdLogger.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/Directories.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
 
 namespace {
 
@@ -16,8 +18,7 @@ const char* const kOpenError = "ERROR: Cannot open LOG FILE >> ";
 // Day of the year counted from 1, and the local time; -1 when the clock or
 // the conversion fails (the time is zeroed then).
 int LocalDay(time_t now, struct tm& out) {
-    std::memset(&out, 0, sizeof out);
-    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &out)) {
+    if (now == static_cast<time_t>(-1) || !platform::LocalTime(now, out)) {
         std::memset(&out, 0, sizeof out);
         return -1;
     }
@@ -56,15 +57,20 @@ int StdLogger::SetFileName(const char* name) {
     return 1;
 }
 
-const char* StdLogger::Stamp(const char* text) {
-    char stamp[60];
+std::string StdLogger::TimeStamp() {
     struct tm local;
-    size_t n = 0;
-    if (LocalDay(Now(), local) != -1)
-        n = std::strftime(stamp, sizeof stamp, "%m/%d/%y  %H:%M:%S    ", &local);
-    stamp[n] = '\0';
+    if (LocalDay(Now(), local) == -1) return std::string();
+    // "%m/%d/%y  %H:%M:%S    "
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d  %02d:%02d:%02d    ", local.tm_mon + 1,
+                  local.tm_mday, (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    return stamp;
+}
+
+const char* StdLogger::Stamp(const char* text) {
     // Built aside: the text may be the last line itself.
-    zstring line(stamp);
+    zstring line(TimeStamp().c_str());
     line.append(text);
     lastLine_.assign(line);
     return lastLine_.c_str();

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <ostream>
+#include <string>
 
 #include "_H/zstring.h"
 
@@ -25,7 +26,10 @@ public:
     // As Print, each line ending with a line break; the stream is flushed.
     virtual const char* PrintLine(std::ostream& os, const char* text, int toFile);
 
-    // Builds "%m/%d/%y  %H:%M:%S    " and the text as the last line; writes nothing.
+    // "%m/%d/%y  %H:%M:%S    " of the clock's time; "" when the clock or its
+    // conversion to local time fails.
+    static std::string TimeStamp();
+    // Builds the stamp and the text as the last line; writes nothing.
     const char* Stamp(const char* text);
     const char* FileName() const { return fileName_.c_str(); }
     const char* LastLine() const { return lastLine_.c_str(); }

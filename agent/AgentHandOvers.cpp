@@ -41,17 +41,26 @@ public:
     }
 };
 
-NullLogSink nullLogSink;
-NullStartSink nullStartSink;
-NullInputProvider nullInputProvider;
-NullResultSink nullResultSink;
-NullGroupListSink nullGroupListSink;
+// One seam: the installed object, else the null one.
+template <class Interface, class Null>
+class Seam {
+public:
+    void Set(Interface* installed) { installed_ = installed; }
+    Interface& Get() {
+        Interface* installed = installed_;
+        return installed ? *installed : null_;
+    }
 
-std::atomic<AgentLogSink*> logSink{nullptr};
-std::atomic<RunInputProvider*> inputProvider{nullptr};
-std::atomic<LocalSearchResultSink*> resultSink{nullptr};
-std::atomic<GroupListSink*> groupListSink{nullptr};
-std::atomic<RunStartSink*> startSink{nullptr};
+private:
+    std::atomic<Interface*> installed_{nullptr};
+    Null null_;
+};
+
+Seam<AgentLogSink, NullLogSink> logSink;
+Seam<RunInputProvider, NullInputProvider> inputProvider;
+Seam<LocalSearchResultSink, NullResultSink> resultSink;
+Seam<GroupListSink, NullGroupListSink> groupListSink;
+Seam<RunStartSink, NullStartSink> startSink;
 
 std::mutex loadersLock;
 std::set<std::uint64_t> liveLoaders;
@@ -59,35 +68,16 @@ std::uint64_t lastLoader = 0;
 
 }  // namespace
 
-void SetAgentLogSink(AgentLogSink* sink) { logSink = sink; }
-AgentLogSink& GetAgentLogSink() {
-    AgentLogSink* sink = logSink;
-    return sink ? *sink : nullLogSink;
-}
-
-void SetRunInputProvider(RunInputProvider* provider) { inputProvider = provider; }
-RunInputProvider& GetRunInputProvider() {
-    RunInputProvider* provider = inputProvider;
-    return provider ? *provider : nullInputProvider;
-}
-
-void SetLocalSearchResultSink(LocalSearchResultSink* sink) { resultSink = sink; }
-LocalSearchResultSink& GetLocalSearchResultSink() {
-    LocalSearchResultSink* sink = resultSink;
-    return sink ? *sink : nullResultSink;
-}
-
-void SetGroupListSink(GroupListSink* sink) { groupListSink = sink; }
-GroupListSink& GetGroupListSink() {
-    GroupListSink* sink = groupListSink;
-    return sink ? *sink : nullGroupListSink;
-}
-
-void SetRunStartSink(RunStartSink* sink) { startSink = sink; }
-RunStartSink& GetRunStartSink() {
-    RunStartSink* sink = startSink;
-    return sink ? *sink : nullStartSink;
-}
+void SetAgentLogSink(AgentLogSink* sink) { logSink.Set(sink); }
+AgentLogSink& GetAgentLogSink() { return logSink.Get(); }
+void SetRunInputProvider(RunInputProvider* provider) { inputProvider.Set(provider); }
+RunInputProvider& GetRunInputProvider() { return inputProvider.Get(); }
+void SetLocalSearchResultSink(LocalSearchResultSink* sink) { resultSink.Set(sink); }
+LocalSearchResultSink& GetLocalSearchResultSink() { return resultSink.Get(); }
+void SetGroupListSink(GroupListSink* sink) { groupListSink.Set(sink); }
+GroupListSink& GetGroupListSink() { return groupListSink.Get(); }
+void SetRunStartSink(RunStartSink* sink) { startSink.Set(sink); }
+RunStartSink& GetRunStartSink() { return startSink.Get(); }
 
 std::uint64_t RegisterListLoader() {
     std::lock_guard<std::mutex> guard(loadersLock);

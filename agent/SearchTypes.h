@@ -2,17 +2,7 @@
 // one changes in a run.
 #pragma once
 
-enum SearchType {
-    SearchNew = 0,
-    DownloadNew = 1,
-    SearchAll = 2,
-    DownloadAll = 3,
-    SearchRange = 4,
-    DownloadRange = 5,
-    LocalSearch = 6,
-};
-
-const int SearchTypeCount = 7;
+#include "newsclient/SearchTypeNumbers.h"
 
 struct SearchTypeInfo {
     const char* shortName;

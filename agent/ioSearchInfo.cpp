@@ -17,28 +17,6 @@ ioSearchInfo::ioSearchInfo() : reserved1(0), reserved2(0), searchType(SearchNew)
     header.SetVersion(FileVersionNumber);
 }
 
-ioSearchInfo::ioSearchInfo(const ioSearchInfo& other)
-    : reserved1(other.reserved1),
-      reserved2(other.reserved2),
-      searchType(other.searchType),
-      header(other.header) {
-    reservedList = other.reservedList;
-    filterLines = other.filterLines;
-    groups = other.groups;
-}
-
-ioSearchInfo& ioSearchInfo::operator=(const ioSearchInfo& other) {
-    if (this == &other) return *this;
-    reserved1 = other.reserved1;
-    reserved2 = other.reserved2;
-    searchType = other.searchType;
-    header = other.header;
-    reservedList = other.reservedList;
-    filterLines = other.filterLines;
-    groups = other.groups;
-    return *this;
-}
-
 ioSearchInfo::~ioSearchInfo() {}
 
 const char* ioSearchInfo::ModeName(int kind, int index) const {

@@ -21,8 +21,8 @@ public:
     Array<n_stream, unsigned int> groups;
 
     ioSearchInfo();
-    ioSearchInfo(const ioSearchInfo& other);
-    ioSearchInfo& operator=(const ioSearchInfo& other);
+    ioSearchInfo(const ioSearchInfo&) = default;
+    ioSearchInfo& operator=(const ioSearchInfo&) = default;
     virtual ~ioSearchInfo();
 
     // kind 1 the caption, 2 the description, else the short name; index -1

@@ -32,28 +32,6 @@ bool ReadText(std::istream& is, zstring& field) {
 ScheduledExecutionInfo::ScheduledExecutionInfo()
     : nextRun(Now()), interval(0), fileIndex(0), state(Idle), taken(0) {}
 
-ScheduledExecutionInfo::ScheduledExecutionInfo(const ScheduledExecutionInfo& other)
-    : start(other.start),
-      nextRun(other.nextRun),
-      interval(other.interval),
-      fileIndex(other.fileIndex),
-      state(other.state),
-      taken(other.taken) {
-    searchFiles = other.searchFiles;
-}
-
-ScheduledExecutionInfo& ScheduledExecutionInfo::operator=(const ScheduledExecutionInfo& other) {
-    if (this == &other) return *this;
-    start.Assign(other.start);
-    nextRun = other.nextRun;
-    interval = other.interval;
-    fileIndex = other.fileIndex;
-    state = other.state;
-    taken = other.taken;
-    searchFiles = other.searchFiles;
-    return *this;
-}
-
 ScheduledExecutionInfo::~ScheduledExecutionInfo() {}
 
 time_t ScheduledExecutionInfo::Now() { return platform::Services().Now(); }

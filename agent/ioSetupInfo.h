@@ -28,8 +28,8 @@ public:
     Array<n_stream, unsigned int> searchFiles;  // full paths of ".sea" files
 
     ScheduledExecutionInfo();
-    ScheduledExecutionInfo(const ScheduledExecutionInfo& other);
-    ScheduledExecutionInfo& operator=(const ScheduledExecutionInfo& other);
+    ScheduledExecutionInfo(const ScheduledExecutionInfo&) = default;
+    ScheduledExecutionInfo& operator=(const ScheduledExecutionInfo&) = default;
     virtual ~ScheduledExecutionInfo();
 
     virtual void SetStartTime(const StdDateTime& when);

@@ -147,7 +147,7 @@ void BM_FilterQualify(benchmark::State& state) {
     Array<zstring, unsigned int> lines;
     for (unsigned int i = 0; i < c.lines.size(); ++i) lines[i] = c.lines[i].c_str();
     filter.SetTerms(lines);
-    filter.SetMode(2);
+    filter.SetMode(SearchAll);
     int qualified = 0;
     for (auto _ : state) {
         qualified = 0;

@@ -8,14 +8,15 @@
 #include <cstdint>
 
 #include "_H/zstring.h"
+#include "newsclient/SearchTypeNumbers.h"
 
 class EMail;
 
 class EMailFilter {
 public:
-    unsigned char mode = 3;    // search type 0-6
-    zstring extension;         // of saved-article files, with its dot
-    int32_t maxArticles = -1;  // per group; -1 no limit, 0 skip the group
+    unsigned char mode = DownloadAll;  // search type 0-6
+    zstring extension;                 // of saved-article files, with its dot
+    int32_t maxArticles = -1;          // per group; -1 no limit, 0 skip the group
 
     EMailFilter() : extension(".TXT") {}
     virtual ~EMailFilter() {}

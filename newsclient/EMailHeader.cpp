@@ -175,8 +175,6 @@ void AppendLine(zstring& field, const zstring& line) { AppendLine(field, line.c_
 
 EMailHeader::EMailHeader() {}
 
-EMailHeader::EMailHeader(const EMailHeader& other) { *this = other; }
-
 EMailHeader::~EMailHeader() {}
 
 void EMailHeader::EmptyHeader() {
@@ -355,22 +353,6 @@ int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
         }
     }
     return os.good() ? 1 : 0;
-}
-
-EMailHeader& EMailHeader::operator=(const EMailHeader& other) {
-    if (this == &other) return *this;
-    path = other.path;
-    newsgroups = other.newsgroups;
-    messageId = other.messageId;
-    to = other.to;
-    from = other.from;
-    subject = other.subject;
-    date = other.date;
-    otherHeaders = other.otherHeaders;
-    contentType = other.contentType;
-    mimeVersion = other.mimeVersion;
-    fileName = other.fileName;
-    return *this;
 }
 
 const char* EMailHeader::DescriptiveName(zstring& out, int messageIdFirst) const {

@@ -23,7 +23,8 @@ public:
     zstring fileName;      // saved-article file last loaded, saved or named
 
     EMailHeader();
-    EMailHeader(const EMailHeader& other);
+    EMailHeader(const EMailHeader&) = default;
+    EMailHeader& operator=(const EMailHeader&) = default;
 
     // Parses header lines up to the empty line; 1 when a known field was found.
     virtual int read(std::istream& is);
@@ -43,7 +44,6 @@ public:
     int Load(const zstring& name) { return Load(name.c_str()); }
     int Save(const char* name);
     int Save(const zstring& name) { return Save(name.c_str()); }
-    EMailHeader& operator=(const EMailHeader& other);
     const char* DescriptiveName(zstring& out, int messageIdFirst) const;
     static int ExtractAddress(zstring& text);
     static int IsAddressDelimiter(char c);

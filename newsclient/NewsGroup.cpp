@@ -45,8 +45,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 NewsGroup::NewsGroup() : listPosition(0) { Reset(); }
 
-NewsGroup::NewsGroup(const NewsGroup& other) : NewsGroup() { *this = other; }
-
 NewsGroup::~NewsGroup() {}
 
 void NewsGroup::Reset() {
@@ -61,21 +59,6 @@ void NewsGroup::Reset() {
     lowestSeen = 0;
     name = "";
     listPosition = std::streampos(0);
-}
-
-NewsGroup& NewsGroup::operator=(const NewsGroup& other) {
-    if (this == &other) return *this;
-    listPosition = other.listPosition;
-    highestSeen = other.highestSeen;
-    lowestSeen = other.lowestSeen;
-    examinedTotal = other.examinedTotal;
-    examinedNow = other.examinedNow;
-    replyCode = other.replyCode;
-    articleCount = other.articleCount;
-    lastArticle = other.lastArticle;
-    firstArticle = other.firstArticle;
-    name = other.name;
-    return *this;
 }
 
 void NewsGroup::SetName(const char* text) {

@@ -5,9 +5,10 @@
 #   install-deps.sh --tests   that, and what the tests and benchmarks need, INN2
 #                             among them (the default, without an option)
 #
-# With --tests the system's own INN2 service (and exim4, when this run brought
-# it in as INN2's mail transport) is disabled at boot: the tests run a private
-# INN2 of their own, and nothing is to listen on port 119 after a reboot.
+# With --tests the system's own INN2 service (and exim4 and cron, when this run
+# brought them in as INN2's mail transport and the runner of its nightly and
+# hourly jobs) is disabled at boot: the tests run a private INN2 of their own,
+# and nothing is to listen on port 119 after a reboot.
 # Idempotent: when all is in place it only checks (well under a second).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -67,6 +68,8 @@ disable_at_boot() {
 
 had_exim4=""
 installed exim4-base && had_exim4=1
+had_cron=""
+installed cron && had_cron=1
 
 if ! installed "${PKGS[@]}" || { [ -n "$TESTS" ] && ! installed inn2; }; then
   # Keep package scripts from starting daemons (innd, exim4, cron) during the install.
@@ -94,11 +97,23 @@ if ! installed "${PKGS[@]}" || { [ -n "$TESTS" ] && ! installed inn2; }; then
 fi
 
 if inn2_to_disable; then
-  what="inn2"
+  services=(inn2)
   disable_at_boot inn2
-  if [ -z "$had_exim4" ] && installed exim4-base && boot_enabled exim4; then
-    disable_at_boot exim4
-    what="inn2 and exim4"
-  fi
-  echo "install-deps: the system's $what service no longer starts at boot (installed, not removed): the tests run their own INN2, and nothing is to listen on port 119"
+  # What the inn2 install brought with it: its mail transport and the runner
+  # of its nightly and hourly jobs.
+  for extra in exim4 cron; do
+    had=had_$extra
+    package=$extra
+    [ "$extra" = exim4 ] && package=exim4-base
+    if [ -z "${!had}" ] && installed "$package" && boot_enabled "$extra"; then
+      disable_at_boot "$extra"
+      services+=("$extra")
+    fi
+  done
+  case ${#services[@]} in
+    1) what="inn2 service no longer starts" ;;
+    2) what="${services[0]} and ${services[1]} services no longer start" ;;
+    *) what="${services[0]}, ${services[1]} and ${services[2]} services no longer start" ;;
+  esac
+  echo "install-deps: the system's $what at boot (installed, not removed): the tests run their own INN2, and nothing is to listen on port 119"
 fi

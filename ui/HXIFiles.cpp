@@ -1,10 +1,11 @@
 #include "ui/HXIFiles.h"
 
-#include <cstdlib>
+#include <string>
 
 #include "_H/ProgramId.h"
 #include "_H/zstring.h"
 #include "platform/Directories.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
 int DeleteDirectoryFiles(const char* directory) {
@@ -16,8 +17,8 @@ int IsCleanupDirectoryAllowed(const std::string& directory) {
     if (directory.empty() || directory[0] != '/') return 0;
     if (!platform::IsDirectory(directory)) return 0;
     if (platform::SameFile(directory, "/")) return 0;
-    const char* home = std::getenv("HOME");
-    if (home && platform::SameFile(directory, home)) return 0;
+    std::string home;
+    if (platform::EnvironmentValue("HOME", home) && platform::SameFile(directory, home)) return 0;
     // The program's own directories; each call fills in the path even when
     // the directory cannot be used.
     std::string own[3];

@@ -106,7 +106,7 @@ TEST(StdLogger, RefusedTemporaryDirectoryFallsBackToConfigDirectory) {
     EXPECT_EQ(std::string(log.FileName()), h.config() + "/harvox/StdLog.Log");
     EXPECT_EQ(log.Append("x"), 1);
     EXPECT_FALSE(ReadFileBytes(h.config() + "/harvox/StdLog.Log").empty());
-    EXPECT_TRUE(ReadFileBytes(h.path("other/StdLog.Log")).empty());
+    EXPECT_FALSE(PathExists(h.path("other/StdLog.Log")));
 }
 
 TEST(StdLogger, StampFormat) {

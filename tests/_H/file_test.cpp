@@ -132,16 +132,16 @@ TEST(File, SetNameKeepsTheOldNameWhenThePathIsUnusable) {
 
 TEST(File, SetNameClosesTheOpenStream) {
     TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("one.TXT"), "first"));
+    ASSERT_TRUE(WriteFileBytes(h.path("two.TXT"), "second"));
     File f;
     ASSERT_EQ(f.SetName(h.path("one.TXT").c_str()), 1);
-    platform::FileStream* s = f.Open(std::ios::out | std::ios::binary);
+    platform::FileStream* s = f.Open(std::ios::in | std::ios::binary);
     ASSERT_TRUE(s && *s);
-    *s << "first";
     ASSERT_EQ(f.SetName(h.path("two.TXT").c_str()), 1);
     EXPECT_EQ(f.Stream(), nullptr);
-    EXPECT_EQ(ReadFileBytes(h.path("one.TXT")), "first");  // flushed by the close
     // An unusable name leaves the stream open.
-    s = f.Open(std::ios::out | std::ios::binary);
+    s = f.Open(std::ios::in | std::ios::binary);
     ASSERT_TRUE(s && *s);
     EXPECT_EQ(f.SetName("/x/bad?"), 0);
     EXPECT_EQ(f.Stream(), s);
@@ -181,50 +181,29 @@ TEST(File, ExistsIsFalseForAFileThatCannotBeRead) {
     EXPECT_EQ(f.Exists(), 0);
 }
 
-TEST(File, WriterCreatesANewFileWithArticleMode) {
-    TestHome h;
-    File f;
-    ASSERT_EQ(f.SetName(h.path("art.TXT").c_str()), 1);
-    mode_t old = ::umask(022);
-    platform::FileStream* s = f.Open(std::ios::out | std::ios::binary);
-    ::umask(old);
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(*s);
-    EXPECT_EQ(f.Stream(), s);
-    const std::string bytes = std::string("Subject: x\r\n\r\n\r\nbody\r\n") + '\0' + "\xe9";
-    s->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    s->close();
-    EXPECT_TRUE(s->good());
-    EXPECT_EQ(ReadFileBytes(h.path("art.TXT")), bytes);
-    struct stat st;
-    ASSERT_EQ(::stat(h.path("art.TXT").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
-TEST(File, WriterNeverReplacesOrFollowsToAnExistingFile) {
+// Files are written whole through platform::SaveFile only: a File opened
+// without std::ios::in neither creates nor changes a file.
+TEST(File, OpenNeverWritesAFile) {
     TestHome h;
     ASSERT_TRUE(WriteFileBytes(h.path("old.TXT"), "saved article"));
-    ASSERT_EQ(::symlink(h.path("old.TXT").c_str(), h.path("link.TXT").c_str()), 0);
-    ASSERT_EQ(::symlink(h.path("elsewhere.TXT").c_str(), h.path("dangling.TXT").c_str()), 0);
-    for (const char* n : {"old.TXT", "link.TXT", "dangling.TXT"}) {
-        File f;
-        ASSERT_EQ(f.SetName(h.path(n).c_str()), 1);
-        platform::FileStream* s = f.Open(std::ios::out | std::ios::binary);
-        ASSERT_NE(s, nullptr) << n;
-        EXPECT_FALSE(*s) << n;
-        *s << "overwrite";
+    const std::ios_base::openmode modes[] = {
+        std::ios::out,
+        std::ios::out | std::ios::binary,
+        std::ios::out | std::ios::trunc,
+        std::ios::app,
+    };
+    for (std::ios_base::openmode mode : modes) {
+        for (const char* n : {"old.TXT", "new.TXT"}) {
+            File f;
+            ASSERT_EQ(f.SetName(h.path(n).c_str()), 1);
+            platform::FileStream* s = f.Open(mode);
+            ASSERT_NE(s, nullptr) << n;
+            EXPECT_FALSE(*s) << n;
+            *s << "overwrite";
+        }
     }
     EXPECT_EQ(ReadFileBytes(h.path("old.TXT")), "saved article");
-    EXPECT_NE(::access(h.path("elsewhere.TXT").c_str(), F_OK), 0);
-}
-
-TEST(File, WriterIntoAMissingDirectoryFails) {
-    TestHome h;
-    File f;
-    ASSERT_EQ(f.SetName(h.path("none/a.TXT").c_str()), 1);
-    platform::FileStream* s = f.Open(std::ios::out | std::ios::binary);
-    ASSERT_NE(s, nullptr);
-    EXPECT_FALSE(*s);
+    EXPECT_FALSE(PathExists(h.path("new.TXT")));
 }
 
 TEST(File, ReaderGivesTheBytesAndNeverBlocksOnAFifo) {
@@ -278,12 +257,13 @@ TEST(File, RemoveDeletesTheNamedFileOnly) {
 
 TEST(File, DestructionClosesTheStreamAndKeepsTheFile) {
     TestHome h;
+    ASSERT_TRUE(WriteFileBytes(h.path("kept.TXT"), "kept\r\n"));
     {
         File f;
         ASSERT_EQ(f.SetName(h.path("kept.TXT").c_str()), 1);
-        platform::FileStream* s = f.Open(std::ios::out | std::ios::binary);
+        platform::FileStream* s = f.Open(std::ios::in | std::ios::binary);
         ASSERT_TRUE(s && *s);
-        *s << "kept\r\n";
+        EXPECT_EQ(s->get(), 'k');
     }
     EXPECT_EQ(ReadFileBytes(h.path("kept.TXT")), "kept\r\n");
 }

@@ -172,8 +172,8 @@ TEST(EMailAndOrNotExtended, SetTermsReplacesTheTerms) {
     SetLines(f, {Plain(false, "apple")});
     EXPECT_EQ(f.terms.Count(), 1u);
     EXPECT_EQ(QualifyBody(f, "apple"), 0);
-    EXPECT_EQ(f.SetMode(4), 1);
-    EXPECT_EQ(f.mode, 4);
+    EXPECT_EQ(f.SetMode(SearchRange), 1);
+    EXPECT_EQ(f.mode, SearchRange);
 }
 
 TEST(EMailAndOrNotExtended, AcceptAllFilterTakesEveryArticle) {

@@ -38,6 +38,56 @@ Array<NewsGroup, unsigned int> Groups(std::vector<NewsGroup> list) {
     return groups;
 }
 
+// One entry of the state file; last used now unless given.
+NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total,
+         uint32_t lastUsed = static_cast<uint32_t>(kNow)) {
+    NG e;
+    e.SetName(name);
+    e.highestSeen = highest;
+    e.lowestSeen = lowest;
+    e.examinedTotal = total;
+    e.lastUsed = lastUsed;
+    return e;
+}
+
+std::string StateFile(std::vector<NG> entries) {
+    std::ostringstream os;
+    os << entries.size() << ' ';
+    for (NG& e : entries) e.write(os);
+    return os.str();
+}
+
+const uint32_t kSixtyDays = 60 * 24 * 3600;
+const uint32_t kPast2038 = 0x90000000u;
+
+// The fixture files as entries; FixturesAreTheseEntries pins their bytes.
+std::string Two() {
+    return StateFile(
+        {Entry("alt.test", 10, 5, 6, kNow - 1000), Entry("comp.lang.c", 300, 250, 51, kNow - 100)});
+}
+// two.bin after a run of comp.lang.c, Comp.Lang.C and new.group.
+std::string TwoMerged() {
+    return StateFile({Entry("alt.test", 10, 5, 6, kNow - 1000), Entry("comp.lang.c", 320, 300, 72),
+                      Entry("Comp.Lang.C", 7, 1, 7), Entry("new.group", 0, 0, 0)});
+}
+std::string Aged() {
+    return StateFile({Entry("old.one", 1, 1, 1, kNow - kSixtyDays - 1),
+                      Entry("old.two", 2, 2, 2, kNow - kSixtyDays - 500),
+                      Entry("exactly.sixty", 3, 3, 3, kNow - kSixtyDays),
+                      Entry("young", 4, 4, 4, kNow - 5), Entry("old.three", 5, 5, 5, 12)});
+}
+// aged.bin after a run of run.group: the entries older than 60 days are gone.
+std::string AgedSaved() {
+    return StateFile({Entry("exactly.sixty", 3, 3, 3, kNow - kSixtyDays),
+                      Entry("young", 4, 4, 4, kNow - 5), Entry("run.group", 0, 0, 0)});
+}
+std::string Late() { return StateFile({Entry("late.group", 9, 8, 7, kPast2038)}); }
+// late.bin after a run of other.group with the clock 10 s after it.
+std::string LateSaved() {
+    return StateFile(
+        {Entry("late.group", 9, 8, 7, kPast2038), Entry("other.group", 0, 0, 0, kPast2038 + 10)});
+}
+
 class GroupStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +104,18 @@ protected:
     NewsSearch search_;
     std::vector<LoggedLine> lines_;
 };
+
+TEST(GroupStateFixtures, FixturesAreTheseEntries) {
+    struct Case {
+        const char* file;
+        std::string entries;
+    } cases[] = {
+        {"two.bin", Two()},   {"two-merged.bin", TwoMerged()},
+        {"aged.bin", Aged()}, {"aged-saved.bin", AgedSaved()},
+        {"late.bin", Late()}, {"late-saved.bin", LateSaved()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fixture(c.file), c.entries) << c.file;
+}
 
 TEST_F(GroupStateTest, PathIsInTheProgramsDataDirectory) {
     EXPECT_EQ(StatePath(), home_.data() + "/harvox/LRU_NG.BIN");
@@ -89,7 +151,7 @@ TEST_F(GroupStateTest, SaveUpdatesInPlaceAndAppendsNewGroups) {
     auto groups = Groups(
         {Group("comp.lang.c", 320, 300, 72), Group("Comp.Lang.C", 7, 1, 7), Group("new.group")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
-    EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("two-merged.bin"));
+    EXPECT_EQ(ReadFileBytes(StatePath()), TwoMerged());
 }
 
 TEST_F(GroupStateTest, TheLaterOfTwoEqualGroupsWins) {
@@ -105,7 +167,7 @@ TEST_F(GroupStateTest, EntriesUnusedForMoreThanSixtyDaysAreDropped) {
     Install("aged.bin");
     auto groups = Groups({Group("run.group")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
-    EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("aged-saved.bin"));
+    EXPECT_EQ(ReadFileBytes(StatePath()), AgedSaved());
 }
 
 TEST_F(GroupStateTest, TimesPast2038KeepWorking) {
@@ -113,7 +175,7 @@ TEST_F(GroupStateTest, TimesPast2038KeepWorking) {
     Install("late.bin");
     auto groups = Groups({Group("other.group")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
-    EXPECT_EQ(ReadFileBytes(StatePath()), Fixture("late-saved.bin"));
+    EXPECT_EQ(ReadFileBytes(StatePath()), LateSaved());
 }
 
 TEST_F(GroupStateTest, ACountOfZeroReadsAsNoEntries) {
@@ -166,23 +228,6 @@ TEST_F(GroupStateTest, SavingOverADamagedFileKeepsItAside) {
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
     EXPECT_EQ(ReadFileBytes(StatePath() + ".damaged"), Fixture("cut.bin"));
     EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 2), "1 ");
-}
-
-NG Entry(const char* name, int32_t highest, int32_t lowest, int32_t total) {
-    NG e;
-    e.SetName(name);
-    e.highestSeen = highest;
-    e.lowestSeen = lowest;
-    e.examinedTotal = total;
-    e.lastUsed = static_cast<uint32_t>(kNow);
-    return e;
-}
-
-std::string StateFile(std::vector<NG> entries) {
-    std::ostringstream os;
-    os << entries.size() << ' ';
-    for (NG& e : entries) e.write(os);
-    return os.str();
 }
 
 // An entry whose numbers cannot be right is dropped with one line; the others
@@ -265,7 +310,6 @@ TEST_F(GroupStateTest, OfTwoEntriesWithOneNameTheFirstIsUsed) {
 TEST_F(GroupStateTest, NoTemporaryFileIsLeftBehind) {
     auto groups = Groups({Group("a.b")});
     ASSERT_EQ(search_.SaveGroupState(groups), 1);
-    EXPECT_EQ(ReadFileBytes(StatePath() + ".tmp"), "");
     EXPECT_FALSE(ReadFileBytes(StatePath()).empty());
     EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(StatePath())), std::vector<std::string>());
 }

@@ -420,7 +420,6 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
         // 1 first part + 13 repeats of it after failed reads.
         EXPECT_EQ(log_.Count(LogKind::ListPackage), 14);
         EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
-        EXPECT_EQ(ReadFileBytes(ListFile() + ".part"), "");
         EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(ListFile())), std::vector<std::string>());
         EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
     }
@@ -485,7 +484,7 @@ TEST_F(HarvThreadTest, AForcedEndWhileTheServerIsSilent) {
         EXPECT_NE(lines[i].kind, LogKind::Terminated) << lines[i].text;
     EXPECT_EQ(log_.Count(LogKind::Terminated), 0) << log_.Dump();
     EXPECT_EQ(log_.Count(LogKind::Deactivated), 0);
-    EXPECT_EQ(ReadFileBytes(NewsSearch::GroupStatePath().c_str()), "");
+    EXPECT_FALSE(PathExists(NewsSearch::GroupStatePath().c_str()));
     EXPECT_EQ(services_.posted.Pending(), 0u);
 }
 

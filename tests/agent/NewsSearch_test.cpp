@@ -199,7 +199,7 @@ TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched) {
         ASSERT_EQ(search.Connect(host), 1);
         groups[0].SetName("t.max");
         EMailFilter filter;
-        filter.SetMode(5);  // download a range, newest first
+        filter.SetMode(DownloadRange);  // newest first
         filter.maxArticles = 3;
         EXPECT_EQ(search.SearchGroups(dir.c_str(), groups, filter), 1);
 

@@ -114,7 +114,7 @@ protected:
         groups[0] = group_;
         search.LoadGroupState(groups);
         EMailFilter filter;
-        filter.mode = 1;
+        filter.mode = DownloadNew;
 
         struct rlimit saved;
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -330,7 +330,7 @@ TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle) {
     search.maxArticle = 4096;
     Array<Node, unsigned int> results;
     EMailFilter filter;
-    filter.mode = 6;
+    filter.mode = LocalSearch;
     ASSERT_EQ(search.LocalSearch(dir_.c_str(), results, filter, 0), 1);
     ASSERT_EQ(results.Count(), 2u);
     EXPECT_STREQ(results[0].name.c_str(), "a.TXT");

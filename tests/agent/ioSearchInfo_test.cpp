@@ -314,3 +314,24 @@ TEST(ioSearchInfo, FailedSaveLeavesTheOldFile) {
     expected[expected.size() - 2 - 4] = '\0';  // search type 0 instead of 2
     EXPECT_EQ(ReadFileBytes(p), expected);
 }
+
+TEST(ioSearchInfo, CopyAndAssignmentTakeEveryField) {
+    ioSearchInfo a = LinesDefinition();
+    a.reserved1 = 11;
+    a.reserved2 = 22;
+    Fill(a.reservedList, {"r"});
+    a.header.SetName("Other");
+    ioSearchInfo copy(a);
+    ioSearchInfo assigned;
+    assigned = a;
+    for (const ioSearchInfo* s : {&copy, &assigned}) {
+        EXPECT_EQ(s->reserved1, 11);
+        EXPECT_EQ(s->reserved2, 22);
+        EXPECT_EQ(s->searchType, SearchRange);
+        EXPECT_STREQ(s->header.Name().c_str(), "Other");
+        EXPECT_STREQ(s->header.Label().c_str(), "Quenbarrow Edition");
+        EXPECT_EQ(Strings(s->reservedList), std::vector<std::string>{"r"});
+        EXPECT_EQ(Strings(s->filterLines), Strings(a.filterLines));
+        EXPECT_EQ(Strings(s->groups), Strings(a.groups));
+    }
+}

@@ -457,3 +457,28 @@ TEST(ScheduledExecutionInfo, CopiesAreDeep) {
     EXPECT_EQ(Strings(b.searchFiles), std::vector<std::string>{"/s/changed.sea"});
     EXPECT_EQ(b.interval, 5);
 }
+
+TEST(ScheduledExecutionInfo, CopyAndAssignmentTakeEveryField) {
+    FixedClock clock(2000000);
+    ScheduledExecutionInfo a;
+    a.SetStartTime(StdDateTime(1700000000));
+    a.nextRun = 1700000600;
+    a.interval = 15;
+    a.fileIndex = 2;
+    a.state = ScheduledExecutionInfo::Running;
+    a.taken = 1;
+    Fill(a.searchFiles, {"/s/a.sea", "/s/b.sea", "/s/c.sea"});
+    ScheduledExecutionInfo copy(a);
+    ScheduledExecutionInfo assigned;
+    assigned = a;
+    for (ScheduledExecutionInfo* s : {&copy, &assigned}) {
+        EXPECT_EQ(s->start.IsValid(), 1);
+        EXPECT_EQ(s->StartTime(), 1700000000);
+        EXPECT_EQ(s->nextRun, 1700000600);
+        EXPECT_EQ(s->interval, 15);
+        EXPECT_EQ(s->fileIndex, 2u);
+        EXPECT_EQ(s->state, ScheduledExecutionInfo::Running);
+        EXPECT_EQ(s->taken, 1);
+        EXPECT_EQ(Strings(s->searchFiles), Strings(a.searchFiles));
+    }
+}

@@ -9,13 +9,18 @@ set -u
 
 layers=(platform _H newsclient agent ui)
 
-# Headers for files, sockets and processes: platform/ only. <cstdio> stays
-# free (snprintf and stderr are used everywhere); <fstream> and <filesystem>
-# are not used and would open files past platform/FileSystem.
+# Headers for files, sockets and processes: platform/ only, whether named
+# with <> or "". <cstdio> stays free (snprintf and stderr are used
+# everywhere); <fstream> and <filesystem> are not used and would open files
+# past platform/FileSystem. What these headers cannot show (a call through
+# <cstdio>, <cstdlib> or a bare extern declaration) the link test
+# check-symbols.sh finds in the libraries themselves.
 os_header='^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|netdb\.h|netinet/.*|arpa/.*|net/.*|linux/.*|poll\.h|signal\.h|csignal|spawn\.h|pwd\.h|grp\.h|termios\.h|dlfcn\.h|ifaddrs\.h|syslog\.h|fstream|filesystem)$'
 
 # Qt's headers (<QDialog>, <QtCore/QString>) and moc's output.
 qt_header='^(Q.*|moc_.*|.*\.moc)$'
+
+not_source='.*\.\(txt\|md\|cmake\|qrc\|png\|svg\|ico\|jpg\)'
 
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
 
@@ -39,7 +44,7 @@ check_file() {  # root, path below root
     if [ "$kind" = "<" ]; then shown="<$name>"; else shown="\"$name\""; fi
     if [ "$layer" != ui ] && [[ $name =~ $qt_header ]]; then
       echo "$file:$n: $shown: only ui/ uses Qt"
-    elif [ "$layer" != platform ] && [ "$kind" = "<" ] && [[ $name =~ $os_header ]]; then
+    elif [ "$layer" != platform ] && [[ $name =~ $os_header ]]; then
       echo "$file:$n: $shown: files, sockets and processes only through platform/"
     elif [[ $name == *..* ]]; then
       echo "$file:$n: $shown: project includes are rooted at the top folder"
@@ -55,9 +60,11 @@ check_file() {  # root, path below root
 report() {  # root
   local root=$1 layer file
   for layer in "${layers[@]}"; do
-    # Sources: .cpp and .h, and the extension-less headers of _H/ ("array").
-    (cd "$root" && find "$layer" -type f \( -name '*.cpp' -o -name '*.h' -o ! -name '*.*' \) \
-       ! -name CMakeLists.txt | LC_ALL=C sort) |
+    # Every file is a source (.cpp, .h, .hpp, .cc, .inl, the extension-less
+    # headers of _H/ such as "array" ...) but the build files, documents,
+    # resource lists and images.
+    (cd "$root" && find "$layer" -type f ! -name CMakeLists.txt ! -regex "$not_source" |
+       LC_ALL=C sort) |
     while IFS= read -r file; do
       check_file "$root" "$file"
     done

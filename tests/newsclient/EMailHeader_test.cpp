@@ -186,6 +186,26 @@ TEST(EMailHeader, Predicates) {
     EXPECT_EQ(h.HasMimeVersion(), 1);
 }
 
+TEST(EMailHeader, CopyAndAssignmentTakeAllElevenTexts) {
+    zstring EMailHeader::*const fields[] = {
+        &EMailHeader::path,        &EMailHeader::newsgroups,   &EMailHeader::messageId,
+        &EMailHeader::to,          &EMailHeader::from,         &EMailHeader::subject,
+        &EMailHeader::date,        &EMailHeader::otherHeaders, &EMailHeader::contentType,
+        &EMailHeader::mimeVersion, &EMailHeader::fileName,
+    };
+    EMailHeader a;
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        a.*fields[i] = ("text " + std::to_string(i)).c_str();
+    const EMailHeader copy(a);
+    EMailHeader assigned;
+    assigned = a;
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const std::string want = "text " + std::to_string(i);
+        EXPECT_EQ((copy.*fields[i]).c_str(), want) << i;
+        EXPECT_EQ((assigned.*fields[i]).c_str(), want) << i;
+    }
+}
+
 TEST(EMailHeader, AssignmentCopiesAllElevenTexts) {
     EMailHeader a;
     a.path = "p";

@@ -285,3 +285,24 @@ TEST(NewsGroup, AssignmentCopiesAllButThePostingFlag) {
 }
 
 }  // namespace
+
+TEST(NewsGroup, ACopyTakesAllButThePostingFlag) {
+    NewsGroup a;
+    a.ParseListLine("misc.test 150 101 y");
+    a.ParseGroupReply("211 40 101 150 misc.test");
+    a.Tally(120);
+    a.listPosition = std::streampos(77);
+    const NewsGroup b(a);
+    EXPECT_EQ(a.postingFlag, 'y');
+    EXPECT_EQ(b.postingFlag, 0);
+    EXPECT_STREQ(b.name.c_str(), "misc.test");
+    EXPECT_EQ(b.replyCode, 211);
+    EXPECT_EQ(b.articleCount, 40);
+    EXPECT_EQ(b.firstArticle, 101);
+    EXPECT_EQ(b.lastArticle, 150);
+    EXPECT_EQ(b.highestSeen, 120);
+    EXPECT_EQ(b.lowestSeen, 120);
+    EXPECT_EQ(b.examinedNow, 1);
+    EXPECT_EQ(b.examinedTotal, 1);
+    EXPECT_EQ(b.listPosition, std::streampos(77));
+}

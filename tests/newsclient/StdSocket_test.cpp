@@ -294,7 +294,7 @@ TEST(StdSocket, WithoutLoggerNothingIsTraced) {
     zstring cmd = "HELP\r\n";
     EXPECT_EQ(s.Transact(cmd, cmd, 100), 1);
     StdLogger plain;
-    EXPECT_EQ(ReadFileBytes(plain.FileName()), "");
+    EXPECT_FALSE(PathExists(plain.FileName()));
 }
 
 TEST(StdSocket, DestructorClosesTheConnection) {
@@ -370,6 +370,9 @@ TEST(StdSocket, ShutdownEndsAHangingConnectAtOnce) {
     EXPECT_EQ(s.connected, 0);
     EXPECT_EQ(s.Connect("127.0.0.1", port, AF_INET), 0);  // cancelled for good
     ::close(listener);
+    if (!hung)
+        GTEST_SKIP() << "the connect did not hang (it gave " << result.load()
+                     << "): the end of a hanging connect was not checked";
 }
 
 // The secret is set before the first byte and kept by Close: the greeting of

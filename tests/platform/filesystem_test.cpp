@@ -309,6 +309,16 @@ TEST(FileSystem, FileStreamWritesAndReadsBytesExactly) {
     EXPECT_EQ(back, bytes);
 }
 
+TEST(FileSystem, FileStreamWritesWhatItHoldsWhenDestroyed) {
+    TestHome h;
+    {
+        platform::FileStream out(platform::CreateExclusive(h.path("kept.TXT")));
+        ASSERT_TRUE(out);
+        out << "kept\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(h.path("kept.TXT")), "kept\r\n");
+}
+
 TEST(FileSystem, FileStreamPutBackAndSeekAcrossItsBuffer) {
     TestHome h;
     std::string bytes(20000, 'a');

@@ -211,6 +211,11 @@ std::string ReadFileBytes(const std::string& path) {
     return out.str();
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::vector<std::string> FileNamesIn(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code ec;

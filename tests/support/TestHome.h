@@ -74,8 +74,11 @@ private:
 // whose environment gives them the same places as `watch`. "<pid> <path>" each.
 std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build);
 
-// Whole file as bytes; empty when it cannot be read.
+// Whole file as bytes; empty when it cannot be read, so also for a missing
+// file: where a test means "absent", it asks PathExists.
 std::string ReadFileBytes(const std::string& path);
+// True when anything (a file, a directory, a dangling link) has the name.
+bool PathExists(const std::string& path);
 // The names in a directory ("." and ".." left out), sorted; empty when it
 // cannot be listed.
 std::vector<std::string> FileNamesIn(const std::string& directory);

@@ -122,7 +122,7 @@ TEST(LogonCore, OkayWithDifferentPasswordsKeepsTheSettings) {
     EXPECT_EQ(std::string(settings.GetLogonUser().c_str()), "old");
     EXPECT_EQ(std::string(settings.GetLogonPassword().c_str()), "oldpw");
     EXPECT_EQ(std::string(settings.GetLogonFlags().c_str()), "1+-");
-    EXPECT_TRUE(ReadFileBytes(settings.settingsPath.c_str()).empty());
+    EXPECT_FALSE(PathExists(settings.settingsPath.c_str()));
 }
 
 TEST(LogonCore, OkayStoresAndSavesAndCancelRestores) {

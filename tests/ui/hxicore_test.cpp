@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,52 @@
 #include "ui/HXIFiles.h"
 
 namespace {
+
+// The filter controls as the window's description names them: the filter
+// list, the word edit, the qualifier field, the two qualifier radio buttons,
+// "Enhanced search", "Empty", "Edit", "Delete", "Add", the label "the
+// word(s)" and the group "Qualified Articles".
+const char* const kFilterControls[] = {
+    "lbSearchFilter", "edContains3",      "cbAndOrNotSelection",
+    "rbMustContain",  "rbMustNotContain", "btnMoreWords",
+    "btnEmpty",       "btnEdit",          "btnDelete",
+    "btnAdd",         "Label1",           "QualifiedArticles",
+};
+
+// The editing controls a run turns off: the group buttons "Add", "Remove",
+// "Empty" and the group list; the result directory, extension, host and
+// port; "Defaults"; the filter buttons "Delete", "Empty", "Edit", "Add" and
+// the filter list; the track bar; "Enhanced search"; the search-type box;
+// the logon-information button; and "Cleanup" with its menu entry, which
+// would empty the result directory under the run.
+const char* const kEditingControls[] = {
+    "btnNGAdd",
+    "btnNGRemove",
+    "btnNGEmpty",
+    "lbNewsGroupsSelected",
+    "ebOutputDirectory",
+    "cbExtension",
+    "ebHost",
+    "ebPort",
+    "RestoreDefaults",
+    "btnDelete",
+    "btnEmpty",
+    "btnEdit",
+    "btnAdd",
+    "lbSearchFilter",
+    "TrackBar1",
+    "btnMoreWords",
+    "cbSearchNames",
+    "btnShowLogonForm",
+    "btnCleanup",
+    "Cleanup1",
+};
+
+std::set<std::string> Names(const char* const* list) {
+    std::set<std::string> names;
+    for (const char* const* n = list; *n; ++n) names.insert(*n);
+    return names;
+}
 
 class FakeLinks : public HXIWindowLinks {
 public:
@@ -115,6 +162,13 @@ TEST(HXIListHelpers, DeleteSelectedKeepsASelection) {
     EXPECT_EQ(none.lines.size(), 1u);
 }
 
+TEST(HXIControlLists, AreTheDescribedControls) {
+    EXPECT_EQ(Names(FilterControlNames),
+              std::set<std::string>(std::begin(kFilterControls), std::end(kFilterControls)));
+    EXPECT_EQ(Names(EditingControlNames),
+              std::set<std::string>(std::begin(kEditingControls), std::end(kEditingControls)));
+}
+
 TEST_F(HXICoreTest, SearchTypeTable) {
     struct {
         int type;
@@ -132,8 +186,8 @@ TEST_F(HXICoreTest, SearchTypeTable) {
         for (const char* n : {"Label4", "ebNGMaxArticles", "TrackBar1"})
             EXPECT_EQ(core_.c.IsVisible(n), r.maximum) << r.type << n;
         EXPECT_EQ(core_.c.IsVisible("btnLocalSearchResults"), r.local) << r.type;
-        for (const char* const* n = FilterControlNames; *n; ++n)
-            EXPECT_EQ(core_.c.IsEnabled(*n), r.filter) << r.type << *n;
+        for (const char* n : kFilterControls)
+            EXPECT_EQ(core_.c.IsEnabled(n), r.filter) << r.type << n;
     }
     core_.cbSearchNamesChange(9);
     EXPECT_EQ(core_.SearchInfo.searchType, 0);
@@ -144,8 +198,8 @@ TEST_F(HXICoreTest, SearchTypeTable) {
 
 TEST_F(HXICoreTest, AgentStateSwitchesTheEditingControls) {
     auto allEditing = [&](bool on) {
-        for (const char* const* n = EditingControlNames; *n; ++n)
-            if (core_.c.IsEnabled(*n) != on) return false;
+        for (const char* n : kEditingControls)
+            if (core_.c.IsEnabled(n) != on) return false;
         return true;
     };
     core_.c.enabled["btnMoveUp"] = true;

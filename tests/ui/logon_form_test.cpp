@@ -133,7 +133,7 @@ TEST_F(LogonFormTest, OkayRefusesDifferentPasswordsAndStoresNoLogonWhenUnticked)
     EXPECT_TRUE(services_.boxes[0].onTop);
     EXPECT_EQ(form.result(), 0);
     EXPECT_STREQ(s.GetLogonPassword().c_str(), "pw");
-    EXPECT_TRUE(ReadFileBytes(s.settingsPath.c_str()).empty());
+    EXPECT_FALSE(PathExists(s.settingsPath.c_str()));
 
     // Unticking the logon hides the controls; the passwords are compared
     // all the same.
@@ -168,7 +168,7 @@ TEST_F(LogonFormTest, CaptureNeedsAUserIdAndCancelRestoresTheSettings) {
     EXPECT_EQ(form.result(), 9);
     EXPECT_EQ(form.ebUser->text(), "alice");
     EXPECT_FALSE(form.ckShowLogon->isChecked());
-    EXPECT_TRUE(ReadFileBytes(SetupInfo->settingsPath.c_str()).empty());
+    EXPECT_FALSE(PathExists(SetupInfo->settingsPath.c_str()));
 
     form.btnLogonHelp->click();
     EXPECT_EQ(services_.helpContexts, std::vector<int>{125});

@@ -1,0 +1,3 @@
+// Included by Run.cpp.
+#include <spawn.h>
+#include "ui/Status.h"

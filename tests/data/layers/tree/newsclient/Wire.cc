@@ -1,0 +1,3 @@
+#include "newsclient/Wire.h"
+#include "sys/socket.h"
+#include <cstdio>
