@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "_H/StdLogger.h"
 #include "agent/NewsSearch.h"
 #include "agent/SearchTypes.h"
 #include "agent/uHarvThread.h"
@@ -24,6 +25,7 @@
 #include "tests/agent/HarvRunSupport.h"
 #include "tests/support/FakeNntpServer.h"
 #include "tests/support/FakeWindowServices.h"
+#include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -98,6 +100,18 @@ TEST_F(HarvThreadTest, LinesAreStampedAndKeepTheirKind) {
     EXPECT_EQ(s.substr(8, 2), "  ");
     EXPECT_EQ(s[12], ':');
     EXPECT_EQ(s.substr(18, 4), "    ");
+}
+
+static std::time_t May2002Clock() { return 1022768707; }  // 30 May 2002 14:25:07 UTC
+
+// The activity lines take their stamp from the logger's clock, as the log files do.
+TEST_F(HarvThreadTest, TheStampFollowsTheLoggersClock) {
+    ZoneGuard zone("UTC0");
+    StdLogger::SetClock(May2002Clock);
+    HarvThread::Log("Harvox Activated.", 0, 0, LogKind::Activated);
+    StdLogger::SetClock(nullptr);
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].stamped, "05/30/02  14:25:07    Harvox Activated.");
 }
 
 TEST_F(HarvThreadTest, AnExplicitMessageLevelAppliesToOneLineOnly) {

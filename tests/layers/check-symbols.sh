@@ -4,8 +4,8 @@
 # process, thread-creation or time-zone function of the C library (nor the
 # C++ library's files and filesystem). This holds whatever the source did to
 # reach them: a quoted system header, <cstdio>, <cstdlib>, a bare extern.
-#   check-symbols.sh LAYER=LIB...            every call, as layer: object:
-#                                            symbol: kind; fails when there is one
+#   check-symbols.sh LAYER=LIB...            every call, as "layer: object:
+#                                            function: kind"; fails when there is one
 #   check-symbols.sh --expect EXPECTED LAYER=LIB...
 #                                            the self-test: the run must fail
 #                                            and report exactly the lines of EXPECTED
