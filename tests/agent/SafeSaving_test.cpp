@@ -213,8 +213,11 @@ TEST_F(SafeSavingTest, TheArticleNotWrittenIsSavedWhereverItStands) {
         Run(fg, disk.Mounted() ? RLIM_INFINITY : 65536);
         EXPECT_FALSE(Saved(c.failing));
         EXPECT_EQ(Count(LogKind::NotWritten), 1) << testing::PrintToString(Texts());
-        for (long n = c.first; n <= c.last; ++n)
-            if (n != c.failing) EXPECT_TRUE(Saved(n)) << n;
+        for (long n = c.first; n <= c.last; ++n) {
+            if (n != c.failing) {
+                EXPECT_TRUE(Saved(n)) << n;
+            }
+        }
         EXPECT_EQ(group_.highestSeen, c.resume);
 
         ASSERT_TRUE(disk.Grow(4 << 20));

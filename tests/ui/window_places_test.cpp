@@ -130,8 +130,9 @@ TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlac
     ASSERT_TRUE(activity.isVisible());
     const QRect frame = activity.frameGeometry();
     EXPECT_EQ(frame.topLeft(), BesidePlace(frame.size(), mainFrame, area));
-    if (frame.width() <= area.width() && frame.height() <= area.height())
+    if (frame.width() <= area.width() && frame.height() <= area.height()) {
         EXPECT_EQ(Covered(frame, mainFrame), LeastCovered(frame.size(), mainFrame, area));
+    }
 
     // A place the user chose is kept through hide and show.
     const QPoint chosen = area.topLeft() + QPoint(7, 9);
