@@ -280,9 +280,8 @@ void RfcObjectStatus::OnBadBuffer(const NewsGroup&, const zstring& buffer) {
 
 void RfcObjectStatus::OnArticleTooLarge(const NewsGroup& group, const ArticleThunk& thunk,
                                         std::size_t limit) {
-    LogText(("! ERROR: Article " + Num(thunk.number) + " of " + Text(group.name) +
-             " is over the article size limit of " + std::to_string(limit) + " bytes: skipped.")
-                .c_str(),
+    LogText("! ERROR: Article " + Num(thunk.number) + " of " + Text(group.name) +
+                " is over the article size limit of " + std::to_string(limit) + " bytes: skipped.",
             LogKind::Error);
 }
 
