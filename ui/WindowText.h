@@ -1,9 +1,11 @@
 // What the windows share: text between the program's bytes and Qt's strings,
-// and where a window goes when it is shown the first time. Included by the
+// controls made with their names, and where a window goes when it is shown
+// the first time. Included by the
 // window sources only.
 #pragma once
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QString>
 #include <QUtf8StringView>
@@ -28,6 +30,21 @@ inline QString Shown(const char* data, std::size_t size) {
     return QString::fromLatin1(data, n);
 }
 inline QString Shown(const std::string& s) { return Shown(s.data(), s.size()); }
+
+// The control, named for the tests and the window's own lookups.
+template <class W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// A named push button, with its hint when it has one.
+inline QPushButton* Button(QWidget* parent, const char* name, const char* caption,
+                           const char* hint = nullptr) {
+    auto* b = Named(new QPushButton(caption, parent), name);
+    if (hint) b->setToolTip(hint);
+    return b;
+}
 
 // On the first show only (`placed` remembers it): the window's frame is
 // centred on the primary screen's free area. Later shows keep the place the

@@ -18,19 +18,10 @@
 
 TuEnhancedSearch* uEnhancedSearch = nullptr;
 
+using wintext::Button;
 using wintext::CentreOnFirstShow;
 using wintext::Q;
 using wintext::S;
-
-namespace {
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-}  // namespace
 
 TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     setObjectName("uEnhancedSearch");
@@ -58,15 +49,15 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     lbWordList->setObjectName("lbWordList");
     lbWordList->setMinimumSize(220, 140);
 
-    btnButton1 = Button("btnButton1", ">>", this);
-    btnButton2 = Button("btnButton2", "<<", this);
-    btnButton3 = Button("btnButton3", "empty", this);
+    btnButton1 = Button(this, "btnButton1", ">>");
+    btnButton2 = Button(this, "btnButton2", "<<");
+    btnButton3 = Button(this, "btnButton3", "empty");
     ckWholeWords = new QCheckBox("Match words in words", this);
     ckWholeWords->setObjectName("ckWholeWords");
     ckWholeWords->hide();
-    btnOkay = Button("btnOkay", "Okay", this);
-    btnCancel = Button("btnCancel", "Cancel", this);
-    btnHelp = Button("btnHelp", "Help", this);
+    btnOkay = Button(this, "btnOkay", "Okay");
+    btnCancel = Button(this, "btnCancel", "Cancel");
+    btnHelp = Button(this, "btnHelp", "Help");
 
     auto* word = new QVBoxLayout;
     word->addWidget(Label1);

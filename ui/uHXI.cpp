@@ -40,6 +40,8 @@
 
 THXI01* HXI01 = nullptr;
 
+using wintext::Button;
+using wintext::Named;
 using wintext::Q;
 using wintext::S;
 using wintext::Shown;
@@ -57,19 +59,6 @@ std::string Bytes(const QListWidgetItem* item) {
     const QVariant bytes = item->data(BytesRole);
     if (bytes.isValid()) return bytes.toByteArray().toStdString();
     return S(item->text());
-}
-
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption,
-                    const char* hint = nullptr) {
-    auto* b = Named(new QPushButton(caption, parent), name);
-    if (hint) b->setToolTip(hint);
-    return b;
 }
 
 void ShowLines(QListWidget* list, const HXIList& model,

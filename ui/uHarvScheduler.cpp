@@ -25,16 +25,11 @@
 
 THarvSchedulerForm* HarvSchedulerForm = nullptr;
 
+using wintext::Named;
 using wintext::Q;
 using wintext::S;
 
 namespace {
-
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QDate ToQDate(const SchedulerDate& d) { return QDate(d.year, d.month, d.day); }
 

@@ -18,6 +18,8 @@
 #include "ui/WindowText.h"
 #include "ui/uHXI.h"
 
+using wintext::Button;
+
 namespace {
 
 const char* const TextStyle = "color: red; background-color: black; font-weight: bold;";
@@ -49,13 +51,6 @@ QToolButton* SpeedButton(const char* name, const char* caption, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(caption);
-    return button;
-}
-
-QPushButton* Button(const char* name, const char* caption, const char* hint, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    if (hint) button->setToolTip(hint);
     return button;
 }
 
@@ -115,11 +110,11 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
     btnResetResults = SpeedButton("btnResetResults", "Reset Results", this);
     btnHideHarvox = SpeedButton("btnHideHarvox", "Hide Harvox", this);
 
-    btnSearchNow = Button("btnSearchNow", "Search", "Start The Harvox.", this);
-    btnStop = Button("btnStop", "Stop             ", "Stop The Harvox.", this);
+    btnSearchNow = Button(this, "btnSearchNow", "Search", "Start The Harvox.");
+    btnStop = Button(this, "btnStop", "Stop             ", "Stop The Harvox.");
     btnStop->setEnabled(false);
-    btnGetNewList = Button("btnGetNewList", "Get new list", "Download a newsgroup list.", this);
-    btnHelp = Button("btnHelp", "Help", nullptr, this);
+    btnGetNewList = Button(this, "btnGetNewList", "Get new list", "Download a newsgroup list.");
+    btnHelp = Button(this, "btnHelp", "Help");
 
     auto* clock = new QVBoxLayout();
     clock->addWidget(stTimerCaption);

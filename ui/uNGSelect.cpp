@@ -17,6 +17,7 @@ TNGSelect* NGSelect = nullptr;
 
 LoadFileThread* TheLoadFileThread() { return NGSelect ? NGSelect->Core().Loader() : nullptr; }
 
+using wintext::Button;
 using wintext::CentreOnFirstShow;
 using wintext::S;
 using wintext::Shown;
@@ -36,12 +37,6 @@ public:
     }
 };
 
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 }  // namespace
 
 TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
@@ -58,14 +53,14 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
     lbNewsGroups->setSortingEnabled(true);
     lbNewsGroups->setUniformItemSizes(true);
     lbNewsGroups->setMinimumSize(320, 260);
-    btnSelect = Button("btnSelect", "Select", this);
-    btnDone = Button("btnDone", "Close", this);
+    btnSelect = Button(this, "btnSelect", "Select");
+    btnDone = Button(this, "btnDone", "Close");
     stMatch = new QLabel("Lookup Key:", this);
     stMatch->setObjectName("stMatch");
     ebMatch = new QLineEdit("job", this);
     ebMatch->setObjectName("ebMatch");
     stMatch->setBuddy(ebMatch);
-    btnLookupKeyNow = Button("btnLookupKeyNow", "Lookup Now", this);
+    btnLookupKeyNow = Button(this, "btnLookupKeyNow", "Lookup Now");
 
     auto* date = new QHBoxLayout;
     date->addWidget(dateCaption);

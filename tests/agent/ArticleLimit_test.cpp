@@ -9,21 +9,11 @@
 #include "agent/NewsSearch.h"
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
 #include "tests/support/TestHome.h"
 
 namespace {
-
-class LineStatus : public RfcObjectStatus {
-public:
-    int Log(const char* text, int, LogKind kind) override {
-        lines.push_back(text);
-        kinds.push_back(kind);
-        return 1;
-    }
-    std::vector<std::string> lines;
-    std::vector<LogKind> kinds;
-};
 
 // Articles 1 to 3 of "t.big"; article `big` has a body of `bigBytes`.
 FakeNntpServer::Handler Group(int big, size_t bigBytes) {

@@ -13,21 +13,11 @@
 #include "newsclient/EMail.h"
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
 #include "tests/support/TestHome.h"
 
 namespace {
-
-class RecordingStatus : public RfcObjectStatus {
-public:
-    int Log(const char* text, int, LogKind kind) override {
-        lines.push_back(text);
-        kinds.push_back(kind);
-        return 1;
-    }
-    std::vector<std::string> lines;
-    std::vector<LogKind> kinds;
-};
 
 EMail Article(const std::string& subject, const std::string& id, const std::string& body = "x") {
     EMail a;
@@ -43,7 +33,7 @@ protected:
     void SetUp() override {
         dir_ = home_.path("news");
         ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
-        status_ = new RecordingStatus;
+        status_ = new LineStatus;
         search_.SetStatusObject(status_);
     }
     int Save(EMail article) { return search_.SaveArticle(group_, dir_.c_str(), article, filter_); }
@@ -52,7 +42,7 @@ protected:
     TestHome home_;
     std::string dir_;
     NewsSearch search_;
-    RecordingStatus* status_ = nullptr;  // owned by search
+    LineStatus* status_ = nullptr;  // owned by search
     NewsGroup group_;
     EMailFilter filter_;
 };
@@ -188,7 +178,7 @@ TEST(SearchGroupTest, AMaximumOfThreeWithAnArticleThatCannotBeFetched) {
     ASSERT_TRUE(server.Start()) << server.Error();
 
     Array<NewsGroup, unsigned int> groups;
-    auto* status = new RecordingStatus;
+    auto* status = new LineStatus;
     {
         NewsSearch search;
         search.SetStatusObject(status);

@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/agent/StringArrays.h"
+
 namespace {
 
 Array<n_stream, unsigned int> Words(const std::vector<std::string>& list) {
     Array<n_stream, unsigned int> a;
     for (unsigned int i = 0; i < list.size(); ++i) a[i] = list[i].c_str();
     return a;
-}
-
-std::vector<std::string> Strings(const Array<n_stream, unsigned int>& a) {
-    std::vector<std::string> out;
-    for (unsigned int i = 0; i < a.Count(); ++i) out.push_back(a[i].c_str());
-    return out;
 }
 
 std::string Enhanced(const std::string& listPart, const std::string& flags) {

@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "agent/SearchTypes.h"
+#include "tests/agent/StringArrays.h"
 #include "tests/support/TestHome.h"
 
 namespace {
 
 // Magic, "18 Quenbarrow Edition", "7 Tal*WIK", the 8-byte version.
-const size_t kHeaderSize = 6 + 21 + 9 + 8;
-
-std::vector<std::string> Strings(const Array<n_stream, unsigned int>& a) {
-    std::vector<std::string> out;
-    for (unsigned int i = 0; i < a.Count(); ++i) out.push_back(a[i].c_str());
-    return out;
-}
-
-void Fill(Array<n_stream, unsigned int>& a, const std::vector<std::string>& items) {
-    a.Empty();
-    for (unsigned int i = 0; i < items.size(); ++i) a[i] = items[i].c_str();
-}
+const size_t kSearchHeaderSize = 6 + 21 + 9 + 8;
 
 const std::string kEnhanced =
     " <must contain> ENHANCE(apple, pie tin)" + std::string(29, ' ') + "\t2 5 apple7 pie tin\v+-";
@@ -191,10 +181,10 @@ TEST(ioSearchInfo, RefusesFilesThatAreNotSearchFiles) {
         {"empty file", ""},
         {"inside the magic", good.substr(0, 3)},
         {"inside the header", good.substr(0, 20)},
-        {"before the filter lines", good.substr(0, kHeaderSize)},
+        {"before the filter lines", good.substr(0, kSearchHeaderSize)},
         {"inside the filter lines", good.substr(0, 80)},
         {"inside the groups", good.substr(0, good.find("comp.lang"))},
-        {"huge list count", good.substr(0, kHeaderSize + 4) + "4000000000 1 a"},
+        {"huge list count", good.substr(0, kSearchHeaderSize + 4) + "4000000000 1 a"},
     };
     TestHome home;
     const std::string p = home.path("bad.sea");
@@ -276,7 +266,7 @@ TEST(ioSearchInfo, RandomFilesNeverCrash) {
     for (int round = 0; round < 300; ++round) {
         std::string bytes = good;
         // Keep the header now and then so the body reader gets damaged input.
-        const size_t from = round % 2 ? 0 : kHeaderSize;
+        const size_t from = round % 2 ? 0 : kSearchHeaderSize;
         const int flips = 1 + static_cast<int>(rng() % 8);
         for (int k = 0; k < flips; ++k)
             bytes[from + rng() % (bytes.size() - from)] = static_cast<char>(rng());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/WindowServices.h"
+#include "tests/agent/StringArrays.h"
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/TestGuards.h"
 #include "tests/support/TestHome.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // Magic, "18 Quenbarrow Edition", "6 Harvox", the 8-byte version.
-const size_t kHeaderSize = 6 + 21 + 8 + 8;
+const size_t kSetupHeaderSize = 6 + 21 + 8 + 8;
 
 // A clock the test sets; the rest of the desktop services are recorded.
 struct FixedClock : FakeWindowServices {
@@ -41,17 +42,6 @@ struct tm Local(time_t t) {
     struct tm out;
     localtime_r(&t, &out);
     return out;
-}
-
-std::vector<std::string> Strings(const Array<n_stream, unsigned int>& a) {
-    std::vector<std::string> out;
-    for (unsigned int i = 0; i < a.Count(); ++i) out.push_back(a[i].c_str());
-    return out;
-}
-
-void Fill(Array<n_stream, unsigned int>& a, const std::vector<std::string>& items) {
-    a.Empty();
-    for (unsigned int i = 0; i < items.size(); ++i) a[i] = items[i].c_str();
 }
 
 // The settings held by settings.zYz.hex (start 2026-01-02 03:04:05 in UTC).
@@ -240,7 +230,8 @@ TEST(ioSetupInfo, ShortAndDamagedFiles) {
         {"empty file", "", 0, "localhost", "119", "old", "1--", ".TXT", 1},
         {"no magic", noMagic, 0, "localhost", "119", "old", "1--", ".TXT", 1},
         {"inside the header", good.substr(0, 30), 0, "localhost", "119", "old", "1--", ".TXT", 1},
-        {"right after the header", good.substr(0, kHeaderSize), 0, "", "119", "", "", ".TXT", 1},
+        {"right after the header", good.substr(0, kSetupHeaderSize), 0, "", "119", "", "", ".TXT",
+         1},
         {"inside max articles", good.substr(0, at("3 400") + 3), 0, "news.example", "119", "", "",
          ".TXT", 1},
         {"inside message level", good.substr(0, at("3 joe") - 6), 0, "news.example", "119", "", "",
@@ -287,7 +278,7 @@ TEST(ioSetupInfo, RandomFilesNeverCrash) {
             for (char& c : bytes) c = static_cast<char>(rng());
         } else {
             bytes = good;
-            const size_t from = round % 3 == 1 ? kHeaderSize : 0;
+            const size_t from = round % 3 == 1 ? kSetupHeaderSize : 0;
             for (int k = 0; k < 1 + static_cast<int>(rng() % 6); ++k)
                 bytes[from + rng() % (bytes.size() - from)] = static_cast<char>(rng());
             bytes.resize(rng() % (bytes.size() + 1));

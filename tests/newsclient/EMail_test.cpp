@@ -24,10 +24,6 @@ int ReadArticle(EMail& m, const std::string& text) {
 
 std::string Body(const EMail& m) { return m.body.c_str(); }
 
-std::string Fixture(const std::string& name) {
-    return ReadFileBytes(TestDataDir() + "/newsclient/" + name);
-}
-
 TEST(EMail, BodyLinesAreTrimmedAndKeepTheirDots) {
     EMail m;
     const std::string text =
@@ -217,13 +213,13 @@ TEST(EMail, CopiesAndPredicates) {
 TEST(EMail, FetchedArticleSavesToTheGoldenFileAndLoadsBack) {
     TestHome home;
     EMail m;
-    EXPECT_EQ(ReadArticle(m, Fixture("fetched-article.bin")), 1);
+    EXPECT_EQ(ReadArticle(m, FixtureBytes("newsclient/fetched-article.bin")), 1);
     EXPECT_STREQ(m.messageId.c_str(), "<abc.123@example.org>");
 
     zstring name = MakeArticleFileName(home.tmp().c_str(), m, ".TXT");
     EXPECT_EQ(std::string(name.c_str()), home.tmp() + "/Re_ Cheap flights_ 50% off.TXT");
     EXPECT_EQ(m.Save(name), 1);
-    EXPECT_EQ(ReadFileBytes(name.c_str()), Fixture("saved-article.TXT"));
+    EXPECT_EQ(ReadFileBytes(name.c_str()), FixtureBytes("newsclient/saved-article.TXT"));
 
     EMail back;
     EXPECT_EQ(back.Load(name), 1);

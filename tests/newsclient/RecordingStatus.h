@@ -1,5 +1,6 @@
-// A status object for the news-client tests: keeps every logged line with
-// its level and kind, and answers the stop question from a counter.
+// Status objects for the news-client and agent tests: RecordingStatus keeps
+// every logged line with its level and kind, and answers the stop question
+// from a counter; LineStatus keeps the texts and the kinds apart.
 #pragma once
 
 #include <string>
@@ -39,4 +40,15 @@ public:
             if (l.text.compare(0, prefix.size(), prefix) == 0) out.push_back(l.text);
         return out;
     }
+};
+
+class LineStatus : public RfcObjectStatus {
+public:
+    int Log(const char* text, int, LogKind kind) override {
+        lines.push_back(text);
+        kinds.push_back(kind);
+        return 1;
+    }
+    std::vector<std::string> lines;
+    std::vector<LogKind> kinds;
 };

@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-    return ReadFileBytes(TestDataDir() + "/newsclient/" + name);
-}
-
 int Parse(EMail& m, const std::string& text) {
     std::istringstream is(text);
     return m.read(is);
@@ -171,7 +167,7 @@ TEST(SavedArticle, FixturesOfTheKnownCasesLoadBack) {
         SCOPED_TRACE(c.fixture);
         TestHome home;
         EMail m;
-        ASSERT_EQ(Parse(m, Fixture(c.fixture)), 1);
+        ASSERT_EQ(Parse(m, FixtureBytes(std::string("newsclient/") + c.fixture)), 1);
         EXPECT_STREQ(m.subject.c_str(), c.subject);
         ExpectRoundTrip(m, home.tmp() + "/saved.TXT");
     }

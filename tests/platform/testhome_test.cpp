@@ -28,7 +28,7 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-bool IsDirectory(const std::string& path) {
+bool StatIsDirectory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -94,7 +94,7 @@ TEST(TestHome, EveryTestRunsInAHomeOfItsOwn) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_NE(own[i], real[i]);
         EXPECT_EQ(own[i], base + names[i]);
-        EXPECT_TRUE(IsDirectory(own[i])) << own[i];
+        EXPECT_TRUE(StatIsDirectory(own[i])) << own[i];
     }
 }
 
@@ -186,8 +186,8 @@ TEST(OwnHomeForEachTest, FailsATestThatWritesTheUsersFilesOnly) {
     ChildRun ok = RunThisProgram("TestHomeChild.DISABLED_WritesThroughTheProgramsPlaces", user,
                                  h.path("ok.out"));
     EXPECT_EQ(ok.status, 0) << ok.output;
-    EXPECT_FALSE(IsDirectory(user.tmpdir + "/harvox-" + Uid()));
-    EXPECT_FALSE(IsDirectory(user.configHome + "/harvox"));
+    EXPECT_FALSE(StatIsDirectory(user.tmpdir + "/harvox-" + Uid()));
+    EXPECT_FALSE(StatIsDirectory(user.configHome + "/harvox"));
 
     ChildRun bad =
         RunThisProgram("TestHomeChild.DISABLED_WritesTheUsersLog", user, h.path("bad.out"));

@@ -243,8 +243,12 @@ std::string TestDataDir() {
     return d ? d : "tests/data";
 }
 
+std::string FixtureBytes(const std::string& relativePath) {
+    return ReadFileBytes(TestDataDir() + "/" + relativePath);
+}
+
 std::string HexFixture(const std::string& relativePath) {
-    std::istringstream in(ReadFileBytes(TestDataDir() + "/" + relativePath));
+    std::istringstream in(FixtureBytes(relativePath));
     std::string bytes, line;
     while (std::getline(in, line)) {
         line = line.substr(0, line.find('#'));

@@ -88,6 +88,8 @@ std::vector<std::string> TemporaryFilesIn(const std::string& directory);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Directory of the checked-in test fixtures (tests/data).
 std::string TestDataDir();
+// The bytes of a fixture under tests/data, "" when it cannot be read.
+std::string FixtureBytes(const std::string& relativePath);
 // The bytes of a hex fixture under tests/data: blank-separated hex bytes, '#'
 // starting a comment that runs to the end of the line. Fails the test when empty.
 std::string HexFixture(const std::string& relativePath);

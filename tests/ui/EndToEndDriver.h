@@ -28,6 +28,7 @@
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/HarvoxLogCore.h"
 #include "ui/uHXI.h"
 #include "ui/uHarvoxLog.h"
@@ -71,12 +72,6 @@ inline void TypeInto(QLineEdit* edit, const std::string& text) {
 
 inline std::string Text(const QLabel* label) { return label->text().toStdString(); }
 inline std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
-
-inline std::vector<std::string> Lines(const QListWidget* list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
-    return lines;
-}
 
 // True when the list view draws every line of its list (each has a place
 // on the view), as the user needs to see and click them.

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "tests/support/FakeWindowServices.h"
+#include "tests/ui/WindowTestHelpers.h"
 
 namespace {
-
-const std::string kPad(29, ' ');
-
-std::string Part(const std::string& shown, const std::string& list, const std::string& flags) {
-    return "ENHANCE(" + shown + ")" + kPad + "\t" + list + "\v" + flags;
-}
 
 struct StoreCase {
     const char* name;
@@ -26,14 +21,14 @@ struct StoreCase {
 TEST(EnhancedSearchCore, StoreBuildsTheExactWordListPart) {
     FakeWindowServices services;
     const StoreCase cases[] = {
-        {"one word", {"apple"}, 1, 0, Part("apple", "1 5 apple", "+-")},
-        {"a phrase", {"apple pie"}, 1, 0, Part("apple pie", "1 9 apple pie", "+-")},
+        {"one word", {"apple"}, 1, 0, EnhancedPart("apple", "1 5 apple", "+-")},
+        {"a phrase", {"apple pie"}, 1, 0, EnhancedPart("apple pie", "1 9 apple pie", "+-")},
         {"several, all",
          {"apple", "pie tin"},
          0,
          0,
-         Part("apple, pie tin", "2 5 apple7 pie tin", "--")},
-        {"words in words", {"apple"}, 1, 1, Part("apple", "1 5 apple", "++")},
+         EnhancedPart("apple, pie tin", "2 5 apple7 pie tin", "--")},
+        {"words in words", {"apple"}, 1, 1, EnhancedPart("apple", "1 5 apple", "++")},
         {"empty list", {}, 1, 0, ""},
     };
     for (const StoreCase& c : cases) {
@@ -59,17 +54,22 @@ struct LoadCase {
 
 TEST(EnhancedSearchCore, LoadTakesTheTextApart) {
     FakeWindowServices services;
-    const std::string bad = Part("", "0 ", "+-");
+    const std::string bad = EnhancedPart("", "0 ", "+-");
     const LoadCase cases[] = {
         {"plain word", "apple", {"apple"}, 1, 0, ""},
         {"plain phrase", "apple pie", {"apple pie"}, 1, 0, ""},
         {"word-list part",
-         Part("apple, pie tin", "2 5 apple7 pie tin", "-+"),
+         EnhancedPart("apple, pie tin", "2 5 apple7 pie tin", "-+"),
          {"apple", "pie tin"},
          0,
          1,
          ""},
-        {"whole enhanced line", " <must not contain> " + Part("x", "1 1 x", "--"), {"x"}, 0, 0, ""},
+        {"whole enhanced line",
+         " <must not contain> " + EnhancedPart("x", "1 1 x", "--"),
+         {"x"},
+         0,
+         0,
+         ""},
         {"plain line", " <must contain> apple", {"apple"}, 1, 0, ""},
         {"list without words", bad, {}, 1, 0, bad},
     };
@@ -102,7 +102,7 @@ TEST(EnhancedSearchCore, EmptyTextKeepsTheChoicesOfLastTime) {
 
 TEST(EnhancedSearchCore, LoadThenStoreGivesTheSameText) {
     FakeWindowServices services;
-    const std::string text = Part("apple, pie tin, x", "3 5 apple7 pie tin1 x", "-+");
+    const std::string text = EnhancedPart("apple, pie tin, x", "3 5 apple7 pie tin1 x", "-+");
     EnhancedSearchState state;
     EnhancedSearchCore::LoadEnhancedSearch(text, state);
     std::string back;
@@ -114,7 +114,7 @@ TEST(EnhancedSearchCore, LoadThenStoreGivesTheSameText) {
 // give does not read back, so the edit keeps its text and the dialog beeps.
 TEST(EnhancedSearchCore, StoreRefusesAWordThatCannotBeStored) {
     FakeWindowServices services;
-    const std::string crafted = Part("a b", "1 3 a\vb", "+-");
+    const std::string crafted = EnhancedPart("a b", "1 3 a\vb", "+-");
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"a\vb"}, std::vector<std::string>{"ok", "a\tb"},
           std::vector<std::string>{std::string("a\0b", 3)}}) {

@@ -29,7 +29,7 @@
 
 namespace {
 
-int FilesIn(const std::string& dir) {
+int VisibleFileCount(const std::string& dir) {
     int n = 0;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
@@ -97,7 +97,7 @@ TEST(HarvoxLogInn, SearchFromTheWindowCountsTheQualifiedArticles) {
         EXPECT_TRUE(window.btnSearchNow->isEnabled());
         EXPECT_TRUE(window.btnGetNewList->isEnabled());
         EXPECT_EQ(main.agentStates, (std::vector<int>{1, 2}));
-        EXPECT_EQ(FilesIn(home.path("NEWS")), 3);
+        EXPECT_EQ(VisibleFileCount(home.path("NEWS")), 3);
     }
     DestroySetupInfo();
 }

@@ -7,16 +7,9 @@
 
 #include "_H/StdDateTime.h"
 #include "tests/support/FakeWindowServices.h"
+#include "tests/ui/WindowTestHelpers.h"
 
 namespace {
-
-time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    StdDateTime t;
-    zstring error;
-    t.SetDate(year, month, day, error);
-    t.SetTime(hour, minute, 0);
-    return t.AsTime_t();
-}
 
 void ExpectStart(ScheduledExecutionInfo& schedule, int year, int month, int day, int hour,
                  int minute) {

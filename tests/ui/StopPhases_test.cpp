@@ -23,6 +23,7 @@
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/FakeMainWindowLink.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/HarvoxLogCore.h"
 #include "ui/RunControl.h"
 
@@ -30,10 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Script = FakeNntpServer::Script;
-
-long long MsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
 
 // A loopback listener whose queue is full: a connect to it hangs in the
 // handshake. Holds the one connection the queue takes.

@@ -28,16 +28,13 @@
 #include "tests/support/TestHome.h"
 #include "tests/ui/BoxRecordingServices.h"
 #include "tests/ui/FakeMainWindowLink.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uHarvoxLog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
 
 // A 50 ms timer on the window's thread: how often it fired, and the longest
 // time between two firings.

@@ -13,16 +13,13 @@
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/uExtendedSearch.h"
 #include "ui/uHXI.h"
 
 namespace {
 
-std::string Part(const std::string& shown, const std::string& list, const std::string& flags) {
-    return "ENHANCE(" + shown + ")" + std::string(29, ' ') + "\t" + list + "\v" + flags;
-}
-
-QStringList Lines(QListWidget* list) {
+QStringList LineTexts(QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
@@ -42,11 +39,11 @@ TEST_F(EnhancedFormTest, APlainWordBecomesAOneWordList) {
 
     QLineEdit control("apple");
     dialog.LoadEnhancedSearch(&control);
-    EXPECT_EQ(Lines(dialog.lbWordList), QStringList{"apple"});
+    EXPECT_EQ(LineTexts(dialog.lbWordList), QStringList{"apple"});
     EXPECT_TRUE(dialog.ckOneOrMore->isChecked());
     EXPECT_EQ(dialog.ebWord->text(), "");
     dialog.StoreEnhancedSearch(&control);
-    EXPECT_EQ(control.text().toStdString(), Part("apple", "1 5 apple", "+-"));
+    EXPECT_EQ(control.text().toStdString(), EnhancedPart("apple", "1 5 apple", "+-"));
 
     // Read back, with a phrase added and "all of these words." chosen.
     dialog.LoadEnhancedSearch(&control);
@@ -54,7 +51,8 @@ TEST_F(EnhancedFormTest, APlainWordBecomesAOneWordList) {
     dialog.btnButton1->click();
     dialog.ckAllWords->setChecked(true);
     dialog.StoreEnhancedSearch(&control);
-    EXPECT_EQ(control.text().toStdString(), Part("apple, pie tin", "2 5 apple7 pie tin", "--"));
+    EXPECT_EQ(control.text().toStdString(),
+              EnhancedPart("apple, pie tin", "2 5 apple7 pie tin", "--"));
 
     // An empty edit keeps the choices of last time; an empty list stores "".
     control.setText("");
@@ -75,7 +73,7 @@ TEST_F(EnhancedFormTest, ButtonsMoveWordsAndRefuseSeparators) {
         dialog.ebWord->setText(w);
         dialog.btnButton1->click();
     }
-    EXPECT_EQ(Lines(dialog.lbWordList), (QStringList{"one", "two words", "three"}));
+    EXPECT_EQ(LineTexts(dialog.lbWordList), (QStringList{"one", "two words", "three"}));
     EXPECT_EQ(dialog.ebWord->text(), "");
 
     dialog.btnButton2->click();  // no selection
@@ -83,7 +81,7 @@ TEST_F(EnhancedFormTest, ButtonsMoveWordsAndRefuseSeparators) {
     dialog.lbWordList->setCurrentRow(1);
     dialog.btnButton2->click();
     EXPECT_EQ(dialog.ebWord->text(), "two words");
-    EXPECT_EQ(Lines(dialog.lbWordList), (QStringList{"one", "three"}));
+    EXPECT_EQ(LineTexts(dialog.lbWordList), (QStringList{"one", "three"}));
 
     // The separators of the stored form cannot go into the list.
     for (const char* bad : {"a\tb", "a\vb"}) {
@@ -121,7 +119,7 @@ TEST_F(EnhancedFormTest, TheMainWindowOpensTheDialog) {
     w.Core().c.words = "apple";
     QStringList seen;
     QTimer::singleShot(0, &dialog, [&] {
-        seen = Lines(dialog.lbWordList);
+        seen = LineTexts(dialog.lbWordList);
         dialog.ebWord->setText("pear");
         dialog.btnButton1->click();
         dialog.btnOkay->click();
@@ -129,7 +127,7 @@ TEST_F(EnhancedFormTest, TheMainWindowOpensTheDialog) {
     w.btnMoreWordsClick();
     EXPECT_EQ(seen, QStringList{"apple"});
     // The edit shows the display part; the word part is kept whole.
-    EXPECT_EQ(w.Core().c.words, Part("apple, pear", "2 5 apple4 pear", "+-"));
+    EXPECT_EQ(w.Core().c.words, EnhancedPart("apple, pear", "2 5 apple4 pear", "+-"));
     EXPECT_EQ(w.edContains3->text().toStdString(), "ENHANCE(apple, pear)");
 
     QTimer::singleShot(0, &dialog, [&] { dialog.btnCancel->click(); });

@@ -132,7 +132,7 @@ TEST(HXIListHelpers, DisplayFormOfPaths) {
     Array<n_stream, unsigned int> items;
     items[0] = "/home/u/jobs.sea";
     items[1] = "plain";
-    EXPECT_EQ(CopyArrayToStrings(items, nullptr, 1), 0);
+    EXPECT_EQ(CopyArrayToStrings(items, static_cast<StringList*>(nullptr), 1), 0);
     StringList list{"old"};
     EXPECT_EQ(CopyArrayToStrings(items, &list, 1), 1);
     EXPECT_EQ(list, (StringList{"jobs.sea\t/home/u/", "plain"}));
@@ -144,7 +144,7 @@ TEST(HXIListHelpers, DisplayFormOfPaths) {
     ASSERT_EQ(back.Count(), 2u);
     EXPECT_STREQ(back[0].c_str(), "/home/u/jobs.sea");
     EXPECT_STREQ(back[1].c_str(), "plain");
-    EXPECT_EQ(CopyStringsToArray(back, nullptr, 0), 0);
+    EXPECT_EQ(CopyStringsToArray(back, static_cast<const StringList*>(nullptr), 0), 0);
 }
 
 TEST(HXIListHelpers, DeleteSelectedKeepsASelection) {

@@ -18,18 +18,11 @@
 #include "tests/support/FakeWindowServices.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/uHXI.h"
 #include "ui/uHarvScheduler.h"
 
 namespace {
-
-time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    StdDateTime t;
-    zstring error;
-    t.SetDate(year, month, day, error);
-    t.SetTime(hour, minute, 0);
-    return t.AsTime_t();
-}
 
 // Types the text into the edit as the user would, after emptying it.
 void Type(QLineEdit* edit, const std::string& text) {
@@ -38,12 +31,6 @@ void Type(QLineEdit* edit, const std::string& text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
         QApplication::sendEvent(edit, &press);
     }
-}
-
-std::vector<std::string> Items(const QListWidget* list) {
-    std::vector<std::string> items;
-    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
-    return items;
 }
 
 std::vector<std::string> Paths(ScheduledExecutionInfo& schedule) {
@@ -120,7 +107,7 @@ TEST_F(SchedulerFormTest, ShowsAScheduleAndTakesItBackUnchanged) {
     EXPECT_TRUE(form.ckPM->isChecked());
     EXPECT_FALSE(form.ckAM->isChecked());
     EXPECT_EQ(form.ebIntervalInMinutes->text(), "45");
-    EXPECT_EQ(Items(form.lbSearches),
+    EXPECT_EQ(Lines(form.lbSearches),
               (std::vector<std::string>{"jobs.sea\t/home/ann/searches/", "cars.sea\t/srv/"}));
     EXPECT_EQ(form.Okay(), 1);
 
@@ -179,7 +166,7 @@ TEST_F(SchedulerFormTest, PlusMinusAndEmptyEditTheList) {
     services_.openAnswers = {"/d/jobs.sea", "/d/jobs.sea", "/e/f/cars.sea"};
     for (int i = 0; i < 3; ++i) form.Button1->click();
     form.Button1->click();  // cancelled: nothing added
-    EXPECT_EQ(Items(form.lbSearches),
+    EXPECT_EQ(Lines(form.lbSearches),
               (std::vector<std::string>{"jobs.sea\t/d/", "jobs.sea\t/d/", "cars.sea\t/e/f/"}));
     EXPECT_EQ(form.dlgOpenSearch.fileName, "/e/f/cars.sea");
 
@@ -188,7 +175,7 @@ TEST_F(SchedulerFormTest, PlusMinusAndEmptyEditTheList) {
 
     form.lbSearches->setCurrentRow(2);
     form.Button2->click();
-    EXPECT_EQ(Items(form.lbSearches), (std::vector<std::string>{"jobs.sea\t/d/", "jobs.sea\t/d/"}));
+    EXPECT_EQ(Lines(form.lbSearches), (std::vector<std::string>{"jobs.sea\t/d/", "jobs.sea\t/d/"}));
     EXPECT_EQ(form.lbSearches->currentRow(), 1);  // the new last item
 
     form.lbSearches->setCurrentRow(0);

@@ -34,6 +34,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/FakeMainWindowLink.h"
+#include "tests/ui/WindowTestHelpers.h"
 #include "ui/DesktopOpen.h"
 #include "ui/uAbout.h"
 #include "ui/uExtendedSearch.h"
@@ -80,12 +81,6 @@ void DoubleClick(QWidget* widget, QPoint at) {
         QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &e);
     }
-}
-
-std::vector<std::string> Lines(const QListWidget* list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
-    return lines;
 }
 
 const std::string kEnhancedPart = "ENHANCE(Qt, Rust)" + std::string(29, ' ') + "\t2 2 Qt4 Rust\v+-";
