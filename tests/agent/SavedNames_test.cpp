@@ -12,18 +12,10 @@
 #include "newsclient/EMail.h"
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/TestHome.h"
 
 namespace {
-
-class QuietStatus : public RfcObjectStatus {
-public:
-    int Log(const char* text, int, LogKind) override {
-        lines.push_back(text);
-        return 1;
-    }
-    std::vector<std::string> lines;
-};
 
 std::string Saved(const std::string& id) {
     return "From: a@b.invalid\r\nSubject: Hello\r\nMessage-ID: " + id + "\r\n\r\n\r\nx\r\n";
@@ -34,7 +26,7 @@ protected:
     void SetUp() override {
         dir_ = home_.path("news");
         ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
-        status_ = new QuietStatus;
+        status_ = new LineStatus;
         search_.SetStatusObject(status_);
     }
     int Save(const std::string& subject, const std::string& id) {
@@ -53,7 +45,7 @@ protected:
     TestHome home_;
     std::string dir_;
     NewsSearch search_;
-    QuietStatus* status_ = nullptr;  // owned by search
+    LineStatus* status_ = nullptr;  // owned by search
     NewsGroup group_;
     EMailFilter filter_;
 };
