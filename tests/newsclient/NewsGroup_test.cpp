@@ -260,16 +260,19 @@ TEST(NewsGroup, ReadOfATruncatedRecordFailsTheStream) {
     }
 }
 
-TEST(NewsGroup, AssignmentCopiesAllButThePostingFlag) {
+// A group with every copied member set: misc.test, 40 articles 101 to 150,
+// article 120 examined, at list position 77, posting flag 'y'.
+NewsGroup CopySource() {
     NewsGroup a;
     a.ParseListLine("misc.test 150 101 y");
     a.ParseGroupReply("211 40 101 150 misc.test");
     a.Tally(120);
     a.listPosition = std::streampos(77);
-    NewsGroup b;
-    b.postingFlag = 'n';
-    b = a;
-    EXPECT_EQ(b.postingFlag, 'n');
+    return a;
+}
+
+// Every member of CopySource() but the posting flag.
+void ExpectCopiedMembers(const NewsGroup& b) {
     EXPECT_STREQ(b.name.c_str(), "misc.test");
     EXPECT_EQ(b.replyCode, 211);
     EXPECT_EQ(b.articleCount, 40);
@@ -280,6 +283,15 @@ TEST(NewsGroup, AssignmentCopiesAllButThePostingFlag) {
     EXPECT_EQ(b.examinedNow, 1);
     EXPECT_EQ(b.examinedTotal, 1);
     EXPECT_EQ(b.listPosition, std::streampos(77));
+}
+
+TEST(NewsGroup, AssignmentCopiesAllButThePostingFlag) {
+    const NewsGroup a = CopySource();
+    NewsGroup b;
+    b.postingFlag = 'n';
+    b = a;
+    EXPECT_EQ(b.postingFlag, 'n');
+    ExpectCopiedMembers(b);
     b = b;
     EXPECT_STREQ(b.name.c_str(), "misc.test");
 }
@@ -287,22 +299,9 @@ TEST(NewsGroup, AssignmentCopiesAllButThePostingFlag) {
 }  // namespace
 
 TEST(NewsGroup, ACopyTakesAllButThePostingFlag) {
-    NewsGroup a;
-    a.ParseListLine("misc.test 150 101 y");
-    a.ParseGroupReply("211 40 101 150 misc.test");
-    a.Tally(120);
-    a.listPosition = std::streampos(77);
+    const NewsGroup a = CopySource();
     const NewsGroup b(a);
     EXPECT_EQ(a.postingFlag, 'y');
     EXPECT_EQ(b.postingFlag, 0);
-    EXPECT_STREQ(b.name.c_str(), "misc.test");
-    EXPECT_EQ(b.replyCode, 211);
-    EXPECT_EQ(b.articleCount, 40);
-    EXPECT_EQ(b.firstArticle, 101);
-    EXPECT_EQ(b.lastArticle, 150);
-    EXPECT_EQ(b.highestSeen, 120);
-    EXPECT_EQ(b.lowestSeen, 120);
-    EXPECT_EQ(b.examinedNow, 1);
-    EXPECT_EQ(b.examinedTotal, 1);
-    EXPECT_EQ(b.listPosition, std::streampos(77));
+    ExpectCopiedMembers(b);
 }
