@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks the #include lines of the program's sources against the layers,
-# bottom up: platform/ (OS calls), _H/, newsclient/, agent/, ui/ (Qt).
+# bottom up: platform/ (OS calls), _H/, newsclient/, agent/, ui/ (Qt), and
+# the use of Qt's own file, process, thread and environment classes in ui/.
+# A directive is read as the compiler reads it: joined at a backslash-newline,
+# its comments gone, with any spacing.
 #   check-includes.sh ROOT            every break, as file:line: include: rule;
 #                                     fails when there is one
 #   check-includes.sh ROOT EXPECTED   the self-test: the run on ROOT must fail
@@ -22,7 +25,21 @@ qt_header='^(Q.*|moc_.*|.*\.moc)$'
 
 not_source='.*\.\(txt\|md\|cmake\|qrc\|png\|svg\|ico\|jpg\)'
 
-include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]*)[>"]'
+# Qt's classes and functions for files, directories, settings, processes,
+# threads, sockets and the environment. In ui/ only the files of
+# qt_system_owners name them.
+qt_system='Q(File|FileDevice|FileInfo|SaveFile|TemporaryFile|TemporaryDir|LockFile|Dir|DirIterator|FileSystemWatcher|FileSystemModel|StorageInfo|Settings|StandardPaths|FileDialog|DesktopServices|Process|ProcessEnvironment|Thread|ThreadPool|ThreadStorage|Runnable|tConcurrent|SharedMemory|SystemSemaphore|Library|PluginLoader|LocalSocket|LocalServer|TcpSocket|TcpServer|UdpSocket|AbstractSocket|NetworkAccessManager)|q(getenv|putenv|unsetenv|EnvironmentVariable(IsSet|IsEmpty|IntValue)?)'
+qt_system_word="(^|[^[:alnum:]_])($qt_system)([^[:alnum:]_]|\$)"
+# The window services own them: they start the desktop opener (QProcess),
+# show the file dialogs and read the shipped help topics (QFile, QFileInfo).
+qt_system_owners=(ui/QtWindowServices.cpp ui/QtWindowServices.h)
+owners_shown=$(printf '%s, ' "${qt_system_owners[@]}")
+owners_shown=${owners_shown%, }
+
+not_source='.*\.\(txt\|md\|cmake\|qrc\|png\|svg\|ico\|jpg\)'
+
+directive='^[[:space:]]*#[[:space:]]*(include|include_next|import)([^[:alnum:]_]|$)'
+include_line='^[[:space:]]*#[[:space:]]*[[:alnum:]_]+[[:space:]]*([<"])([^>"]*)[>"]'
 
 declare -A rank  # layer -> position, bottom up
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
@@ -33,12 +50,64 @@ below() {  # the layers a layer may include, for the message
   echo "$out"
 }
 
+# The file as the compiler reads it, one logical line per output line, as
+# "LINE<TAB>text": physical lines joined at a backslash-newline (LINE is the
+# first one's number), each comment a blank. String and character literals
+# are kept, so a "/*" inside one opens no comment.
+logical_lines() {  # path
+  awk '
+    {
+      if (!joined) { start = NR; text = "" }
+      line = $0
+      if (line ~ /\\$/) { text = text substr(line, 1, length(line) - 1); joined = 1; next }
+      text = text line
+      joined = 0
+      out = ""; quote = ""
+      n = length(text)
+      for (i = 1; i <= n; i++) {
+        c = substr(text, i, 1)
+        if (incomment) {
+          if (c == "*" && substr(text, i + 1, 1) == "/") { incomment = 0; i++; out = out " " }
+          continue
+        }
+        if (quote != "") {
+          out = out c
+          if (c == "\\") { out = out substr(text, i + 1, 1); i++ }
+          else if (c == quote) quote = ""
+          continue
+        }
+        if (c == "/" && substr(text, i + 1, 1) == "*") { incomment = 1; i++; continue }
+        if (c == "/" && substr(text, i + 1, 1) == "/") break
+        # A quote after a digit or letter is a digit separator (1'\''000).
+        if (c == "\"" || (c == "'\''" && substr(text, i - 1, 1) !~ /[[:alnum:]_]/)) quote = c
+        out = out c
+      }
+      print start "\t" out
+    }
+    END { if (joined) print start "\t" text }
+  ' "$1"
+}
+
+owns_qt_system() {  # path below root
+  local owner
+  for owner in "${qt_system_owners[@]}"; do [ "$1" = "$owner" ] && return 0; done
+  return 1
+}
+
 check_file() {  # root, path below root
-  local root=$1 file=$2 layer=${2%%/*} own n=0 line kind name shown top
+  local root=$1 file=$2 layer=${2%%/*} own n text kind name shown top qt_checked=1
   own=${rank[$layer]}
-  while IFS= read -r line || [ -n "$line" ]; do
-    n=$((n + 1))
-    [[ $line =~ $include_line ]] || continue
+  if [ "$layer" = ui ] && ! owns_qt_system "$file"; then qt_checked=0; fi
+  while IFS=$'\t' read -r n text; do
+    if [ "$qt_checked" = 0 ] && [[ $text =~ $qt_system_word ]]; then
+      echo "$file:$n: ${BASH_REMATCH[2]}: Qt's file, process, thread, socket and environment" \
+           "classes only in $owners_shown"
+    fi
+    [[ $text =~ $directive ]] || continue
+    if ! [[ $text =~ $include_line ]]; then
+      echo "$file:$n: ${text#"${text%%[![:space:]]*}"}: an include names its header in <> or \"\""
+      continue
+    fi
     kind=${BASH_REMATCH[1]}
     name=${BASH_REMATCH[2]}
     if [ "$kind" = "<" ]; then shown="<$name>"; else shown="\"$name\""; fi
@@ -50,11 +119,14 @@ check_file() {  # root, path below root
       echo "$file:$n: $shown: project includes are rooted at the top folder"
     elif [[ $name == */* ]]; then
       top=${rank[${name%%/*}]:-}
+      # A top folder of the project that is no layer (tests/, bench/) is
+      # outside them all.
+      if [ -z "$top" ] && [ -d "$root/${name%%/*}" ]; then top=${#layers[@]}; fi
       if [ -n "$top" ] && [ "$top" -gt "$own" ]; then
         echo "$file:$n: $shown: $layer/ includes only $(below "$own")"
       fi
     fi
-  done < "$root/$file"
+  done < <(logical_lines "$root/$file")
 }
 
 report() {  # root

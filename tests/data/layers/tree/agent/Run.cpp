@@ -7,3 +7,7 @@
 #include "ui/RunControl.h"
 #include <filesystem>
 #include "moc_Run.cpp"
+#include \
+  "ui/Split.h"
+#  /* spaced */  include<QtCore/QFile>
+#include HEADER_NAME

@@ -7,3 +7,5 @@
 #  include   <fstream>
 #include "../agent/Hidden.h"
 #include "QtWidgets/QLabel"
+#include "tests/support/TestHome.h"
+#include <bench/Timing.h>
