@@ -11,4 +11,6 @@ bool EnvironmentValue(const char* name, std::string& value) {
     return true;
 }
 
+void EndProcessNow(int code) { std::_Exit(code); }
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "agent/ioSetupInfo.h"
 #include "agent/uHarvThread.h"
 #include "platform/Directories.h"
+#include "platform/Environment.h"
 #include "ui/HarvoxApplication.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uHXI.h"
@@ -56,14 +56,15 @@ private:
             std::fprintf(stderr, "%s\n", line.c_str());
         }
         std::fflush(stderr);
-        std::_Exit(1);
+        platform::EndProcessNow(1);
     }
 
     // No display named, or the named one does not answer.
     static bool NoDisplay() {
-        const char* x = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((!x || !*x) && (!wayland || !*wayland)) return true;
+        std::string x, wayland;
+        platform::EnvironmentValue("DISPLAY", x);
+        platform::EnvironmentValue("WAYLAND_DISPLAY", wayland);
+        if (x.empty() && wayland.empty()) return true;
         for (const std::string& m : held_)
             if (m.find("could not connect to display") != std::string::npos) return true;
         return false;
