@@ -15,18 +15,6 @@
 #include "platform/FileSystem.h"
 #include "platform/WindowServices.h"
 
-NG::NG() : NewsGroup(), lastUsed(0) {}
-
-NG::NG(const NG& other) : NewsGroup(other), lastUsed(other.lastUsed) {}
-
-NG& NG::operator=(const NG& other) {
-    NewsGroup::operator=(other);
-    lastUsed = other.lastUsed;
-    return *this;
-}
-
-NG::~NG() = default;
-
 NG& NG::SetUsed(const NewsGroup& group, uint32_t now) {
     lastUsed = now;
     NewsGroup::operator=(group);

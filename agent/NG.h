@@ -11,12 +11,7 @@
 class NG : public NewsGroup {
 public:
     // Seconds since 1970, kept unsigned so the file works past 2038; 0 in a new entry.
-    uint32_t lastUsed;
-
-    NG();
-    NG(const NG& other);
-    NG& operator=(const NG& other);
-    virtual ~NG();
+    uint32_t lastUsed = 0;
 
     // lastUsed := now, then the group's state; returns the entry.
     NG& SetUsed(const NewsGroup& group, uint32_t now);

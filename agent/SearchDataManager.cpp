@@ -4,21 +4,6 @@
 
 SearchDataManager::SearchDataManager() : anyHit(0) {}
 
-SearchDataManager::SearchDataManager(const SearchDataManager& other)
-    : anyHit(other.anyHit), line(other.line) {
-    hits = other.hits;
-}
-
-SearchDataManager& SearchDataManager::operator=(const SearchDataManager& other) {
-    if (this == &other) return *this;
-    hits = other.hits;
-    line = other.line;
-    anyHit = other.anyHit;
-    return *this;
-}
-
-SearchDataManager::~SearchDataManager() {}
-
 int SearchDataManager::SetTerm(const zstring& text) { return line.SetText(text) != 0 ? 1 : 0; }
 
 int SearchDataManager::LoadKeys(HyperTextSearch01& scanner, unsigned int term,

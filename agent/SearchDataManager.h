@@ -24,9 +24,9 @@ public:
     EnhancedSearchData line;        // the term's filter line
 
     SearchDataManager();
-    SearchDataManager(const SearchDataManager& other);
-    SearchDataManager& operator=(const SearchDataManager& other);
-    virtual ~SearchDataManager();
+    SearchDataManager(const SearchDataManager& other) = default;
+    SearchDataManager& operator=(const SearchDataManager& other) = default;
+    virtual ~SearchDataManager() = default;
 
     // Takes the filter line apart; 1 on success.
     virtual int SetTerm(const zstring& text);
