@@ -124,6 +124,8 @@ int HyperTextKey01::MatchesAt(const char* place) const {
 // ---- the automaton -----------------------------------------------------------
 
 struct HyperTextSearch01::Machine {
+    struct Builder;
+
     enum Mode { Dense16, Dense32, Sparse };
 
     Mode mode = Sparse;
@@ -492,6 +494,293 @@ struct HyperTextSearch01::Cursor {
     }
 };
 
+// ---- compiling the keys ------------------------------------------------------
+
+// The phases of HyperTextSearch01::Compile, called in their order, and what
+// each leaves for the next.
+struct HyperTextSearch01::Machine::Builder {
+    Builder(Machine& machine, const Array<HyperTextKey01, unsigned int>& keys, unsigned count)
+        : m(&machine), keys(keys), n(count), fold(Fold()), from(count + 1, 0), live(count, 0) {
+        std::memcpy(m->blank, fold.blank, sizeof m->blank);
+    }
+
+    // Each key as its collapsed sequence; keys holding 0xFF never match.
+    void CollapseKeys() {
+        for (unsigned i = 0; i < n; ++i) {
+            const std::size_t base = flat.size();
+            bool dead = false;
+            for (const unsigned char* p =
+                     reinterpret_cast<const unsigned char*>(keys[i].key.c_str());
+                 *p; ++p) {
+                const int c = fold.norm[*p];
+                if (c < 0) {
+                    dead = true;
+                    break;
+                }
+                if (c == ' ' && flat.size() > base && flat.back() == ' ') continue;
+                flat.push_back(static_cast<std::uint8_t>(c));
+            }
+            if (dead)
+                flat.resize(base);
+            else if (flat.size() == base)
+                m->empty_keys.push_back(i);
+            else
+                live[i] = 1;
+            from[i + 1] = static_cast<std::uint32_t>(flat.size());
+        }
+        for (std::uint8_t c : flat) used[c] = true;
+    }
+
+    // One class per byte value the keys hold, and the divide by the class count.
+    void NumberClasses() {
+        unsigned classes = 1;
+        for (int c = 1; c < 256; ++c)
+            if (used[c]) class_of[c] = static_cast<std::uint8_t>(classes++);
+        m->classes = classes;
+        // floor(x / classes) == (x * div_mul) >> div_shift for every x below 2^24,
+        // which holds every cell index of a dense table.
+        unsigned bits = 0;
+        while ((1u << bits) < classes) ++bits;
+        m->div_shift = 24 + bits;
+        m->div_mul = ((std::uint64_t{1} << m->div_shift) + classes - 1) / classes;
+        m->blank_class = used[' '] ? class_of[' '] : 0;
+        for (int b = 0; b < 256; ++b) {
+            const int c = fold.norm[b];
+            m->cls[b] = (c > 0 && used[c]) ? class_of[c] : 0;
+        }
+    }
+
+    // Few keys, each beginning with a word: their rarest two bytes of it.
+    void ChoosePairs() {
+        bool pairable = m->empty_keys.empty();
+        unsigned live_count = 0;
+        for (unsigned i = 0; i < n && pairable; ++i) {
+            if (!live[i]) continue;
+            ++live_count;
+            pairable = live_count <= 4 && flat[from[i]] != ' ';
+        }
+        if (!pairable || live_count == 0) return;
+        for (unsigned i = 0; i < n; ++i) {
+            if (!live[i]) continue;
+            unsigned word = 0;
+            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ') ++word;
+            unsigned best = 0, second = 0;
+            for (unsigned j = 1; j < word; ++j) {
+                const int r = Commonness(flat[from[i] + j]);
+                if (r < Commonness(flat[from[i] + best])) {
+                    second = best;
+                    best = j;
+                } else if (second == best || r < Commonness(flat[from[i] + second])) {
+                    second = j;
+                }
+            }
+            if (word > 1 && second == best) second = best == 0 ? 1 : 0;
+            Machine::Pair pair;
+            pair.off1 = std::min(best, second);
+            pair.off2 = std::max(best, second);
+            pair.byte1 = static_cast<std::uint8_t>(flat[from[i] + pair.off1] | 0x20);
+            pair.byte2 = static_cast<std::uint8_t>(flat[from[i] + pair.off2] | 0x20);
+            m->pair_reach = std::max(m->pair_reach, pair.off2);
+            m->pairs.push_back(pair);
+        }
+    }
+
+    // The trie, nodes numbered as created, children as sibling lists.
+    void BuildTrie() {
+        const std::size_t cap = flat.size() + 1;
+        first_kid.reserve(cap);
+        sibling.reserve(cap);
+        node_depth.reserve(cap);
+        edge.reserve(cap);
+        node_blank.reserve(cap);
+        node_span.reserve(cap);
+        first_kid.push_back(0);
+        sibling.push_back(0);
+        node_depth.push_back(0);
+        edge.push_back(0);
+        node_blank.push_back(0);
+        node_span.push_back(0);
+        key_node.assign(n, 0);
+        m->starts_blank.assign(n, 0);
+        for (unsigned i = 0; i < n; ++i) {
+            if (!live[i]) continue;
+            std::uint32_t s = 0;
+            for (std::uint32_t j = from[i]; j < from[i + 1]; ++j) {
+                const std::uint8_t cc = class_of[flat[j]];
+                std::uint32_t next = Child(s, cc);
+                if (next == 0) {
+                    next = static_cast<std::uint32_t>(first_kid.size());
+                    first_kid.push_back(0);
+                    sibling.push_back(first_kid[s]);
+                    first_kid[s] = next;
+                    if (s == 0) root_kid[cc] = next;
+                    node_depth.push_back(node_depth[s] + 1);
+                    edge.push_back(cc);
+                    node_blank.push_back(flat[j] == ' ');
+                    node_span.push_back(node_span[s] || flat[j] == ' ');
+                }
+                s = next;
+            }
+            key_node[i] = s;
+            m->starts_blank[i] = flat[from[i]] == ' ';
+        }
+        count = first_kid.size();
+        own_count.assign(count, 0);
+        for (unsigned i = 0; i < n; ++i)
+            if (live[i]) ++own_count[key_node[i]];
+    }
+
+    // Fail and dictionary links, breadth first.
+    void LinkFailures() {
+        order.reserve(count);
+        order.push_back(0);
+        fail.assign(count, 0);
+        dict.assign(count, 0);
+        for (std::size_t h = 0; h < order.size(); ++h) {
+            const std::uint32_t u = order[h];
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) {
+                std::uint32_t f = 0;
+                if (u != 0) {
+                    for (std::uint32_t g = fail[u];; g = fail[g]) {
+                        const std::uint32_t w = Child(g, edge[v]);
+                        if (w != 0) {
+                            f = w;
+                            break;
+                        }
+                        if (g == 0) break;
+                    }
+                }
+                fail[v] = f;
+                dict[v] = own_count[f] ? f : dict[f];
+                order.push_back(v);
+            }
+        }
+    }
+
+    // Number the states that end no key first, so one comparison finds outputs.
+    void NumberStates() {
+        id.assign(count, 0);
+        std::uint32_t next_id = 0;
+        for (std::uint32_t u : order)
+            if (own_count[u] == 0 && dict[u] == 0) id[u] = next_id++;
+        m->first_out = next_id;
+        for (std::uint32_t u : order)
+            if (own_count[u] != 0 || dict[u] != 0) id[u] = next_id++;
+    }
+
+    // Per state under its number: its string's length and blank, its
+    // dictionary link, and the keys it ends.
+    void StoreOutputs() {
+        m->depth.assign(count, 0);
+        m->spans_blank.assign(count, 0);
+        m->dict.assign(count, 0);
+        m->own_begin.assign(count + 1, 0);
+        for (std::size_t u = 0; u < count; ++u) {
+            m->depth[id[u]] = node_depth[u];
+            m->spans_blank[id[u]] = node_span[u];
+            m->dict[id[u]] = dict[u] == 0 ? 0 : id[dict[u]];
+            m->own_begin[id[u] + 1] = own_count[u];
+        }
+        for (std::size_t s = 0; s < count; ++s) m->own_begin[s + 1] += m->own_begin[s];
+        m->own.assign(m->own_begin[count], 0);
+        std::vector<std::uint32_t> at(m->own_begin.begin(), m->own_begin.end() - 1);
+        for (unsigned i = 0; i < n; ++i)
+            if (live[i]) m->own[at[id[key_node[i]]]++] = i;
+    }
+
+    // The transitions: a dense table where it fits, else the sparse form.
+    void FillTransitions() {
+        const std::size_t cells = count * m->classes;
+        if (cells > kDenseLimit) {
+            FillSparse();
+        } else if (cells <= 65536) {
+            m->mode = Machine::Dense16;
+            FillDense(m->next16);
+        } else {
+            m->mode = Machine::Dense32;
+            FillDense(m->next32);
+        }
+    }
+
+    // The child of node s along class c, 0 for none.
+    std::uint32_t Child(std::uint32_t s, std::uint8_t c) const {
+        if (s == 0) return root_kid[c];
+        for (std::uint32_t k = first_kid[s]; k != 0; k = sibling[k])
+            if (edge[k] == c) return k;
+        return 0;
+    }
+
+    // Each row starts as its fail state's row, filled earlier (breadth first).
+    template <class T>
+    void FillDense(std::vector<T>& table) const {
+        const std::size_t width = m->classes;
+        table.assign(count * width, 0);
+        for (std::uint32_t u : order) {
+            T* row = table.data() + static_cast<std::size_t>(id[u]) * width;
+            if (u != 0)
+                std::memcpy(row, table.data() + static_cast<std::size_t>(id[fail[u]]) * width,
+                            width * sizeof(T));
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
+                row[edge[v]] = static_cast<T>(id[v] * width);
+            if (node_blank[u]) row[m->blank_class] = static_cast<T>(id[u] * width);
+        }
+    }
+
+    void FillSparse() {
+        m->mode = Machine::Sparse;
+        m->fail.assign(count, 0);
+        m->ends_blank.assign(count, 0);
+        m->kid_begin.assign(count + 1, 0);
+        for (std::size_t u = 0; u < count; ++u) {
+            m->fail[id[u]] = id[fail[u]];
+            m->ends_blank[id[u]] = node_blank[u];
+            std::uint32_t kids = 0;
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) ++kids;
+            m->kid_begin[id[u] + 1] = kids;
+        }
+        for (std::size_t s = 0; s < count; ++s) m->kid_begin[s + 1] += m->kid_begin[s];
+        m->kid_class.assign(m->kid_begin[count], 0);
+        m->kid_state.assign(m->kid_begin[count], 0);
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> kids;
+        for (std::size_t u = 0; u < count; ++u) {
+            kids.clear();
+            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
+                kids.emplace_back(edge[v], id[v]);
+            std::sort(kids.begin(), kids.end());
+            std::uint32_t at = m->kid_begin[id[u]];
+            for (const auto& [c, v] : kids) {
+                m->kid_class[at] = c;
+                m->kid_state[at] = v;
+                ++at;
+            }
+        }
+    }
+
+    Machine* m;
+    const Array<HyperTextKey01, unsigned int>& keys;
+    const unsigned n;
+    const FoldTable& fold;
+
+    // CollapseKeys: key i is flat[from[i], from[i + 1]); live when it can match
+    // and is not empty; used: the byte values the keys hold.
+    std::vector<std::uint8_t> flat;
+    std::vector<std::uint32_t> from;
+    std::vector<std::uint8_t> live;
+    bool used[256] = {};
+    // NumberClasses: the class of each byte value, 0 for none.
+    std::uint8_t class_of[256] = {};
+    // BuildTrie: count nodes; the node each live key ends at, and how many keys end at each.
+    std::vector<std::uint32_t> first_kid, sibling, node_depth;
+    std::vector<std::uint8_t> edge, node_blank, node_span;
+    std::uint32_t root_kid[256] = {};  // the root has the most children
+    std::vector<std::uint32_t> key_node, own_count;
+    std::size_t count = 0;
+    // LinkFailures: the nodes breadth first, with their links.
+    std::vector<std::uint32_t> order, fail, dict;
+    // NumberStates: each node's state number.
+    std::vector<std::uint32_t> id;
+};
+
 // ---- HyperTextSearch01 -------------------------------------------------------
 
 HyperTextSearch01::HyperTextSearch01() = default;
@@ -576,247 +865,15 @@ int HyperTextSearch01::Scan() {
 
 void HyperTextSearch01::Compile() {
     auto m = std::make_unique<Machine>();
-    const FoldTable& fold = Fold();
-    std::memcpy(m->blank, fold.blank, sizeof m->blank);
-    const unsigned n = key_count_;
-
-    // Each key as its collapsed sequence; keys holding 0xFF never match.
-    std::vector<std::uint8_t> flat;
-    std::vector<std::uint32_t> from(n + 1, 0);
-    std::vector<std::uint8_t> live(n, 0);
-    bool used[256] = {};
-    for (unsigned i = 0; i < n; ++i) {
-        const std::size_t base = flat.size();
-        bool dead = false;
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(keys_[i].key.c_str());
-             *p; ++p) {
-            const int c = fold.norm[*p];
-            if (c < 0) {
-                dead = true;
-                break;
-            }
-            if (c == ' ' && flat.size() > base && flat.back() == ' ') continue;
-            flat.push_back(static_cast<std::uint8_t>(c));
-        }
-        if (dead)
-            flat.resize(base);
-        else if (flat.size() == base)
-            m->empty_keys.push_back(i);
-        else
-            live[i] = 1;
-        from[i + 1] = static_cast<std::uint32_t>(flat.size());
-    }
-    for (std::uint8_t c : flat) used[c] = true;
-
-    std::uint8_t class_of[256] = {};
-    unsigned classes = 1;
-    for (int c = 1; c < 256; ++c)
-        if (used[c]) class_of[c] = static_cast<std::uint8_t>(classes++);
-    m->classes = classes;
-    // floor(x / classes) == (x * div_mul) >> div_shift for every x below 2^24,
-    // which holds every cell index of a dense table.
-    unsigned bits = 0;
-    while ((1u << bits) < classes) ++bits;
-    m->div_shift = 24 + bits;
-    m->div_mul = ((std::uint64_t{1} << m->div_shift) + classes - 1) / classes;
-    m->blank_class = used[' '] ? class_of[' '] : 0;
-    for (int b = 0; b < 256; ++b) {
-        const int c = fold.norm[b];
-        m->cls[b] = (c > 0 && used[c]) ? class_of[c] : 0;
-    }
-
-    // Few keys, each beginning with a word: their rarest two bytes of it.
-    bool pairable = m->empty_keys.empty();
-    unsigned live_count = 0;
-    for (unsigned i = 0; i < n && pairable; ++i) {
-        if (!live[i]) continue;
-        ++live_count;
-        pairable = live_count <= 4 && flat[from[i]] != ' ';
-    }
-    if (pairable && live_count > 0) {
-        for (unsigned i = 0; i < n; ++i) {
-            if (!live[i]) continue;
-            unsigned word = 0;
-            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ') ++word;
-            unsigned best = 0, second = 0;
-            for (unsigned j = 1; j < word; ++j) {
-                const int r = Commonness(flat[from[i] + j]);
-                if (r < Commonness(flat[from[i] + best])) {
-                    second = best;
-                    best = j;
-                } else if (second == best || r < Commonness(flat[from[i] + second])) {
-                    second = j;
-                }
-            }
-            if (word > 1 && second == best) second = best == 0 ? 1 : 0;
-            Machine::Pair pair;
-            pair.off1 = std::min(best, second);
-            pair.off2 = std::max(best, second);
-            pair.byte1 = static_cast<std::uint8_t>(flat[from[i] + pair.off1] | 0x20);
-            pair.byte2 = static_cast<std::uint8_t>(flat[from[i] + pair.off2] | 0x20);
-            m->pair_reach = std::max(m->pair_reach, pair.off2);
-            m->pairs.push_back(pair);
-        }
-    }
-
-    // The trie, nodes numbered as created, children as sibling lists.
-    const std::size_t cap = flat.size() + 1;
-    std::vector<std::uint32_t> first_kid, sibling, node_depth;
-    std::vector<std::uint8_t> edge, node_blank, node_span;
-    first_kid.reserve(cap);
-    sibling.reserve(cap);
-    node_depth.reserve(cap);
-    edge.reserve(cap);
-    node_blank.reserve(cap);
-    node_span.reserve(cap);
-    first_kid.push_back(0);
-    sibling.push_back(0);
-    node_depth.push_back(0);
-    edge.push_back(0);
-    node_blank.push_back(0);
-    node_span.push_back(0);
-    std::uint32_t root_kid[256] = {};  // the root has the most children
-    auto child = [&](std::uint32_t s, std::uint8_t c) -> std::uint32_t {
-        if (s == 0) return root_kid[c];
-        for (std::uint32_t k = first_kid[s]; k != 0; k = sibling[k])
-            if (edge[k] == c) return k;
-        return 0;
-    };
-    std::vector<std::uint32_t> key_node(n, 0);
-    m->starts_blank.assign(n, 0);
-    for (unsigned i = 0; i < n; ++i) {
-        if (!live[i]) continue;
-        std::uint32_t s = 0;
-        for (std::uint32_t j = from[i]; j < from[i + 1]; ++j) {
-            const std::uint8_t cc = class_of[flat[j]];
-            std::uint32_t next = child(s, cc);
-            if (next == 0) {
-                next = static_cast<std::uint32_t>(first_kid.size());
-                first_kid.push_back(0);
-                sibling.push_back(first_kid[s]);
-                first_kid[s] = next;
-                if (s == 0) root_kid[cc] = next;
-                node_depth.push_back(node_depth[s] + 1);
-                edge.push_back(cc);
-                node_blank.push_back(flat[j] == ' ');
-                node_span.push_back(node_span[s] || flat[j] == ' ');
-            }
-            s = next;
-        }
-        key_node[i] = s;
-        m->starts_blank[i] = flat[from[i]] == ' ';
-    }
-    const std::size_t count = first_kid.size();
-    std::vector<std::uint32_t> own_count(count, 0);
-    for (unsigned i = 0; i < n; ++i)
-        if (live[i]) ++own_count[key_node[i]];
-
-    // Fail and dictionary links, breadth first.
-    std::vector<std::uint32_t> order;
-    order.reserve(count);
-    order.push_back(0);
-    std::vector<std::uint32_t> fail(count, 0), dict(count, 0);
-    for (std::size_t h = 0; h < order.size(); ++h) {
-        const std::uint32_t u = order[h];
-        for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) {
-            std::uint32_t f = 0;
-            if (u != 0) {
-                for (std::uint32_t g = fail[u];; g = fail[g]) {
-                    const std::uint32_t w = child(g, edge[v]);
-                    if (w != 0) {
-                        f = w;
-                        break;
-                    }
-                    if (g == 0) break;
-                }
-            }
-            fail[v] = f;
-            dict[v] = own_count[f] ? f : dict[f];
-            order.push_back(v);
-        }
-    }
-
-    // Number the states that end no key first, so one comparison finds outputs.
-    std::vector<std::uint32_t> id(count);
-    std::uint32_t next_id = 0;
-    for (std::uint32_t u : order)
-        if (own_count[u] == 0 && dict[u] == 0) id[u] = next_id++;
-    m->first_out = next_id;
-    for (std::uint32_t u : order)
-        if (own_count[u] != 0 || dict[u] != 0) id[u] = next_id++;
-
-    m->depth.assign(count, 0);
-    m->spans_blank.assign(count, 0);
-    m->dict.assign(count, 0);
-    m->own_begin.assign(count + 1, 0);
-    for (std::size_t u = 0; u < count; ++u) {
-        m->depth[id[u]] = node_depth[u];
-        m->spans_blank[id[u]] = node_span[u];
-        m->dict[id[u]] = dict[u] == 0 ? 0 : id[dict[u]];
-        m->own_begin[id[u] + 1] = own_count[u];
-    }
-    for (std::size_t s = 0; s < count; ++s) m->own_begin[s + 1] += m->own_begin[s];
-    m->own.assign(m->own_begin[count], 0);
-    {
-        std::vector<std::uint32_t> at(m->own_begin.begin(), m->own_begin.end() - 1);
-        for (unsigned i = 0; i < n; ++i)
-            if (live[i]) m->own[at[id[key_node[i]]]++] = i;
-    }
-
-    const std::size_t width = classes;
-    const std::size_t cells = count * width;
-    if (cells <= kDenseLimit) {
-        // Each row starts as its fail state's row, filled earlier (breadth first).
-        auto fill = [&](auto& table) {
-            using T = typename std::remove_reference_t<decltype(table)>::value_type;
-            table.assign(cells, 0);
-            for (std::uint32_t u : order) {
-                T* row = table.data() + static_cast<std::size_t>(id[u]) * width;
-                if (u != 0)
-                    std::memcpy(row, table.data() + static_cast<std::size_t>(id[fail[u]]) * width,
-                                width * sizeof(T));
-                for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
-                    row[edge[v]] = static_cast<T>(id[v] * width);
-                if (node_blank[u]) row[m->blank_class] = static_cast<T>(id[u] * width);
-            }
-        };
-        if (cells <= 65536) {
-            m->mode = Machine::Dense16;
-            fill(m->next16);
-        } else {
-            m->mode = Machine::Dense32;
-            fill(m->next32);
-        }
-    } else {
-        m->mode = Machine::Sparse;
-        m->fail.assign(count, 0);
-        m->ends_blank.assign(count, 0);
-        m->kid_begin.assign(count + 1, 0);
-        for (std::size_t u = 0; u < count; ++u) {
-            m->fail[id[u]] = id[fail[u]];
-            m->ends_blank[id[u]] = node_blank[u];
-            std::uint32_t kids = 0;
-            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v]) ++kids;
-            m->kid_begin[id[u] + 1] = kids;
-        }
-        for (std::size_t s = 0; s < count; ++s) m->kid_begin[s + 1] += m->kid_begin[s];
-        m->kid_class.assign(m->kid_begin[count], 0);
-        m->kid_state.assign(m->kid_begin[count], 0);
-        std::vector<std::pair<std::uint8_t, std::uint32_t>> kids;
-        for (std::size_t u = 0; u < count; ++u) {
-            kids.clear();
-            for (std::uint32_t v = first_kid[u]; v != 0; v = sibling[v])
-                kids.emplace_back(edge[v], id[v]);
-            std::sort(kids.begin(), kids.end());
-            std::uint32_t at = m->kid_begin[id[u]];
-            for (const auto& [c, v] : kids) {
-                m->kid_class[at] = c;
-                m->kid_state[at] = v;
-                ++at;
-            }
-        }
-    }
-
+    Machine::Builder build(*m, keys_, key_count_);
+    build.CollapseKeys();
+    build.NumberClasses();
+    build.ChoosePairs();
+    build.BuildTrie();
+    build.LinkFailures();
+    build.NumberStates();
+    build.StoreOutputs();
+    build.FillTransitions();
     machine_ = std::move(m);
     if (!cursor_) cursor_ = std::make_unique<Cursor>();
     stale_ = false;
