@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the #include lines of the program's sources against the layers,
 # bottom up: platform/ (OS calls), _H/, newsclient/, agent/, ui/ (Qt), and
-# the use of Qt's own file, process, thread and environment classes in ui/.
+# the use of Qt's own file, process, thread, socket and environment classes
+# in ui/.
 # A directive is read as the compiler reads it: joined at a backslash-newline,
 # its comments gone, with any spacing.
 #   check-includes.sh ROOT            every break, as file:line: include: rule;
@@ -29,14 +30,12 @@ not_source='.*\.\(txt\|md\|cmake\|qrc\|png\|svg\|ico\|jpg\)'
 # threads, sockets and the environment. In ui/ only the files of
 # qt_system_owners name them.
 qt_system='Q(File|FileDevice|FileInfo|SaveFile|TemporaryFile|TemporaryDir|LockFile|Dir|DirIterator|FileSystemWatcher|FileSystemModel|StorageInfo|Settings|StandardPaths|FileDialog|DesktopServices|Process|ProcessEnvironment|Thread|ThreadPool|ThreadStorage|Runnable|tConcurrent|SharedMemory|SystemSemaphore|Library|PluginLoader|LocalSocket|LocalServer|TcpSocket|TcpServer|UdpSocket|AbstractSocket|NetworkAccessManager)|q(getenv|putenv|unsetenv|EnvironmentVariable(IsSet|IsEmpty|IntValue)?)'
-qt_system_word="(^|[^[:alnum:]_])($qt_system)([^[:alnum:]_]|\$)"
+qt_system_word="(^|[^A-Za-z0-9_])($qt_system)([^A-Za-z0-9_]|\$)"
 # The window services own them: they start the desktop opener (QProcess),
 # show the file dialogs and read the shipped help topics (QFile, QFileInfo).
 qt_system_owners=(ui/QtWindowServices.cpp ui/QtWindowServices.h)
 owners_shown=$(printf '%s, ' "${qt_system_owners[@]}")
 owners_shown=${owners_shown%, }
-
-not_source='.*\.\(txt\|md\|cmake\|qrc\|png\|svg\|ico\|jpg\)'
 
 directive='^[[:space:]]*#[[:space:]]*(include|include_next|import)([^[:alnum:]_]|$)'
 include_line='^[[:space:]]*#[[:space:]]*[[:alnum:]_]+[[:space:]]*([<"])([^>"]*)[>"]'
@@ -50,14 +49,24 @@ below() {  # the layers a layer may include, for the message
   echo "$out"
 }
 
-# The file as the compiler reads it, one logical line per output line, as
-# "LINE<TAB>text": physical lines joined at a backslash-newline (LINE is the
-# first one's number), each comment a blank. String and character literals
-# are kept, so a "/*" inside one opens no comment.
-logical_lines() {  # path
-  awk '
+# The files' directives as the compiler reads them, and in ui/ but for the
+# owners the lines that name one of Qt's system classes, one a line, as
+# "FILE<TAB>LINE<TAB>text": physical lines joined at a backslash-newline
+# (LINE is the first one's number), each comment a blank. String and
+# character literals are kept, so a "/*" inside one opens no comment.
+logical_lines() {  # file... (paths below the current directory)
+  awk -v owners="${qt_system_owners[*]}" -v qt_word="$qt_system_word" \
+      -v directive="$directive" '
+    BEGIN { split(owners, list, " "); for (k in list) owner[list[k]] = 1 }
+    function emit(number, code) {
+      if (code ~ directive || (qt && code ~ qt_word)) print FILENAME "\t" number "\t" code
+    }
+    FNR == 1 {
+      joined = 0; incomment = 0
+      qt = FILENAME ~ /^ui\// && !(FILENAME in owner)
+    }
     {
-      if (!joined) { start = NR; text = "" }
+      if (!joined) { start = FNR; text = "" }
       line = $0
       if (line ~ /\\$/) { text = text substr(line, 1, length(line) - 1); joined = 1; next }
       text = text line
@@ -82,10 +91,9 @@ logical_lines() {  # path
         if (c == "\"" || (c == "'\''" && substr(text, i - 1, 1) !~ /[[:alnum:]_]/)) quote = c
         out = out c
       }
-      print start "\t" out
+      emit(start, out)
     }
-    END { if (joined) print start "\t" text }
-  ' "$1"
+  ' "$@"
 }
 
 owns_qt_system() {  # path below root
@@ -94,12 +102,12 @@ owns_qt_system() {  # path below root
   return 1
 }
 
-check_file() {  # root, path below root
-  local root=$1 file=$2 layer=${2%%/*} own n text kind name shown top qt_checked=1
-  own=${rank[$layer]}
-  if [ "$layer" = ui ] && ! owns_qt_system "$file"; then qt_checked=0; fi
-  while IFS=$'\t' read -r n text; do
-    if [ "$qt_checked" = 0 ] && [[ $text =~ $qt_system_word ]]; then
+check_lines() {  # root; reads the lines of logical_lines
+  local root=$1 file layer own n text kind name shown top
+  while IFS=$'\t' read -r file n text; do
+    layer=${file%%/*}
+    own=${rank[$layer]}
+    if [ "$layer" = ui ] && [[ $text =~ $qt_system_word ]] && ! owns_qt_system "$file"; then
       echo "$file:$n: ${BASH_REMATCH[2]}: Qt's file, process, thread, socket and environment" \
            "classes only in $owners_shown"
     fi
@@ -126,21 +134,20 @@ check_file() {  # root, path below root
         echo "$file:$n: $shown: $layer/ includes only $(below "$own")"
       fi
     fi
-  done < <(logical_lines "$root/$file")
+  done
 }
 
 report() {  # root
-  local root=$1 layer file
+  local root=$1 layer
+  local -a files=()
   for layer in "${layers[@]}"; do
     # Every file is a source (.cpp, .h, .hpp, .cc, .inl, the extension-less
     # headers of _H/ such as "array" ...) but the build files, documents,
     # resource lists and images.
-    (cd "$root" && find "$layer" -type f ! -name CMakeLists.txt ! -regex "$not_source" |
-       LC_ALL=C sort) |
-    while IFS= read -r file; do
-      check_file "$root" "$file"
-    done
+    mapfile -t -O "${#files[@]}" files < <(cd "$root" &&
+      find "$layer" -type f ! -name CMakeLists.txt ! -regex "$not_source" | LC_ALL=C sort)
   done
+  (cd "$root" && logical_lines "${files[@]}") | check_lines "$root"
 }
 
 [ $# -ge 1 ] && [ -d "$1" ] || { echo "usage: $0 ROOT [EXPECTED]" >&2; exit 2; }
