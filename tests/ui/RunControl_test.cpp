@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -557,6 +561,92 @@ TEST_F(RunControlTest, AScheduledStartWhoseConnectFailsTakesItsRunEndStep) {
     ioSetupInfo saved("Quenbarrow Edition", 1.0);
     ASSERT_EQ(saved.Load(), 1);
     EXPECT_EQ(saved.schedule.fileIndex, 1u);
+}
+
+}  // namespace
+
+// While a StartsWaitForTheirRun lives, a thread that is detached is joined
+// instead: its start returns only once the thread has ended, the worst order
+// a run that ends at once can take. Otherwise the detach is passed on.
+namespace {
+std::atomic<bool> joinDetached{false};
+}  // namespace
+
+extern "C" int pthread_detach(pthread_t thread) {
+    using Detach = int (*)(pthread_t);
+    static const Detach next = reinterpret_cast<Detach>(dlsym(RTLD_NEXT, "pthread_detach"));
+    if (joinDetached.load()) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += 20;
+        if (pthread_timedjoin_np(thread, nullptr, &until) == 0) return 0;
+    }
+    return next(thread);
+}
+
+namespace {
+
+class StartsWaitForTheirRun {
+public:
+    StartsWaitForTheirRun() { joinDetached = true; }
+    ~StartsWaitForTheirRun() { joinDetached = false; }
+    StartsWaitForTheirRun(const StartsWaitForTheirRun&) = delete;
+    StartsWaitForTheirRun& operator=(const StartsWaitForTheirRun&) = delete;
+};
+
+// Starts whose run ends before the start returns (a quick local search, a
+// refused connect, a scheduled start whose connect is refused), many times
+// over: each one shows its boxes, leaves no run active and, when scheduled,
+// moves the schedule on. The starter never reads the run once its thread
+// owns it.
+TEST_F(RunControlTest, StartsWhoseRunEndsAtOnceAreRightEveryTime) {
+    main_.host = "127.0.0.1";
+    main_.port = std::to_string(ClosedPort());
+    main_.groups = {"harvox.t.quick"};
+    const std::vector<std::string> files = {
+        SearchFile("first.sea", DownloadAll, {"harvox.t.one"}),
+        SearchFile("second.sea", DownloadAll, {"harvox.t.two"})};
+    const char* const notStarted =
+        "Harvox not started. Are you connected to your service provider?";
+    StartsWaitForTheirRun waiting;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 2) Schedule(files);
+        for (int i = 0; i < 50; ++i) {
+            SCOPED_TRACE(std::string(kind == 0   ? "local search"
+                                     : kind == 1 ? "refused connect"
+                                                 : "scheduled, refused connect") +
+                         ", start " + std::to_string(i));
+            services_.boxes.clear();
+            main_.agentStates.clear();
+            ScheduledExecutionInfo& s = TheSchedule();
+            if (kind == 0) {
+                main_.searchType = LocalSearch;
+                control_.btnSearchNowClick();
+            } else if (kind == 1) {
+                control_.btnGetNewListClick();
+            } else {
+                services_.clock = s.nextRun + 1;
+                core_.Tick();
+                EXPECT_EQ(s.state, ScheduledExecutionInfo::Running);
+            }
+            EXPECT_EQ(main_.agentStates, std::vector<int>{1});
+            ASSERT_TRUE(WaitForRunEnd());
+            EXPECT_EQ(IsAgentRunning(), 0);
+            if (kind == 0) {
+                EXPECT_TRUE(services_.boxes.empty());
+                EXPECT_STREQ(core_.statusShown.c_str(), "   [ DONE ]");
+                continue;
+            }
+            ASSERT_EQ(services_.boxes.size(), 2u);
+            EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+            EXPECT_EQ(services_.boxes[1].text, notStarted);
+            EXPECT_EQ(core_.idle, 1);
+            if (kind == 2) {
+                EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+                EXPECT_EQ(s.fileIndex, static_cast<unsigned>(i + 1) % 2u);
+            }
+        }
+    }
 }
 
 }  // namespace
