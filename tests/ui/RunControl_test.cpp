@@ -159,6 +159,15 @@ protected:
         return false;
     }
 
+    // A Search All of one group on the server, with one filter line.
+    void SearchAllOn(const FakeNntpServer& srv, const char* group) {
+        main_.host = srv.Host();
+        main_.port = std::to_string(srv.Port());
+        main_.groups = {group};
+        main_.filterLines = {" <must contain> word"};
+        main_.searchType = SearchAll;
+    }
+
     std::string SearchFile(const char* name, int type, std::vector<std::string> groups = {}) {
         ioSearchInfo info;
         info.searchType = type;
@@ -314,11 +323,7 @@ TEST_F(RunControlTest, APortOutsideOneTo65535IsRefused) {
 TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
     FakeNntpServer srv;  // any connection would be counted
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main_.host = srv.Host();
-    main_.port = std::to_string(srv.Port());
-    main_.groups = {"harvox.t.none"};
-    main_.filterLines = {" <must contain> word"};
-    main_.searchType = SearchAll;
+    SearchAllOn(srv, "harvox.t.none");
 
     const std::string file = home_.path("a-file");
     ASSERT_TRUE(WriteFileBytes(file, "x"));
@@ -392,11 +397,7 @@ TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
                           .ReadLine()
                           .StaySilent(50000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main_.host = srv.Host();
-    main_.port = std::to_string(srv.Port());
-    main_.groups = {"harvox.t.stop"};
-    main_.filterLines = {" <must contain> word"};
-    main_.searchType = SearchAll;
+    SearchAllOn(srv, "harvox.t.stop");
 
     control_.btnSearchNowClick();
     ASSERT_EQ(IsAgentRunning(), 1);
@@ -564,11 +565,7 @@ TEST_F(RunControlTest, StopAndQuitEndAHangingConnectAtOnce) {
         FakeNntpServer srv(60000, 30000);
         srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));
         ASSERT_TRUE(srv.Start()) << srv.Error();
-        main_.host = srv.Host();
-        main_.port = std::to_string(srv.Port());
-        main_.groups = {"harvox.t.hang"};
-        main_.filterLines = {" <must contain> word"};
-        main_.searchType = SearchAll;
+        SearchAllOn(srv, "harvox.t.hang");
         services_.boxes.clear();
 
         control_.btnSearchNowClick();
@@ -733,11 +730,7 @@ TEST_F(RunControlTest, AForcedEndDuringTheLogonSilencesTheRunForGood) {
                           .Reply("SLAVE", "202 slave ok\r\n")
                           .StaySilent(20000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main_.host = srv.Host();
-    main_.port = std::to_string(srv.Port());
-    main_.groups = {"harvox.t.logon"};
-    main_.filterLines = {" <must contain> word"};
-    main_.searchType = SearchAll;
+    SearchAllOn(srv, "harvox.t.logon");
     const int threads = ThreadCount();
 
     control_.btnSearchNowClick();
