@@ -51,6 +51,8 @@ int RfcObjectStatus::LogText(const std::string& text, LogKind kind, int level) {
     return Emit(text, level, kind);
 }
 
+int RfcObjectStatus::GuardedOutput(const std::function<int()>& output) { return output(); }
+
 void RfcObjectStatus::OnActivated() { Emit("Harvox Activated.", 0, LogKind::Activated); }
 
 void RfcObjectStatus::OnDeactivated() { Emit("Harvox Deactivated.", 0, LogKind::Deactivated); }

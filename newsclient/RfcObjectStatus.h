@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "_H/array"
@@ -148,6 +149,11 @@ public:
     // from the server is masked where it came in (the socket's trace) or by
     // the event that carries it. What Log returned.
     int LogText(const std::string& text, LogKind kind, int level = 0);
+
+    // Runs an output of the reporting run that does not go through Log (the
+    // socket trace's own file) and returns its result. An object may refuse
+    // it (0), as the agent's does once its run was abandoned.
+    virtual int GuardedOutput(const std::function<int()>& output);
 
     // The connection whose secret (the logon password) is masked in the
     // server's texts this object reports; the client that owns the object

@@ -394,11 +394,17 @@ const char* LowLevelSocketStatusProbe::PrintLine(std::ostream&, const char* text
     return Emit(text, true);
 }
 
+// The status line and the file's line are one output of the status object's run.
 const char* LowLevelSocketStatusProbe::Emit(const char* text, bool lineBreak) {
-    if (status) status->LogText(std::string("SOCKET: ") + (text ? text : ""), LogKind::Plain, 1);
-    int fd = OpenFile();
-    if (fd < 0) return nullptr;
-    Stamp(text);
-    WriteAndClose(fd, LastLine(), lineBreak);
-    return LastLine();
+    auto output = [&]() -> int {
+        if (status)
+            status->LogText(std::string("SOCKET: ") + (text ? text : ""), LogKind::Plain, 1);
+        const int fd = OpenFile();
+        if (fd < 0) return 0;
+        Stamp(text);
+        WriteAndClose(fd, LastLine(), lineBreak);
+        return 1;
+    };
+    const int written = status ? status->GuardedOutput(output) : output();
+    return written ? LastLine() : nullptr;
 }

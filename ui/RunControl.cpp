@@ -132,9 +132,11 @@ int RunControl::Start(int mode) {
     }
     log.SetRunButtons(false, log.searchEnabled, log.getNewListEnabled);
 
-    if (run->Start(mode, main.GetRunInputs())) {
-        // The object is its thread's now: it frees itself when the run ends.
-        startGeneration_ = run->Generation();
+    std::uint64_t generation = 0;
+    if (run->Start(mode, main.GetRunInputs(), &generation)) {
+        // The object is its thread's now and may be gone already: it frees
+        // itself when the run ends.
+        startGeneration_ = generation;
         main.SetAgentState(1);
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +282,43 @@ TEST(StdSocket, ProbeReportsMaskedLinesToStatusAndStdLog) {
     EXPECT_NE(file.find("    StdSocket::Send(RESULT) AUTHINFO PASS ********\r"), std::string::npos);
     EXPECT_NE(file.find("    StdSocket::Receive(RESULT) 281 ok\r"), std::string::npos);
     EXPECT_EQ(file.find("pw9"), std::string::npos);
+}
+
+// A status object that refuses the outputs of the trace once told to, as the
+// agent's does once its run was abandoned.
+class RefusingStatus : public RecordingStatus {
+public:
+    using RecordingStatus::RecordingStatus;
+    int GuardedOutput(const std::function<int()>& output) override { return refuse ? 0 : output(); }
+    bool refuse = false;
+};
+
+// What the status object refuses reaches neither its lines nor "StdLog.Log".
+TEST(StdSocket, ProbeWritesNothingTheStatusRefuses) {
+    TestHome home;
+    FakeNntpServer server;
+    server.AddConnection(
+        FakeNntpServer::Script().Reply("HELP", "100 one\r\n").Reply("HELP", "100 two\r\n"));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    std::vector<LoggedLine> lines;
+    RefusingStatus status(&lines);
+    StdSocket s;
+    s.secondMs = kTestSecondMs;
+    delete s.SetLogger(new LowLevelSocketStatusProbe(&status));
+    ASSERT_EQ(s.Connect(server.Host().c_str(), server.Port(), AF_INET), 1);
+    zstring cmd = "HELP\r\n";
+    ASSERT_EQ(s.Transact(cmd, cmd, 100), 1);
+    ASSERT_EQ(lines.size(), 2u);
+    StdLogger plain;
+    const std::string file = ReadFileBytes(plain.FileName());
+    EXPECT_NE(file.find("StdSocket::Receive(RESULT) 100 one"), std::string::npos);
+
+    status.refuse = true;
+    cmd = "HELP\r\n";
+    ASSERT_EQ(s.Transact(cmd, cmd, 100), 1);
+    EXPECT_STREQ(cmd.c_str(), "100 two\r\n");
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(plain.FileName()), file);
 }
 
 TEST(StdSocket, WithoutLoggerNothingIsTraced) {

@@ -3,18 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "_H/StdLogger.h"
+#include "agent/NewsSearch.h"
 #include "agent/SearchTypes.h"
 #include "agent/ioSearchInfo.h"
 #include "agent/ioSetupInfo.h"
@@ -29,12 +37,17 @@
 
 namespace {
 
-// The activity window's log, except that once a stop was asked every line of
-// the agent thread is held until Release and then dropped: a run that the
-// polite stops cannot end, for as long as the test wants.
+// The activity window's log, except that the agent thread's lines that the
+// picker chooses wait until Release, or until the watched run's forced end
+// has waited for them a while (a forced end lets an output under way finish).
+// Then they are passed on, or dropped when drop is set. A run whose line
+// waits goes no further, for as long as the test wants.
 class HoldingLogSink : public AgentLogSink {
 public:
-    explicit HoldingLogSink(AgentLogSink& next) : next_(next), gui_(std::this_thread::get_id()) {
+    using Picker = std::function<bool(const std::string& line)>;
+
+    HoldingLogSink(AgentLogSink& next, Picker holds, bool drop)
+        : next_(next), holds_(std::move(holds)), drop_(drop), gui_(std::this_thread::get_id()) {
         SetAgentLogSink(this);
     }
     ~HoldingLogSink() override {
@@ -44,14 +57,35 @@ public:
         SetAgentLogSink(&next_);
     }
     int QueueMessage(const zstring& line, LogKind kind) override {
-        if (std::this_thread::get_id() == gui_ || !AgentStopFlag.load())
+        if (std::this_thread::get_id() == gui_ || !holds_(line.c_str()))
             return next_.QueueMessage(line, kind);
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            ++inside_;
+            changed_.notify_all();
+            std::chrono::steady_clock::time_point forcedAt{};
+            while (!released_) {
+                if (HarvThread::WasForceEnded(watched_.load())) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (forcedAt == std::chrono::steady_clock::time_point{})
+                        forcedAt = now;
+                    else if (now - forcedAt > std::chrono::milliseconds(200))
+                        break;
+                }
+                changed_.wait_for(hold, std::chrono::milliseconds(2));
+            }
+            --inside_;
+            changed_.notify_all();
+        }
+        return drop_ ? 0 : next_.QueueMessage(line, kind);
+    }
+    // The run whose forced end frees the waiting lines.
+    void Watch(std::uint64_t run) { watched_ = run; }
+    // True once a line waits.
+    bool WaitForHeldLine(int ms) {
         std::unique_lock<std::mutex> hold(lock_);
-        ++inside_;
-        changed_.wait(hold, [this] { return released_; });
-        --inside_;
-        changed_.notify_all();
-        return 0;
+        return changed_.wait_for(hold, std::chrono::milliseconds(ms),
+                                 [this] { return inside_ > 0; });
     }
     void Release() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -61,12 +95,32 @@ public:
 
 private:
     AgentLogSink& next_;
+    const Picker holds_;
+    const bool drop_;
     const std::thread::id gui_;
+    std::atomic<std::uint64_t> watched_{0};
     std::mutex lock_;
     std::condition_variable changed_;
     int inside_ = 0;
     bool released_ = false;
 };
+
+// The number of the active run, read as the run control may: under AgentLock
+// while the run is active.
+std::uint64_t ActiveRunNumber() {
+    std::lock_guard<std::mutex> hold(AgentLock);
+    return IsAgentRunning() && TheHarvThread ? TheHarvThread->Generation() : 0;
+}
+
+// Threads of this process.
+int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
 
 bool Listed(const HarvoxLogCore& core, const std::string& text) {
     for (const zstring& l : core.lines)
@@ -103,6 +157,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+
+    // A Search All of one group on the server, with one filter line.
+    void SearchAllOn(const FakeNntpServer& srv, const char* group) {
+        main_.host = srv.Host();
+        main_.port = std::to_string(srv.Port());
+        main_.groups = {group};
+        main_.filterLines = {" <must contain> word"};
+        main_.searchType = SearchAll;
     }
 
     std::string SearchFile(const char* name, int type, std::vector<std::string> groups = {}) {
@@ -260,11 +323,7 @@ TEST_F(RunControlTest, APortOutsideOneTo65535IsRefused) {
 TEST_F(RunControlTest, AnUnusableResultDirectoryRefusesTheStart) {
     FakeNntpServer srv;  // any connection would be counted
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main_.host = srv.Host();
-    main_.port = std::to_string(srv.Port());
-    main_.groups = {"harvox.t.none"};
-    main_.filterLines = {" <must contain> word"};
-    main_.searchType = SearchAll;
+    SearchAllOn(srv, "harvox.t.none");
 
     const std::string file = home_.path("a-file");
     ASSERT_TRUE(WriteFileBytes(file, "x"));
@@ -328,7 +387,8 @@ TEST_F(RunControlTest, LocalSearchButtonShowsResultsWindowAndTurnsButtons) {
 TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
     // A server that greets, takes SLAVE and then never answers the GROUP;
     // once stopped, the run is held in its next line.
-    HoldingLogSink holding(core_);
+    HoldingLogSink holding(
+        core_, [](const std::string&) { return AgentStopFlag.load() == 1; }, true);
     FakeNntpServer srv(60000, 30000);
     srv.AddConnection(FakeNntpServer::Script()
                           .Send("200 hello\r\n")
@@ -337,14 +397,11 @@ TEST_F(RunControlTest, FourthStopEndsTheRunByForce) {
                           .ReadLine()
                           .StaySilent(50000));
     ASSERT_TRUE(srv.Start()) << srv.Error();
-    main_.host = srv.Host();
-    main_.port = std::to_string(srv.Port());
-    main_.groups = {"harvox.t.stop"};
-    main_.filterLines = {" <must contain> word"};
-    main_.searchType = SearchAll;
+    SearchAllOn(srv, "harvox.t.stop");
 
     control_.btnSearchNowClick();
     ASSERT_EQ(IsAgentRunning(), 1);
+    holding.Watch(ActiveRunNumber());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (srv.Lines(0).size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -508,11 +565,7 @@ TEST_F(RunControlTest, StopAndQuitEndAHangingConnectAtOnce) {
         FakeNntpServer srv(60000, 30000);
         srv.AddConnection(FakeNntpServer::Script().StaySilent(50000));
         ASSERT_TRUE(srv.Start()) << srv.Error();
-        main_.host = srv.Host();
-        main_.port = std::to_string(srv.Port());
-        main_.groups = {"harvox.t.hang"};
-        main_.filterLines = {" <must contain> word"};
-        main_.searchType = SearchAll;
+        SearchAllOn(srv, "harvox.t.hang");
         services_.boxes.clear();
 
         control_.btnSearchNowClick();
@@ -557,6 +610,170 @@ TEST_F(RunControlTest, AScheduledStartWhoseConnectFailsTakesItsRunEndStep) {
     ioSetupInfo saved("Quenbarrow Edition", 1.0);
     ASSERT_EQ(saved.Load(), 1);
     EXPECT_EQ(saved.schedule.fileIndex, 1u);
+}
+
+}  // namespace
+
+// While a StartsWaitForTheirRun lives, a thread that is detached is joined
+// instead: its start returns only once the thread has ended, the worst order
+// a run that ends at once can take. Otherwise the detach is passed on.
+namespace {
+std::atomic<bool> joinDetached{false};
+}  // namespace
+
+extern "C" int pthread_detach(pthread_t thread) {
+    using Detach = int (*)(pthread_t);
+    static const Detach next = reinterpret_cast<Detach>(dlsym(RTLD_NEXT, "pthread_detach"));
+    if (joinDetached.load()) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += 20;
+        if (pthread_timedjoin_np(thread, nullptr, &until) == 0) return 0;
+    }
+    return next(thread);
+}
+
+namespace {
+
+class StartsWaitForTheirRun {
+public:
+    StartsWaitForTheirRun() { joinDetached = true; }
+    ~StartsWaitForTheirRun() { joinDetached = false; }
+    StartsWaitForTheirRun(const StartsWaitForTheirRun&) = delete;
+    StartsWaitForTheirRun& operator=(const StartsWaitForTheirRun&) = delete;
+};
+
+// Starts whose run ends before the start returns (a quick local search, a
+// refused connect, a scheduled start whose connect is refused), many times
+// over: each one shows its boxes, leaves no run active and, when scheduled,
+// moves the schedule on. The starter never reads the run once its thread
+// owns it.
+TEST_F(RunControlTest, StartsWhoseRunEndsAtOnceAreRightEveryTime) {
+    main_.host = "127.0.0.1";
+    main_.port = std::to_string(ClosedPort());
+    main_.groups = {"harvox.t.quick"};
+    const std::vector<std::string> files = {
+        SearchFile("first.sea", DownloadAll, {"harvox.t.one"}),
+        SearchFile("second.sea", DownloadAll, {"harvox.t.two"})};
+    const char* const notStarted =
+        "Harvox not started. Are you connected to your service provider?";
+    StartsWaitForTheirRun waiting;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 2) Schedule(files);
+        for (int i = 0; i < 50; ++i) {
+            SCOPED_TRACE(std::string(kind == 0   ? "local search"
+                                     : kind == 1 ? "refused connect"
+                                                 : "scheduled, refused connect") +
+                         ", start " + std::to_string(i));
+            services_.boxes.clear();
+            main_.agentStates.clear();
+            ScheduledExecutionInfo& s = TheSchedule();
+            if (kind == 0) {
+                main_.searchType = LocalSearch;
+                control_.btnSearchNowClick();
+            } else if (kind == 1) {
+                control_.btnGetNewListClick();
+            } else {
+                services_.clock = s.nextRun + 1;
+                core_.Tick();
+                EXPECT_EQ(s.state, ScheduledExecutionInfo::Running);
+            }
+            EXPECT_EQ(main_.agentStates, std::vector<int>{1});
+            ASSERT_TRUE(WaitForRunEnd());
+            EXPECT_EQ(IsAgentRunning(), 0);
+            if (kind == 0) {
+                EXPECT_TRUE(services_.boxes.empty());
+                EXPECT_STREQ(core_.statusShown.c_str(), "   [ DONE ]");
+                continue;
+            }
+            ASSERT_EQ(services_.boxes.size(), 2u);
+            EXPECT_EQ(services_.boxes[0].text, "Cannot connect to host.");
+            EXPECT_EQ(services_.boxes[1].text, notStarted);
+            EXPECT_EQ(core_.idle, 1);
+            if (kind == 2) {
+                EXPECT_EQ(s.state, ScheduledExecutionInfo::Armed);
+                EXPECT_EQ(s.fileIndex, static_cast<unsigned>(i + 1) % 2u);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The first Stop during the logon ends the run by force while its trace
+// line of the SLAVE reply is under way; a new run starts at once. From the
+// forced end on, nothing of the old run reaches the window, "HarvLog.TXT" or
+// "StdLog.Log", it reads no resume state (a damaged "LRU_NG.BIN" would be
+// set aside) and it posts no box, though its logon went through.
+TEST_F(RunControlTest, AForcedEndDuringTheLogonSilencesTheRunForGood) {
+    const int level = MessageLevel.load();
+    MessageLevel = 3;                        // every line to the window and to "HarvLog.TXT"
+    CreateSetupInfo().logonOptions = "1-+";  // the logon's socket trace
+    CreateSetupInfo().appendLogs = 1;        // the new run keeps the old run's file
+    const std::string state = NewsSearch::GroupStatePath().c_str();
+    ASSERT_TRUE(WriteFileBytes(state, "no resume state"));
+    const std::string trace = StdLogger().FileName();
+    const std::string agentLog = HarvThread::GetLogFileName().c_str();
+
+    HoldingLogSink holding(
+        core_,
+        [](const std::string& line) {
+            return line.find("SOCKET: ") != std::string::npos &&
+                   line.find("202 slave ok") != std::string::npos;
+        },
+        false);
+    FakeNntpServer srv(60000, 30000);
+    srv.AddConnection(FakeNntpServer::Script()
+                          .Send("200 hello\r\n")
+                          .Reply("SLAVE", "202 slave ok\r\n")
+                          .StaySilent(20000));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    SearchAllOn(srv, "harvox.t.logon");
+    const int threads = ThreadCount();
+
+    control_.btnSearchNowClick();
+    holding.Watch(ActiveRunNumber());
+    ASSERT_TRUE(holding.WaitForHeldLine(10000));
+    control_.btnStopClick();
+    EXPECT_EQ(IsAgentRunning(), 0);
+    EXPECT_EQ(StopPressCount, 1);
+    const std::string traced = ReadFileBytes(trace);
+    const std::size_t logged = ReadFileBytes(agentLog).size();
+    holding.Release();
+
+    // The next run, while the old thread may still be on its way out.
+    main_.searchType = LocalSearch;
+    control_.btnSearchNowClick();
+    ASSERT_TRUE(WaitForRunEnd());
+    for (int i = 0; i < 2000 && ThreadCount() > threads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(ThreadCount(), threads) << "the old run's thread did not end";
+    services_.Drain();
+    core_.Tick();
+
+    // Newest first: the new run's lines, then the old run's closing line.
+    std::size_t closing = 0;
+    while (closing < core_.lines.size() &&
+           std::string(core_.lines[closing].c_str()).find("Harvox Terminated.") ==
+               std::string::npos)
+        ++closing;
+    ASSERT_LT(closing, core_.lines.size());
+    for (std::size_t i = 0; i < closing; ++i) {
+        const std::string line = core_.lines[i].c_str();
+        EXPECT_EQ(line.find("SOCKET"), std::string::npos) << line;
+        EXPECT_EQ(line.find("LRU_NG"), std::string::npos) << line;
+    }
+    EXPECT_EQ(ReadFileBytes(trace), traced);
+    const std::string later = ReadFileBytes(agentLog).substr(logged);
+    EXPECT_EQ(later.find("SOCKET"), std::string::npos) << later;
+    EXPECT_NE(later.find("Harvox Deactivated."), std::string::npos) << later;  // the new run's
+    EXPECT_EQ(ReadFileBytes(state), "no resume state");
+    EXPECT_FALSE(PathExists(state + ".damaged"));
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(srv.Lines(0), std::vector<std::string>{"SLAVE"});
+    MessageLevel = level;
 }
 
 }  // namespace
