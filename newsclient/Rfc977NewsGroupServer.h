@@ -40,9 +40,18 @@ public:
     zstring password;  // sent to the server only; never traced or logged
 };
 
+// How an article exchange ended.
+enum class ArticleEnd {
+    Failed,    // refused, unreadable, or the connection broke
+    Complete,  // the whole text was read
+    Stopped,   // a stop broke it off (reported); the text read so far is kept
+    TooLarge,  // over the size limit: reported as skipped, the text dropped
+};
+
 class Rfc977NewsGroupServer : public Rfc822Server {
 public:
-    int lastResult;          // result of the last logon, GROUP or article exchange
+    int lastResult;  // result of the last logon, GROUP or article exchange
+    ArticleEnd lastArticleEnd = ArticleEnd::Failed;  // of the last FetchArticle
     zstring line;            // command and reply buffer of the one-line exchanges
     NewsGroup currentGroup;  // the group of the last successful GROUP
     std::size_t maxArticle;  // longest article read (64 MiB)
@@ -60,6 +69,13 @@ public:
     virtual void EndGroup(NewsGroup& group);
     virtual int Post(EMail& article, zstring& result);
 
+    // The next number of a walk; 0 (no article number) when the walk would
+    // leave 1 ... 2147483647.
+    static int StepFrom(int position, int step);
+    // Whether the STAT walk probes the position: the group holds articles
+    // and the position lies in 1 ... 2147483647 and in the group's range.
+    static bool WouldProbe(const NewsGroup& group, int position);
+
     int FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     int LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     int FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
@@ -74,8 +90,6 @@ protected:
     virtual int ReopensBrokenConnection() { return 0; }
 
 private:
-    // ReadArticle's exchange into text, without the NUL; ended is 1 when
-    // the exchange got to its end (complete, or broken off by a stop), 2
-    // when the article was over the size limit (reported, text dropped).
-    int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text, int& ended);
+    // ReadArticle's exchange into text, without the NUL.
+    ArticleEnd ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text);
 };

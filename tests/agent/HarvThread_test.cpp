@@ -345,6 +345,14 @@ protected:
         ASSERT_EQ(thread->Start(RunGroupList, Inputs({}, {}, 0)), 1) << log_.Dump();
         ASSERT_TRUE(WaitForAgentEnd());
     }
+    // The group lines the package lines tell of, summed as the window does.
+    long ListedLines() {
+        long n = 0;
+        for (const auto& l : log_.Lines())
+            if (l.kind == LogKind::ListPackage)
+                n += std::stol(l.text.substr(l.text.rfind(' ') + 1));
+        return n;
+    }
     std::vector<std::string> ReceivedAfterList(FakeNntpServer& srv) {
         auto lines = srv.Lines(0);
         std::vector<std::string> out;
@@ -374,11 +382,11 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived) {
     EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + list);
     EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
     EXPECT_EQ(log_.Count(LogKind::Error), 0);
-    const int packages = log_.Count(LogKind::ListPackage);
-    EXPECT_GE(packages, 1);
+    EXPECT_GE(log_.Count(LogKind::ListPackage), 1);
+    EXPECT_EQ(ListedLines(), 300);
     // Every further part was asked for with an empty line.
     const auto after = ReceivedAfterList(srv);
-    EXPECT_EQ(static_cast<int>(after.size()), packages);
+    EXPECT_GE(after.size(), 2u);
     for (auto& l : after) EXPECT_EQ(l, "");
     EXPECT_EQ(log_.Texts().front(),
               "Connecting to " + srv.Host() + ":" + std::to_string(srv.Port()) + "...");
@@ -405,7 +413,8 @@ TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd) 
     srv.AddConnection(Session().ExpectLine("LIST").Send("215 list\r\na.b 2 1 y\r\n.\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "\na.b 2 1 y\r\n.\r\n");
-    EXPECT_EQ(log_.Count(LogKind::ListPackage), 0);
+    EXPECT_EQ(log_.Count(LogKind::ListPackage), 1);
+    EXPECT_EQ(ListedLines(), 1);
     EXPECT_EQ(ReceivedAfterList(srv).size(), 0u);
 }
 
@@ -418,7 +427,7 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
             Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(GroupList(1) + ".\r\n"));
         RunList(srv, 20, 1);
         EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
-        EXPECT_GE(log_.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
+        EXPECT_EQ(ListedLines(), 3);  // a time-out repeats no part
         EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(2) + GroupList(1) + ".\r\n");
     }
     ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
@@ -431,8 +440,9 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
                   1)
             << log_.Dump();
         EXPECT_EQ(log_.Count(LogKind::Error), 1);
-        // 1 first part + 13 repeats of it after failed reads.
-        EXPECT_EQ(log_.Count(LogKind::ListPackage), 14);
+        // The first part only: the failed reads brought nothing.
+        EXPECT_EQ(log_.Count(LogKind::ListPackage), 1);
+        EXPECT_EQ(ListedLines(), 2);
         EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
         EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(ListFile())), std::vector<std::string>());
         EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
