@@ -99,6 +99,18 @@ protected:
         ASSERT_TRUE(WaitForAgentEnd());
         EXPECT_TRUE(srv.WaitDone(5000));
     }
+    // Stops the run as the Stop button does once the server got the line,
+    // and waits for its end.
+    void StopOnceAsked(FakeNntpServer& srv, HarvThread& thread, const std::string& line) {
+        for (int i = 0; i < 1000 && srv.Received(0).find(line) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            std::lock_guard<std::mutex> hold(AgentLock);
+            ASSERT_EQ(IsAgentRunning(), 1);
+            thread.Stop();
+        }
+        ASSERT_TRUE(WaitForAgentEnd());
+    }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
     NewsGroup State(const char* group) {
         Array<NewsGroup, unsigned int> groups;
@@ -351,14 +363,7 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen) {
     auto* thread = new HarvThread;
     thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
     ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
-    for (int i = 0; i < 1000 && srv.Received(0).find("ARTICLE 2") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    {
-        std::lock_guard<std::mutex> hold(AgentLock);
-        ASSERT_EQ(IsAgentRunning(), 1);
-        thread->Stop();
-    }
-    ASSERT_TRUE(WaitForAgentEnd());
+    StopOnceAsked(srv, *thread, "ARTICLE 2");
     EXPECT_EQ(srv.Connections(), 1u);
     EXPECT_EQ(log_.CountHolding(kLost), 0) << log_.Dump();
     EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
@@ -563,14 +568,7 @@ TEST_F(ReconnectTest, AStopInsideAnArticleIsNoError) {
         auto* thread = new HarvThread;
         thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
         ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadAll)), 1);
-        for (int i = 0; i < 1000 && srv.Received(0).find("ARTICLE 2") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        {
-            std::lock_guard<std::mutex> hold(AgentLock);
-            ASSERT_EQ(IsAgentRunning(), 1);
-            thread->Stop();
-        }
-        ASSERT_TRUE(WaitForAgentEnd());
+        StopOnceAsked(srv, *thread, "ARTICLE 2");
         EXPECT_EQ(log_.Count(LogKind::Error), 0) << log_.Dump();
         EXPECT_EQ(log_.CountHolding("On thunk"), 0) << log_.Dump();
         EXPECT_EQ(log_.CountHolding("ERROR"), 0);
