@@ -369,6 +369,42 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen) {
     EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
 }
 
+// An article over the size limit is skipped like one that breaks the
+// connection: the resume point goes past it, so a second run, here of a
+// group where it is the last, fetches nothing again.
+TEST_F(ReconnectTest, AnArticleOverTheSizeLimitIsNotFetchedAgain) {
+    std::string big = Article("t.a", 3);
+    big.insert(big.find("body of 3"), std::string(400, 'x') + "\r\n");
+    FakeNntpServer srv;
+    srv.AddConnection(Opened("t.a")
+                          .Reply("STAT 1", Stat("t.a", 1))
+                          .Reply("ARTICLE 1", Article("t.a", 1))
+                          .Reply("STAT 2", Stat("t.a", 2))
+                          .Reply("ARTICLE 2", Article("t.a", 2))
+                          .Reply("STAT 3", Stat("t.a", 3))
+                          .Reply("ARTICLE 3", big)
+                          .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
+                          .Reply("STAT 1", Stat("t.b", 1))
+                          .Reply("ARTICLE 1", Article("t.b", 1)));
+    srv.AddConnection(Opened("t.a").Reply("GROUP t.b", "211 1 1 1 t.b\r\n"));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    RunSettings(srv.Host(), srv.Port(), dir_);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        log_.Clear();
+        auto* thread = new HarvThread;
+        thread->server.maxArticle = 400;
+        ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadNew)), 1);
+        ASSERT_TRUE(WaitForAgentEnd());
+        EXPECT_EQ(log_.Count(LogKind::Error), run == 1 ? 1 : 0) << log_.Dump();
+    }
+    EXPECT_TRUE(srv.WaitDone(5000));
+    EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"t.a 1.TXT", "t.a 2.TXT", "t.b 1.TXT"}));
+    EXPECT_EQ(State("t.a").highestSeen, 3);
+    EXPECT_EQ(State("t.a").examinedTotal, 2);
+}
+
 // A server of t.a (articles 1 to last) and t.b (article 1) that closes the
 // connection at once on each bad line of t.a; "STAT *" stands for every STAT.
 FakeNntpServer::Script BreakingOn(int last, std::set<std::string> bad) {
