@@ -91,10 +91,12 @@ private:
 
     // How a step of the walk went.
     enum class Step {
-        Done,        // it gave its result
-        Failed,      // it failed on a sound connection (reported by the client)
-        BrokeTwice,  // it broke the connection, and the reopened one too
-        Halted,      // a stop, or a connection that could not be reopened
+        Done,    // it gave its result
+        Failed,  // it failed on a sound connection (reported by the client)
+        // It broke the connection and the reopened one too, or a reply too
+        // long to read broke it (it would break any connection).
+        BrokeTwice,
+        Halted,  // a stop, or a connection that could not be reopened
     };
     // Runs the step (an exchange giving 1 or 0) on a sound connection: one
     // left broken by a skipped step is reopened first, and a step that
