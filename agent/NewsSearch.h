@@ -42,7 +42,8 @@ public:
 
     // 0 when a stop came before a group's walk began or a connection that
     // could not be reopened ended the run, else 1: so a stop during the last
-    // group's walk gives 1. The closing lines are reported all the same.
+    // group's walk gives 1. A stop is reported once, after the end line of
+    // the group it broke off; the closing lines are reported all the same.
     int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
                      EMailFilter& filter);
     enum class GroupWalk {
@@ -80,6 +81,7 @@ public:
 
 protected:
     int ReopensBrokenConnection() override;
+    int ReportsStopItself() override;
 
 private:
     // The connection broke and no stop was asked.
@@ -118,8 +120,8 @@ private:
     int connectionGone_ = 0;
     // Articles of the group walked now that broke the connection, in a row.
     int badInRow_ = 0;
-    // A stop that the article exchange reported already.
-    int stopReported_ = 0;
+    // SearchGroups runs: it reports a stop once, after the stopped walk.
+    int walking_ = 0;
 
     // The run's last line on the qualifying articles not written, when any.
     void ReportNotWritten();

@@ -224,7 +224,7 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
     int errors = 0;
     for (;;) {
         if (status->IsStopRequested()) {
-            status->OnAborted();
+            if (!ReportsStopItself()) status->OnAborted();
             return 0;
         }
         if (!WouldProbe(group, thunk.position)) return 0;
@@ -370,7 +370,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
         return ArticleEnd::Failed;
     }
     if (status->IsStopRequested()) {
-        status->OnAborted();
+        if (!ReportsStopItself()) status->OnAborted();
         return ArticleEnd::Stopped;
     }
     thunk.done = 1;

@@ -88,6 +88,9 @@ protected:
     // 1 when a connection that broke will be reopened and its loss reported
     // there: a failed article exchange then reports no error of its own.
     virtual int ReopensBrokenConnection() { return 0; }
+    // 1 when the caller reports a stop itself, once for its whole walk: the
+    // STAT walk and the article exchange then report none.
+    virtual int ReportsStopItself() { return 0; }
 
 private:
     // ReadArticle's exchange into text, without the NUL.

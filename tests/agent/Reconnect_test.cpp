@@ -590,7 +590,8 @@ TEST_F(ReconnectTest, ABadItemCostsOnlyItselfWhereverItStands) {
 }
 
 // A stop in the middle of an article is no error, at every message level:
-// the run says "Harvox Aborted." once and ends terminated.
+// the run says "Harvox Aborted." once, after the group's end line, as for a
+// stop between articles, and ends terminated.
 TEST_F(ReconnectTest, AStopInsideAnArticleIsNoError) {
     for (int level : {1, 2, 3}) {
         SCOPED_TRACE(level);
@@ -609,6 +610,11 @@ TEST_F(ReconnectTest, AStopInsideAnArticleIsNoError) {
         EXPECT_EQ(log_.CountHolding("On thunk"), 0) << log_.Dump();
         EXPECT_EQ(log_.CountHolding("ERROR"), 0);
         EXPECT_EQ(log_.Count(LogKind::Aborted), 1);
+        const std::vector<std::string> texts = log_.Texts();
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+                  (std::vector<std::string>{"= Examined 1 articles from t.a", "Harvox Aborted.",
+                                            "Harvox Terminated."}));
         EXPECT_EQ(log_.CountHolding("===== t.b ====="), 0);
         EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
         EXPECT_EQ(Files(), std::vector<std::string>{"t.a 3.TXT"});
