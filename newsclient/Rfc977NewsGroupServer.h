@@ -44,18 +44,19 @@ public:
 enum class ArticleEnd {
     Failed,    // refused, unreadable, or the connection broke
     Complete,  // the whole text was read
-    Stopped,   // a stop broke it off (reported); the text read so far is kept
+    Stopped,   // a stop broke it off; the text read so far is kept
     TooLarge,  // over the size limit: reported as skipped, the text dropped
 };
 
 class Rfc977NewsGroupServer : public Rfc822Server {
 public:
-    int lastResult;  // result of the last logon, GROUP or article exchange
-    ArticleEnd lastArticleEnd = ArticleEnd::Failed;  // of the last FetchArticle
+    int lastResult;          // result of the last logon, GROUP or article exchange
     zstring line;            // command and reply buffer of the one-line exchanges
     NewsGroup currentGroup;  // the group of the last successful GROUP
     std::size_t maxArticle;  // longest article read (64 MiB)
     std::size_t maxReply;    // longest other multi-line reply read (1 MiB)
+    // How the last FetchArticle's exchange ended.
+    ArticleEnd lastArticleEnd = ArticleEnd::Failed;
 
     Rfc977NewsGroupServer();
     ~Rfc977NewsGroupServer() override;
