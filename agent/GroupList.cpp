@@ -51,11 +51,21 @@ int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wa
     }
 }
 
+// A closed or reset connection brings no more of the list.
+void NewsSearch::ReportListCut() {
+    status->LogText(std::string("! ERROR: Newsgroup list download aborted: ") +
+                        StdSocket::CauseText(socket.lastError) + ".",
+                    LogKind::Error, 4);
+}
+
 int NewsSearch::DownloadGroupList() {
     status->OnListDownload();
     std::string reply;
     if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2') {
-        if (status->IsStopRequested()) status->OnAborted();
+        if (status->IsStopRequested())
+            status->OnAborted();
+        else if (socket.IsBroken())
+            ReportListCut();
         return 0;
     }
 
@@ -71,17 +81,29 @@ int NewsSearch::DownloadGroupList() {
 
     // The first part: the reply from the status line's LF on.
     const std::size_t lf = reply.find('\n');
-    std::string part = (lf == std::string::npos || lf == 0) ? reply : reply.substr(lf);
+    const bool statusEnd = lf != std::string::npos && lf != 0;
+    std::string part = statusEnd ? reply.substr(lf) : reply;
     std::string tail;
-    std::size_t end = FindEndLine(tail, part);
-    out.write(part.data(),
-              static_cast<std::streamsize>(end == std::string::npos ? part.size() : end));
-    KeepTail(tail, part);
-
     int package = 0;
+    // Writes a part up to the end line, when it holds it, and reports the
+    // group lines it completed: the status line's LF and the end line are none.
+    auto take = [&](const std::string& piece, bool first) {
+        const std::size_t end = FindEndLine(tail, piece);
+        const std::size_t kept = end == std::string::npos ? piece.size() : end;
+        out.write(piece.data(), static_cast<std::streamsize>(kept));
+        KeepTail(tail, piece);
+        std::size_t from = first && statusEnd ? 1 : 0;
+        std::size_t to = kept;
+        if (end != std::string::npos) to = end >= kEndLineSize - 1 ? end - (kEndLineSize - 1) : 0;
+        if (to > from && std::memchr(piece.data() + from, '\n', to - from))
+            status->OnListPackage(++package, zstring(piece.substr(from, to - from).c_str()));
+        return end != std::string::npos;
+    };
+    bool ended = take(part, true);
+
     int failures = 0;
     for (;;) {
-        if (end != std::string::npos) {
+        if (ended) {
             if (!file.Commit()) {
                 status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, 4);
                 return 0;
@@ -94,16 +116,15 @@ int NewsSearch::DownloadGroupList() {
             status->OnAborted();
             return 0;
         }
-        ++package;
-        status->OnListPackage(package, zstring(reply.c_str()));
 
         std::string piece;
         if (TransactPiece("\r\n", piece, timeout)) {
-            reply = piece;
-            end = FindEndLine(tail, piece);
-            out.write(piece.data(),
-                      static_cast<std::streamsize>(end == std::string::npos ? piece.size() : end));
-            KeepTail(tail, piece);
+            ended = take(piece, false);
+        } else if (status->IsStopRequested()) {
+            continue;  // reported above
+        } else if (socket.IsBroken()) {
+            ReportListCut();
+            return 0;
         } else if (++failures == kMaxFailures) {
             status->OnListTimeout();
             return 0;

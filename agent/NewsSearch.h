@@ -32,25 +32,30 @@ public:
     int Quit() override;
 
     // A connection that breaks during SearchGroups is reopened (connect,
-    // logon, GROUP) up to times times in a row without an article read whole
-    // between them, to the host with the user. An article whose fetch breaks
-    // the reopened connection too is skipped. The user's password is masked
-    // in every trace and report from now on.
+    // logon) to the host with the user, and the step that broke it (a GROUP,
+    // a STAT or an ARTICLE) is sent once more. A step that breaks the new
+    // connection too is skipped: the group, the article number or the
+    // article. At most times reopens in a row after which the server
+    // answered nothing whole. The user's password is masked in every trace
+    // and report from now on.
     void AllowReconnect(const HostName& host, const UserData& user, int times);
 
-    // 1 when every group was visited, 0 when a stop request or a connection
-    // that could not be reopened ended the run (the closing lines are
-    // reported all the same).
+    // 0 when a stop came before a group's walk began or a connection that
+    // could not be reopened ended the run, else 1: so a stop during the last
+    // group's walk gives 1. A stop is reported once, after the end line of
+    // the group it broke off; the closing lines are reported all the same.
     int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
                      EMailFilter& filter);
-    // 0 when the server refused the group, -1 when the connection broke and
-    // could not be reopened, else 1.
-    int SearchGroup(const zstring& directory, NewsGroup& group, EMailFilter& filter);
+    enum class GroupWalk {
+        Walked,          // walked, also when a stop or five bad articles ended it
+        Refused,         // the server refused the group, or a stop broke off its GROUP
+        Skipped,         // its GROUP broke the connection twice
+        ConnectionGone,  // the connection broke and could not be reopened
+    };
+    GroupWalk SearchGroup(const zstring& directory, NewsGroup& group, EMailFilter& filter);
     // 1 when the article was written or found already saved.
     int SaveArticle(NewsGroup& group, const zstring& directory, EMail& article,
                     EMailFilter& filter);
-    // 1 when the saved-article file at the path holds the same article.
-    int IsSameArticle(const EMail& article, const zstring& path);
 
     // Resume state in "LRU_NG.BIN". Load: 1 when the file was absent or was
     // applied, 0 when it is damaged. Save: 1 when the file was written.
@@ -76,23 +81,47 @@ public:
 
 protected:
     int ReopensBrokenConnection() override;
+    int ReportsStopItself() override;
 
 private:
     // The connection broke and no stop was asked.
     int Lost();
-    // Reopens a broken connection and selects the group again; 1 when the
-    // walk can go on. When it cannot, the run's one error line is logged.
-    int Reopen(NewsGroup& group);
-    // After a failed locate or fetch: on a broken connection, reopen it and
-    // try the same article again.
-    int LocateAgain(int found, NewsGroup& group, ArticleThunk& position, int forward);
-    int FetchAgain(int fetched, NewsGroup& group, EMail& article, ArticleThunk& position);
+    // Reopens a broken connection (connect and logon; the next step selects
+    // the group again); 1 when the walk can go on. When it cannot, the run's
+    // one error line is logged.
+    int Reopen();
+
+    // How a step of the walk went.
+    enum class Step {
+        Done,    // it gave its result
+        Failed,  // it failed on a sound connection (reported by the client)
+        // It broke the connection and the reopened one too, or a reply too
+        // long to read broke it (it would break any connection).
+        BrokeTwice,
+        Halted,  // a stop, or a connection that could not be reopened
+    };
+    // Runs the step (an exchange giving 1 or 0) on a sound connection: one
+    // left broken by a skipped step is reopened first, and a step that
+    // breaks it runs once more on a reopened one. A step whose reply was
+    // read whole ends the row of reopens.
+    template <class Exchange>
+    Step Attempt(Exchange exchange);
+    // The next located article from the position; a STAT that breaks the
+    // connection twice skips its number. 1 when one was located.
+    int Locate(NewsGroup& group, ArticleThunk& position, int forward, int first);
+    // A skipped article number: logged, the resume point goes past it, and
+    // it is one more bad article in a row.
+    void Skipped(NewsGroup& group, long number, const char* what);
 
     HostName reopenHost_;
     UserData reopenUser_;
     int reopenLimit_ = 0;
     int reopenings_ = 0;
     int connectionGone_ = 0;
+    // Articles of the group walked now that broke the connection, in a row.
+    int badInRow_ = 0;
+    // SearchGroups runs: it reports a stop once, after the stopped walk.
+    int walking_ = 0;
 
     // The run's last line on the qualifying articles not written, when any.
     void ReportNotWritten();
@@ -104,6 +133,8 @@ private:
     // takes all of it. A wait that runs out keeps what arrived for the next
     // exchange and leaves the connection usable.
     int TransactPiece(const zstring& command, std::string& reply, int wait);
+    // The one error line of a list download that the connection's end cut.
+    void ReportListCut();
 
     // The list file as the last NextListedGroup left it: the next call that
     // continues from listFileAt reads on without opening and seeking again.

@@ -160,7 +160,7 @@ int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestPart
                 text.erase(0, text.size() - 4);
                 // Past twice the limit the reply is not worth reading on.
                 if (dropped > limit * 2) {
-                    socket.MarkBroken(10040);  // WSAEMSGSIZE
+                    socket.MarkBroken(platform::kNetMessageTooLong);
                     return 0;
                 }
             }

@@ -10,16 +10,13 @@
 namespace {
 
 const char* const kCrLf = "\r\n";
+const char kAuthInfoPass[] = "AUTHINFO PASS ";
+// A trace of the command shows the command word, never the password.
+constexpr int kAuthInfoPassShown = sizeof kAuthInfoPass - 1;
+constexpr int kWait = StdSocket::kDefaultWait;
 
 // A text that would end the command line it is put into.
 bool HoldsLineEnd(const zstring& text) { return std::strpbrk(text.c_str(), "\r\n") != nullptr; }
-
-// The next number of a walk; 0 (no article number) when the walk would leave
-// 1 ... 2147483647.
-int StepFrom(int position, int step) {
-    const int64_t next = static_cast<int64_t>(position) + step;
-    return next >= 1 && next <= INT32_MAX ? static_cast<int>(next) : 0;
-}
 
 // An article number from the server: in 1 ... 2147483647 and inside the
 // range the GROUP reply announced.
@@ -89,6 +86,18 @@ std::istream& ArticleThunk::read(std::istream& is) {
 
 // Rfc977NewsGroupServer
 
+int Rfc977NewsGroupServer::StepFrom(int position, int step) {
+    const int64_t next = static_cast<int64_t>(position) + step;
+    return next >= 1 && next <= INT32_MAX ? static_cast<int>(next) : 0;
+}
+
+bool Rfc977NewsGroupServer::WouldProbe(const NewsGroup& group, int position) {
+    const uint32_t at = static_cast<uint32_t>(position);
+    return group.articleCount != 0 && position >= 1 &&
+           at >= static_cast<uint32_t>(group.firstArticle) &&
+           at <= static_cast<uint32_t>(group.lastArticle);
+}
+
 Rfc977NewsGroupServer::Rfc977NewsGroupServer()
     : lastResult(0), maxArticle(64u * 1024 * 1024), maxReply(1024 * 1024) {
     currentGroup.Reset();
@@ -114,23 +123,23 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
     } else {
         line = user.user;
         line.append(kCrLf);
-        lastResult = socket.Transact(line, line, 100);
+        lastResult = socket.Transact(line, line, kWait);
         if (lastResult) {
             RfcStatusCode answer;
             if (answer.Parse(line)) {
                 line = "AUTHINFO USER ";
                 line.append(user.user);
                 line.append(kCrLf);
-                lastResult = socket.Transact(line, line, 100);
+                lastResult = socket.Transact(line, line, kWait);
                 RfcStatusCode second;
                 if (lastResult && IsRefusal(line, refusal)) {
                     lastResult = 0;
                     refused = true;
                 } else if (second.Parse(line)) {
-                    line = "AUTHINFO PASS ";
+                    line = kAuthInfoPass;
                     line.append(user.password);
                     line.append(kCrLf);
-                    lastResult = socket.Transact(line, line, 100, 14);
+                    lastResult = socket.Transact(line, line, kWait, kAuthInfoPassShown);
                     if (!lastResult) {
                         line = "";
                     } else if (IsRefusal(line, refusal)) {
@@ -144,14 +153,14 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
             } else {
                 line = user.password;
                 line.append(kCrLf);
-                lastResult = socket.Transact(line, line, 100, 0);
+                lastResult = socket.Transact(line, line, kWait, 0);
                 if (!lastResult) line = "";
             }
         }
     }
     if (lastResult) {
         line = "SLAVE\r\n";
-        lastResult = socket.TransactLine(line, line, '\n', 100);
+        lastResult = socket.TransactLine(line, line, '\n', kWait);
         if (lastResult) status->OnLoggedOn(user);
     }
     if (refused) {
@@ -165,7 +174,7 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
 
 int Rfc977NewsGroupServer::Quit() {
     line = "QUIT\r\n";
-    return socket.TransactLine(line, line, '\n', 100);
+    return socket.TransactLine(line, line, '\n', kWait);
 }
 
 int Rfc977NewsGroupServer::SelectGroup(NewsGroup& group) {
@@ -215,21 +224,18 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
     int errors = 0;
     for (;;) {
         if (status->IsStopRequested()) {
-            status->OnAborted();
+            if (!ReportsStopItself()) status->OnAborted();
             return 0;
         }
+        if (!WouldProbe(group, thunk.position)) return 0;
         const uint32_t position = static_cast<uint32_t>(thunk.position);
-        if (thunk.position < 1 || position < static_cast<uint32_t>(group.firstArticle) ||
-            position > static_cast<uint32_t>(group.lastArticle))
-            return 0;
         zstring command = "STAT ";
         command.append(std::to_string(position).c_str());
         command.append(kCrLf);
         zstring reply = "^";
-        int ok = 0;
-        for (int attempt = 0; attempt < 6 && !ok; ++attempt)
-            ok = socket.TransactLine(command, reply, '\n', 100);
-        if (!ok) return 0;
+        // A failed exchange leaves the connection broken: a second try could
+        // not get through. The agent reopens it and asks again.
+        if (!socket.TransactLine(command, reply, '\n', kWait)) return 0;
         if (reply[0] == '^') return 0;
         RfcStatusCode code;
         if (code.Parse(reply)) {
@@ -299,25 +305,23 @@ int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
 
 int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& out) {
     std::string text;
-    int ended = 0;
-    const int result = ReceiveArticle(group, thunk, text, ended);
-    if (ended == 1) {
+    const ArticleEnd end = ReceiveArticle(group, thunk, text);
+    if (end == ArticleEnd::Complete || end == ArticleEnd::Stopped) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.put('\0');
     }
-    return result;
+    return end == ArticleEnd::Complete ? 1 : 0;
 }
 
-int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text,
-                                          int& ended) {
-    ended = 0;
+ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
+                                                 std::string& text) {
     thunk.done = 0;
-    if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
+    if (currentGroup.name != group.name && !SelectGroup(group)) return ArticleEnd::Failed;
     line = "ARTICLE ";
     if (thunk.number != 0) {
         line.append(std::to_string(thunk.number).c_str());
     } else {
-        if (HoldsLineEnd(thunk.messageId)) return 0;
+        if (HoldsLineEnd(thunk.messageId)) return ArticleEnd::Failed;
         line.append(thunk.messageId);
     }
     line.append(kCrLf);
@@ -332,7 +336,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
                 continue;
             }
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 2);
-            return 0;
+            return ArticleEnd::Failed;
         }
         zstring statusLine;
         if (status->IsStopRequested() || !socket.ReceiveLine(statusLine, timeout)) {
@@ -340,18 +344,18 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
             socket.MarkBroken(socket.lastError);
             if (status->IsStopRequested()) break;
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
-            return 0;
+            return ArticleEnd::Failed;
         }
         line = statusLine;
         if (statusLine[0] != '2') {
             RfcStatusCode code;
             if (code.Parse(statusLine)) {
                 status->OnServerError(group, code);
-                return 0;
+                return ArticleEnd::Failed;
             }
             thunk.statusText = statusLine;
             status->OnBadArticleBuffer(group, thunk, statusLine);
-            return 0;
+            return ArticleEnd::Failed;
         }
         thunk.statusText = "";
         text.assign(1, '\n');
@@ -359,30 +363,30 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
         if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
         if (tooLarge) {
             status->OnArticleTooLarge(group, thunk, maxArticle);
-            ended = 2;
-            return 0;
+            return ArticleEnd::TooLarge;
         }
         if (status->IsStopRequested()) break;
         if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
-        return 0;
+        return ArticleEnd::Failed;
     }
-    ended = 1;
     if (status->IsStopRequested()) {
-        status->OnAborted();
-        return 0;
+        if (!ReportsStopItself()) status->OnAborted();
+        return ArticleEnd::Stopped;
     }
     thunk.done = 1;
-    return 1;
+    return ArticleEnd::Complete;
 }
 
 int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
     article = EMail();
     std::string text;
-    int ended = 0;
-    lastResult = ReceiveArticle(group, thunk, text, ended);
+    lastArticleEnd = ReceiveArticle(group, thunk, text);
+    lastResult = lastArticleEnd == ArticleEnd::Complete ? 1 : 0;
     if (!lastResult) {
-        // An article over the limit was reported as skipped already.
-        if (ended != 2 && !ReopensBrokenConnection()) status->OnThunkError(group, thunk);
+        // A stop is no error, and an article over the limit was reported
+        // as skipped already.
+        if (lastArticleEnd == ArticleEnd::Failed && !ReopensBrokenConnection())
+            status->OnThunkError(group, thunk);
         return 0;
     }
     // The text is let go while it is parsed: a large article is not held twice over.
@@ -399,7 +403,7 @@ int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, Articl
 int Rfc977NewsGroupServer::Post(EMail& article, zstring& result) {
     result = "POST: ";
     line = "post\r\n";
-    if (!socket.TransactLine(line, line, '\n', 100)) {
+    if (!socket.TransactLine(line, line, '\n', kWait)) {
         result.append("No response to POST request.");
         return 0;
     }
@@ -446,7 +450,7 @@ int Rfc977NewsGroupServer::Post(EMail& article, zstring& result) {
         }
     }
     line = "\r\n.\r\n";
-    if (!socket.TransactLine(line, line, '\n', 100)) {
+    if (!socket.TransactLine(line, line, '\n', kWait)) {
         result.append(
             "Article \"dot\" termination failed. Article might not have been posted by server.");
         return 0;

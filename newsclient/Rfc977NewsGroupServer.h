@@ -40,6 +40,14 @@ public:
     zstring password;  // sent to the server only; never traced or logged
 };
 
+// How an article exchange ended.
+enum class ArticleEnd {
+    Failed,    // refused, unreadable, or the connection broke
+    Complete,  // the whole text was read
+    Stopped,   // a stop broke it off; the text read so far is kept
+    TooLarge,  // over the size limit: reported as skipped, the text dropped
+};
+
 class Rfc977NewsGroupServer : public Rfc822Server {
 public:
     int lastResult;          // result of the last logon, GROUP or article exchange
@@ -47,6 +55,8 @@ public:
     NewsGroup currentGroup;  // the group of the last successful GROUP
     std::size_t maxArticle;  // longest article read (64 MiB)
     std::size_t maxReply;    // longest other multi-line reply read (1 MiB)
+    // How the last FetchArticle's exchange ended.
+    ArticleEnd lastArticleEnd = ArticleEnd::Failed;
 
     Rfc977NewsGroupServer();
     ~Rfc977NewsGroupServer() override;
@@ -60,6 +70,13 @@ public:
     virtual void EndGroup(NewsGroup& group);
     virtual int Post(EMail& article, zstring& result);
 
+    // The next number of a walk; 0 (no article number) when the walk would
+    // leave 1 ... 2147483647.
+    static int StepFrom(int position, int step);
+    // Whether the STAT walk probes the position: the group holds articles
+    // and the position lies in 1 ... 2147483647 and in the group's range.
+    static bool WouldProbe(const NewsGroup& group, int position);
+
     int FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     int LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     int FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
@@ -72,10 +89,11 @@ protected:
     // 1 when a connection that broke will be reopened and its loss reported
     // there: a failed article exchange then reports no error of its own.
     virtual int ReopensBrokenConnection() { return 0; }
+    // 1 when the caller reports a stop itself, once for its whole walk: the
+    // STAT walk and the article exchange then report none.
+    virtual int ReportsStopItself() { return 0; }
 
 private:
-    // ReadArticle's exchange into text, without the NUL; ended is 1 when
-    // the exchange got to its end (complete, or broken off by a stop), 2
-    // when the article was over the size limit (reported, text dropped).
-    int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text, int& ended);
+    // ReadArticle's exchange into text, without the NUL.
+    ArticleEnd ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text);
 };

@@ -34,7 +34,7 @@ const char* const kNames10035[] = {
 }  // namespace
 
 StdSocket::StdSocket()
-    : defaultTimeout(100),
+    : defaultTimeout(kDefaultWait),
       connected(0),
       handle(-1),
       lastError(0),
@@ -50,7 +50,7 @@ StdSocket::~StdSocket() {
 }
 
 long StdSocket::TimeoutMs(int timeout) const {
-    if (timeout == 100) timeout = defaultTimeout;
+    if (timeout == kDefaultWait) timeout = defaultTimeout;
     if (timeout < 0) timeout = 0;
     return static_cast<long>(timeout) * secondMs;
 }
@@ -118,7 +118,7 @@ int StdSocket::Receive(zstring& text, int size, int timeout) {
 int StdSocket::TransactLine(zstring& command, zstring& reply, char end, int n) {
     if (!Send(command, n)) return 0;
     zstring got;
-    if (!ReceiveLine(got, 100, end)) {
+    if (!ReceiveLine(got, kDefaultWait, end)) {
         MarkBroken(lastError);
         return 0;
     }
@@ -129,7 +129,7 @@ int StdSocket::TransactLine(zstring& command, zstring& reply, char end, int n) {
 int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount) {
     if (!Send(command, n, traceCount)) return 0;
     zstring got;
-    if (!ReceiveLine(got, 100, '\n', 15)) {
+    if (!ReceiveLine(got, kDefaultWait, '\n', 15)) {
         MarkBroken(lastError);
         return 0;
     }
@@ -267,7 +267,7 @@ int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeou
         }
         scanned = Pending();
         if (scanned > maxLine) {
-            lastError = 10040;  // WSAEMSGSIZE
+            lastError = platform::kNetMessageTooLong;
             Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
             MarkBroken(lastError);
             return 0;

@@ -16,7 +16,10 @@ class RfcObjectStatus;
 
 class StdSocket {
 public:
-    int defaultTimeout;  // seconds; a time-out argument of 100 stands for it
+    // The time-out argument that stands for defaultTimeout.
+    static constexpr int kDefaultWait = 100;
+
+    int defaultTimeout;  // seconds; a time-out argument of kDefaultWait stands for it
     int connected;       // 1 from a successful Connect until Close
     int handle;          // descriptor of the current connection, -1 when none
     int lastError;       // WinSock code of the last failure, 0 when none

@@ -11,20 +11,21 @@ namespace platform {
 // WinSock error codes used by the news client.
 enum NetError {
     kNetNoError = 0,
-    kNetInterrupted = 10004,   // WSAEINTR
-    kNetAccess = 10013,        // WSAEACCES
-    kNetFault = 10014,         // WSAEFAULT
-    kNetInvalid = 10022,       // WSAEINVAL
-    kNetTooManyFiles = 10024,  // WSAEMFILE
-    kNetWouldBlock = 10035,    // WSAEWOULDBLOCK
-    kNetNotConnected = 10057,  // WSAENOTCONN
-    kNetTimedOut = 10060,      // WSAETIMEDOUT
-    kNetRefused = 10061,       // WSAECONNREFUSED
-    kNetDisconnected = 10101,  // WSAEDISCON: the peer closed the connection
-    kNetHostNotFound = 11001,  // WSAHOST_NOT_FOUND
-    kNetTryAgain = 11002,      // WSATRY_AGAIN
-    kNetNoRecovery = 11003,    // WSANO_RECOVERY
-    kNetNoData = 11004,        // WSANO_DATA
+    kNetInterrupted = 10004,     // WSAEINTR
+    kNetAccess = 10013,          // WSAEACCES
+    kNetFault = 10014,           // WSAEFAULT
+    kNetInvalid = 10022,         // WSAEINVAL
+    kNetTooManyFiles = 10024,    // WSAEMFILE
+    kNetWouldBlock = 10035,      // WSAEWOULDBLOCK
+    kNetMessageTooLong = 10040,  // WSAEMSGSIZE
+    kNetNotConnected = 10057,    // WSAENOTCONN
+    kNetTimedOut = 10060,        // WSAETIMEDOUT
+    kNetRefused = 10061,         // WSAECONNREFUSED
+    kNetDisconnected = 10101,    // WSAEDISCON: the peer closed the connection
+    kNetHostNotFound = 11001,    // WSAHOST_NOT_FOUND
+    kNetTryAgain = 11002,        // WSATRY_AGAIN
+    kNetNoRecovery = 11003,      // WSANO_RECOVERY
+    kNetNoData = 11004,          // WSANO_DATA
 };
 
 // The WinSock code that stands for an errno value.

@@ -53,6 +53,15 @@ public:
         for (const auto& l : Lines()) n += l.text.find(part) != std::string::npos;
         return n;
     }
+    // The group lines the package lines of a list download tell of, summed
+    // as the activity window's Qualified count does.
+    long ListedGroups() const {
+        long n = 0;
+        for (const auto& l : Lines())
+            if (l.kind == LogKind::ListPackage)
+                n += std::stol(l.text.substr(l.text.rfind(' ') + 1));
+        return n;
+    }
     std::string Dump() const {
         std::string out;
         for (const auto& l : Lines())

@@ -374,11 +374,11 @@ TEST_F(GroupListRunTest, AListInManyPiecesIsStoredAsReceived) {
     EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + list);
     EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
     EXPECT_EQ(log_.Count(LogKind::Error), 0);
-    const int packages = log_.Count(LogKind::ListPackage);
-    EXPECT_GE(packages, 1);
+    EXPECT_GE(log_.Count(LogKind::ListPackage), 1);
+    EXPECT_EQ(log_.ListedGroups(), 300);
     // Every further part was asked for with an empty line.
     const auto after = ReceivedAfterList(srv);
-    EXPECT_EQ(static_cast<int>(after.size()), packages);
+    EXPECT_GE(after.size(), 2u);
     for (auto& l : after) EXPECT_EQ(l, "");
     EXPECT_EQ(log_.Texts().front(),
               "Connecting to " + srv.Host() + ":" + std::to_string(srv.Port()) + "...");
@@ -405,7 +405,8 @@ TEST_F(GroupListRunTest, TheStatusLineAndGroupsInOnePieceAndNothingAfterTheEnd) 
     srv.AddConnection(Session().ExpectLine("LIST").Send("215 list\r\na.b 2 1 y\r\n.\r\n"));
     RunList(srv);
     EXPECT_EQ(ReadFileBytes(ListFile()), "\na.b 2 1 y\r\n.\r\n");
-    EXPECT_EQ(log_.Count(LogKind::ListPackage), 0);
+    EXPECT_EQ(log_.Count(LogKind::ListPackage), 1);
+    EXPECT_EQ(log_.ListedGroups(), 1);
     EXPECT_EQ(ReceivedAfterList(srv).size(), 0u);
 }
 
@@ -418,7 +419,7 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
             Session().ExpectLine("LIST").Send(first).StaySilent(120).Send(GroupList(1) + ".\r\n"));
         RunList(srv, 20, 1);
         EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
-        EXPECT_GE(log_.Count(LogKind::ListPackage), 3);  // the first part again after a time-out
+        EXPECT_EQ(log_.ListedGroups(), 3);  // a time-out repeats no part
         EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(2) + GroupList(1) + ".\r\n");
     }
     ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
@@ -431,8 +432,9 @@ TEST_F(GroupListRunTest, ThirteenTimeOutsAreToleratedTheFourteenthEndsTheDownloa
                   1)
             << log_.Dump();
         EXPECT_EQ(log_.Count(LogKind::Error), 1);
-        // 1 first part + 13 repeats of it after failed reads.
-        EXPECT_EQ(log_.Count(LogKind::ListPackage), 14);
+        // The first part only: the failed reads brought nothing.
+        EXPECT_EQ(log_.Count(LogKind::ListPackage), 1);
+        EXPECT_EQ(log_.ListedGroups(), 2);
         EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");  // nothing that looks complete
         EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(ListFile())), std::vector<std::string>());
         EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
@@ -450,6 +452,66 @@ TEST_F(GroupListRunTest, ARefusedListTouchesNoFile) {
                   "Connecting to " + srv.Host() + ":" + std::to_string(srv.Port()) + "...",
                   "Harvox Activated.", "Downloading new newsgroup list.", "Harvox Deactivated."}))
         << log_.Dump();
+}
+
+// The status line comes alone, as INN2 sends it, then nine groups and the
+// end line in one piece: the count is the group lines received.
+TEST_F(GroupListRunTest, TheCountIsTheGroupLinesReceived) {
+    FakeNntpServer srv;
+    srv.AddConnection(Session()
+                          .Reply("LIST", "215 list follows\r\n")
+                          .ExpectLine("")
+                          .Send(GroupList(9) + ".\r\n"));
+    RunList(srv);
+    EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(ListFile()), "\n" + GroupList(9) + ".\r\n");
+    EXPECT_EQ(log_.CountHolding("New newsgroup list retrieved."), 1) << log_.Dump();
+    EXPECT_EQ(log_.ListedGroups(), 9) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("Listing package # 1 contains # 9"), 1);
+    EXPECT_EQ(log_.Count(LogKind::Error), 0);
+}
+
+// A list cut by a close or a reset ends at once with one error line naming
+// the cause; the old list file stays whole.
+TEST_F(GroupListRunTest, AListCutByACloseOrAResetEndsAtOnce) {
+    const struct {
+        const char* name;
+        bool reset;
+        const char* line;
+    } cuts[] = {
+        {"close", false,
+         "! ERROR: Newsgroup list download aborted: the server closed the connection."},
+        {"reset", true, "! ERROR: Newsgroup list download aborted: the connection was reset."},
+    };
+    const std::string twelve = GroupList(12);
+    const std::size_t nine = GroupList(9).size();
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(ListFile(), "old list\n"));
+        log_.Clear();
+        FakeNntpServer::Script script = Session()
+                                            .Reply("LIST", "215 list\r\n" + twelve.substr(0, nine))
+                                            .ExpectLine("")
+                                            .Send(twelve.substr(nine) + "alt.cut.half 1")
+                                            .ExpectLine("");
+        if (c.reset)
+            script.Reset();
+        else
+            script.Close();
+        FakeNntpServer srv;
+        srv.AddConnection(script);
+        RunList(srv, 20, 1);
+        EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
+        EXPECT_EQ(log_.CountHolding(c.line), 1) << log_.Dump();
+        EXPECT_EQ(log_.Count(LogKind::Error), 1);
+        EXPECT_EQ(log_.CountHolding("Too many timeouts"), 0);
+        EXPECT_EQ(log_.ListedGroups(), 12);  // whole group lines; the cut one is none
+        EXPECT_EQ(ReadFileBytes(ListFile()), "old list\n");
+        EXPECT_EQ(TemporaryFilesIn(platform::DirectoryOf(ListFile())), std::vector<std::string>());
+        // Nothing more was asked on the dead connection.
+        EXPECT_EQ(ReceivedAfterList(srv), (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    }
 }
 
 // A forced end returns at once although the server is silent; the abandoned

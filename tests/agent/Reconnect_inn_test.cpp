@@ -5,6 +5,7 @@
 // is skipped and the rest of the run is as without the cuts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "tests/support/TestHome.h"
 
 namespace {
+
+struct TwiceCut;
 
 class ReconnectInnTest : public ::testing::Test {
 protected:
@@ -67,6 +70,8 @@ protected:
         }
         return g;
     }
+
+    void CutTwice(const TwiceCut& c);
 
     InnServer inn_;
     TestHome home_;
@@ -156,6 +161,88 @@ TEST_F(ReconnectInnTest, AnArticleCutOnTheReopenedConnectionTooIsSkipped) {
     EXPECT_EQ(cut.files, expected);
     EXPECT_EQ(cut.highest, plain.highest);  // the resume point is past the skipped article
     EXPECT_EQ(cut.total, plain.total - 1);
+}
+
+// Where to cut a server's stream: a few bytes into the nth reply that
+// begins with the prefix (npos: not yet).
+size_t IntoReply(const std::string& fromServer, const std::string& prefix, int nth) {
+    size_t at = std::string::npos;
+    for (int i = 0; i < nth; ++i) {
+        at = fromServer.find("\r\n" + prefix, at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos) return std::string::npos;
+    }
+    return at + 2 + prefix.size();
+}
+
+// How the relay cuts a bad item on the first connection and again on the
+// reopened one, and what that costs.
+struct TwiceCut {
+    std::function<size_t(const std::string&)> first, again;
+    const char* missing;  // the file not saved; "" for all
+    std::string line;     // the error line, with %g for the group
+    size_t connections;
+};
+
+// The bad item alone is missing, the resume point is past it, and a second
+// run over the group fetches nothing again.
+void ReconnectInnTest::CutTwice(const TwiceCut& c) {
+    const std::string g = FiveArticles("bad");
+    const Result plain = RunThrough(inn_.Host(), inn_.Port(), g, home_.path("plain"));
+    ASSERT_EQ(plain.files.size(), 5u) << log_.Dump();
+
+    FakeNntpServer relay(60000, 10000);
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn_.Host(), inn_.Port(), c.first));
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn_.Host(), inn_.Port(), c.again));
+    relay.AddConnection(FakeNntpServer::Script().Relay(inn_.Host(), inn_.Port()));
+    ASSERT_TRUE(relay.Start()) << relay.Error();
+    const std::string dir = home_.path("cut");
+    const Result cut = RunThrough(relay.Host(), relay.Port(), g, dir);
+    std::string line = c.line;
+    line.replace(line.find("%g"), 2, g);
+    EXPECT_EQ(log_.CountHolding(line), 1) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Error), 1);
+    EXPECT_EQ(log_.CountHolding("could not reopen"), 0);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(relay.Connections(), c.connections) << log_.Dump();
+    if (!*c.missing) {
+        EXPECT_TRUE(cut.files.empty());
+        EXPECT_EQ(cut.highest, 0);  // the group was not walked
+        return;
+    }
+    std::map<std::string, std::string> expected = plain.files;
+    ASSERT_EQ(expected.erase(c.missing), 1u);
+    EXPECT_EQ(cut.files, expected);
+    EXPECT_EQ(cut.highest, plain.highest);  // past the skipped one
+    EXPECT_EQ(cut.total, plain.total - 1);
+
+    // A second run from that resume point, straight to the server.
+    RunSettings(inn_.Host(), inn_.Port(), dir);
+    log_.Clear();
+    ASSERT_EQ(RunToEnd(1, Inputs({g}, {}, 1)), 1);
+    EXPECT_EQ(log_.Count(LogKind::Error), 0) << log_.Dump();
+    EXPECT_EQ(log_.Count(LogKind::Matched), 0);
+    EXPECT_EQ(log_.CountHolding("Starting at"), 0);
+}
+
+TEST_F(ReconnectInnTest, TheLastArticleCutTwiceIsSkippedForGood) {
+    CutTwice({[](const std::string& s) { return IntoArticle(s, 5); },
+              [](const std::string& s) { return IntoArticle(s, 1); }, "bad 5.TXT",
+              "! ERROR: Article 5 of %g skipped: it broke the connection again. The resume point "
+              "does not wait for it.",
+              2});
+}
+
+TEST_F(ReconnectInnTest, AStatCutTwiceSkipsItsNumber) {
+    auto stat3 = [](const std::string& s) { return IntoReply(s, "223 3 ", 1); };
+    CutTwice({stat3, stat3, "bad 3.TXT",
+              "! ERROR: Article 3 of %g skipped: its STAT broke the connection again. The resume "
+              "point does not wait for it.",
+              3});
+}
+
+TEST_F(ReconnectInnTest, AGroupCutTwiceIsSkipped) {
+    auto group = [](const std::string& s) { return IntoReply(s, "211 ", 1); };
+    CutTwice({group, group, "", "! ERROR: Group %g skipped: it broke the connection again.", 2});
 }
 
 }  // namespace

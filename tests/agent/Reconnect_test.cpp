@@ -4,8 +4,11 @@
 // and ends with one error line and the usual closing lines when it cannot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +99,18 @@ protected:
         ASSERT_TRUE(WaitForAgentEnd());
         EXPECT_TRUE(srv.WaitDone(5000));
     }
+    // Stops the run as the Stop button does once the server got the line,
+    // and waits for its end.
+    void StopOnceAsked(FakeNntpServer& srv, HarvThread& thread, const std::string& line) {
+        for (int i = 0; i < 1000 && srv.Received(0).find(line) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            std::lock_guard<std::mutex> hold(AgentLock);
+            ASSERT_EQ(IsAgentRunning(), 1);
+            thread.Stop();
+        }
+        ASSERT_TRUE(WaitForAgentEnd());
+    }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
     NewsGroup State(const char* group) {
         Array<NewsGroup, unsigned int> groups;
@@ -166,8 +181,9 @@ TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection) {
 }
 
 // Article 2 breaks the first connection and the reopened one: it is
-// skipped, and every later connection breaks at its first STAT. The fourth
-// break in a row ends the run, with the closing lines of any run.
+// skipped, and every later connection breaks at its first STAT, so STAT 1
+// is skipped too. The fourth reopen in a row, which the next group needs,
+// ends the run, with the closing lines of any run.
 TEST_F(ReconnectTest, AServerThatBreaksEveryConnectionEndsTheRunAfterThreeReopens) {
     FakeNntpServer srv;
     srv.AddConnection(UpToTheBreak().Reset());
@@ -184,18 +200,21 @@ TEST_F(ReconnectTest, AServerThatBreaksEveryConnectionEndsTheRunAfterThreeReopen
         "! ERROR: Article 2 of t.a skipped: it broke the connection again. The resume point "
         "does not wait for it.";
     EXPECT_EQ(log_.CountHolding(skipped), 1);
+    EXPECT_EQ(log_.CountHolding("! ERROR: Article 1 of t.a skipped: its STAT broke the connection "
+                                "again. The resume point does not wait for it."),
+              1);
     const char gone[] =
         "! ERROR: Lost the connection to `127.0.0.1` and could not reopen it: it was reopened 3 "
         "times already. The run ends.";
     EXPECT_EQ(log_.CountHolding(gone), 1);
-    EXPECT_EQ(log_.Count(LogKind::Error), 2);  // the skip and the end
+    EXPECT_EQ(log_.Count(LogKind::Error), 3);  // the two skips and the end
     // The group that was not reached is not reported missing.
     EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
     EXPECT_EQ(log_.CountHolding("===== t.b ====="), 0);
     const std::vector<std::string> texts = log_.Texts();
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 4, texts.end()),
-              (std::vector<std::string>{gone, "= Examined 1 articles from t.a",
+              (std::vector<std::string>{"= Examined 1 articles from t.a", gone,
                                         "= Examined a total of 1 articles from [2] news groups.",
                                         "Harvox Deactivated."}));
     EXPECT_EQ(State("t.a").examinedTotal, 1);
@@ -344,17 +363,263 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen) {
     auto* thread = new HarvThread;
     thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
     ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, 3)), 1);
-    for (int i = 0; i < 1000 && srv.Received(0).find("ARTICLE 2") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    {
-        std::lock_guard<std::mutex> hold(AgentLock);
-        ASSERT_EQ(IsAgentRunning(), 1);
-        thread->Stop();
-    }
-    ASSERT_TRUE(WaitForAgentEnd());
+    StopOnceAsked(srv, *thread, "ARTICLE 2");
     EXPECT_EQ(srv.Connections(), 1u);
     EXPECT_EQ(log_.CountHolding(kLost), 0) << log_.Dump();
     EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
+}
+
+// An article over the size limit is skipped like one that breaks the
+// connection: the resume point goes past it, so a second run, here of a
+// group where it is the last, fetches nothing again.
+TEST_F(ReconnectTest, AnArticleOverTheSizeLimitIsNotFetchedAgain) {
+    std::string big = Article("t.a", 3);
+    big.insert(big.find("body of 3"), std::string(400, 'x') + "\r\n");
+    FakeNntpServer srv;
+    srv.AddConnection(Opened("t.a")
+                          .Reply("STAT 1", Stat("t.a", 1))
+                          .Reply("ARTICLE 1", Article("t.a", 1))
+                          .Reply("STAT 2", Stat("t.a", 2))
+                          .Reply("ARTICLE 2", Article("t.a", 2))
+                          .Reply("STAT 3", Stat("t.a", 3))
+                          .Reply("ARTICLE 3", big)
+                          .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
+                          .Reply("STAT 1", Stat("t.b", 1))
+                          .Reply("ARTICLE 1", Article("t.b", 1)));
+    srv.AddConnection(Opened("t.a").Reply("GROUP t.b", "211 1 1 1 t.b\r\n"));
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    RunSettings(srv.Host(), srv.Port(), dir_);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        log_.Clear();
+        auto* thread = new HarvThread;
+        thread->server.maxArticle = 400;
+        ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadNew)), 1);
+        ASSERT_TRUE(WaitForAgentEnd());
+        EXPECT_EQ(log_.Count(LogKind::Error), run == 1 ? 1 : 0) << log_.Dump();
+    }
+    EXPECT_TRUE(srv.WaitDone(5000));
+    EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"t.a 1.TXT", "t.a 2.TXT", "t.b 1.TXT"}));
+    EXPECT_EQ(State("t.a").highestSeen, 3);
+    EXPECT_EQ(State("t.a").examinedTotal, 2);
+}
+
+// A server of t.a (articles 1 to last) and t.b (article 1) that closes the
+// connection at once on each bad line of t.a; "STAT *" stands for every STAT.
+FakeNntpServer::Script BreakingOn(int last, std::set<std::string> bad) {
+    FakeNntpServer::Handler answer =
+        [last, bad,
+         group = std::string()](const std::string& line) mutable -> std::optional<std::string> {
+        const bool stat = line.rfind("STAT ", 0) == 0;
+        if (bad.count(line) && (group == "t.a" || line.rfind("GROUP ", 0) == 0))
+            return std::nullopt;
+        if (stat && bad.count("STAT *")) return std::nullopt;
+        if (line == "SLAVE") return std::string("202 ok\r\n");
+        if (line == "GROUP t.a" || line == "GROUP t.b") {
+            group = line.substr(6);
+            const std::string n = std::to_string(group == "t.a" ? last : 1);
+            return "211 " + n + " 1 " + n + " " + group + "\r\n";
+        }
+        const bool article = line.rfind("ARTICLE ", 0) == 0;
+        if (stat || article) {
+            const int n = std::stoi(line.substr(stat ? 5 : 8));
+            if (n < 1 || n > (group == "t.a" ? last : 1)) return std::string("423 no\r\n");
+            return stat ? Stat(group, n) : Article(group, n);
+        }
+        return std::string("500 what\r\n");
+    };
+    return Script().Send("200 hello\r\n").Serve(answer, 3000);
+}
+
+// The numbers of the ARTICLE lines the client sent on connections from..to.
+std::vector<int> ArticlesAsked(const FakeNntpServer& srv, size_t from, size_t to) {
+    std::vector<int> out;
+    for (size_t i = from; i < to; ++i)
+        for (const std::string& l : srv.Lines(i))
+            if (l.rfind("ARTICLE ", 0) == 0) out.push_back(std::stoi(l.substr(8)));
+    return out;
+}
+
+std::vector<std::string> Saved(const std::string& group, std::vector<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers) out.push_back(group + " " + std::to_string(n) + ".TXT");
+    return out;
+}
+
+std::string SkipLine(int n, const char* what = "it") {
+    return "! ERROR: Article " + std::to_string(n) + " of t.a skipped: " + what +
+           " broke the connection again. The resume point does not wait for it.";
+}
+
+// Two Download New runs over t.a and t.b on a server that breaks the
+// connection on the bad lines, wherever they stand: each bad item costs
+// only itself, and the second run fetches nothing skipped again.
+TEST_F(ReconnectTest, ABadItemCostsOnlyItselfWhereverItStands) {
+    const std::string restOfGroup =
+        "! ERROR: The rest of t.a skipped: 5 articles in a row broke the connection.";
+    const std::string groupSkipped = "! ERROR: Group t.a skipped: it broke the connection again.";
+    const std::string gone =
+        "! ERROR: Lost the connection to `127.0.0.1` and could not reopen it: it was reopened 3 "
+        "times already. The run ends.";
+    const struct {
+        const char* name;
+        int last;  // t.a holds 1 to last
+        std::set<std::string> bad;
+        std::vector<int> saved;  // of t.a; t.b 1 is saved unless the run ended early
+        std::vector<std::string> errors;
+        size_t connections;
+        int32_t highest;              // t.a's resume point after the first run
+        bool second;                  // a second run on the same server
+        std::vector<int> asked;       // ARTICLE numbers of the second run
+        std::vector<int> savedLater;  // of t.a, by the second run
+        int laterErrors;
+    } cases[] = {
+        {"first", 5, {"ARTICLE 1"}, {2, 3, 4, 5}, {SkipLine(1)}, 3, 5, true, {}, {}, 0},
+        {"middle", 5, {"ARTICLE 3"}, {1, 2, 4, 5}, {SkipLine(3)}, 3, 5, true, {}, {}, 0},
+        {"last", 5, {"ARTICLE 5"}, {1, 2, 3, 4}, {SkipLine(5)}, 3, 5, true, {}, {}, 0},
+        {"only", 1, {"ARTICLE 1"}, {}, {SkipLine(1)}, 3, 1, true, {}, {}, 0},
+        {"two in a row",
+         5,
+         {"ARTICLE 2", "ARTICLE 3"},
+         {1, 4, 5},
+         {SkipLine(2), SkipLine(3)},
+         5,
+         5,
+         true,
+         {},
+         {},
+         0},
+        {"three in a row",
+         5,
+         {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4"},
+         {1, 5},
+         {SkipLine(2), SkipLine(3), SkipLine(4)},
+         7,
+         5,
+         true,
+         {},
+         {},
+         0},
+        {"a bad STAT",
+         5,
+         {"STAT 3"},
+         {1, 2, 4, 5},
+         {SkipLine(3, "its STAT")},
+         3,
+         5,
+         true,
+         {},
+         {},
+         0},
+        // The group is skipped again by the second run; its state stays as it was.
+        {"a bad GROUP", 5, {"GROUP t.a"}, {}, {groupSkipped}, 3, 0, true, {}, {}, 1},
+        // The walk of t.a ends after the fifth; the second run resumes at the
+        // last one skipped, as at any resume point, and goes on to 7.
+        {"five in a row",
+         7,
+         {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4", "ARTICLE 5", "ARTICLE 6"},
+         {1},
+         {SkipLine(2), SkipLine(3), SkipLine(4), SkipLine(5), SkipLine(6), restOfGroup},
+         11,
+         6,
+         true,
+         {6, 6, 7},
+         {7},
+         1},
+        {"a server that breaks every connection",
+         5,
+         {"STAT *"},
+         {},
+         {SkipLine(1, "its STAT"), SkipLine(2, "its STAT"), gone},
+         4,
+         2,
+         false,
+         {},
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_ = home_.path(std::string("news-") + c.name);
+        platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
+        FakeNntpServer srv(60000);
+        for (int i = 0; i < 30; ++i) srv.AddConnection(BreakingOn(c.last, c.bad));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        RunSettings(srv.Host(), srv.Port(), dir_);
+        const bool ended = std::find(c.errors.begin(), c.errors.end(), gone) != c.errors.end();
+        const bool skipsGroup = c.bad.count("GROUP t.a") > 0;
+
+        auto runOnce = [&] {
+            log_.Clear();
+            auto* thread = new HarvThread;
+            thread->server.socket.secondMs = 10;
+            ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadNew)), 1);
+            ASSERT_TRUE(WaitForAgentEnd());
+        };
+        runOnce();
+        std::vector<std::string> files = Saved("t.a", c.saved);
+        if (!ended) files.push_back("t.b 1.TXT");
+        EXPECT_EQ(Files(), files) << log_.Dump();
+        for (const std::string& e : c.errors) EXPECT_EQ(log_.CountHolding(e), 1) << e;
+        EXPECT_EQ(log_.Count(LogKind::Error), static_cast<int>(c.errors.size())) << log_.Dump();
+        EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
+        EXPECT_EQ(log_.CountHolding("could not reopen"), ended ? 1 : 0);
+        EXPECT_EQ(log_.CountHolding("===== t.a ====="), skipsGroup ? 0 : 1);
+        EXPECT_EQ(log_.CountHolding("===== t.b ====="), ended ? 0 : 1);
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+        EXPECT_EQ(srv.Connections(), c.connections);
+        EXPECT_EQ(State("t.a").highestSeen, c.highest);
+        // Skipped articles are not counted as examined.
+        EXPECT_EQ(State("t.a").examinedTotal, static_cast<int32_t>(c.saved.size()));
+        if (!c.second) continue;
+
+        const size_t before = srv.Connections();
+        runOnce();
+        srv.Stop();
+        EXPECT_EQ(ArticlesAsked(srv, before, srv.Connections()), c.asked) << log_.Dump();
+        std::vector<int> all = c.saved;
+        all.insert(all.end(), c.savedLater.begin(), c.savedLater.end());
+        files = Saved("t.a", all);
+        files.push_back("t.b 1.TXT");
+        EXPECT_EQ(Files(), files);
+        EXPECT_EQ(log_.Count(LogKind::Error), c.laterErrors) << log_.Dump();
+        EXPECT_EQ(log_.CountHolding("Starting at"), c.asked.empty() ? 0 : 1);
+        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    }
+}
+
+// A stop in the middle of an article is no error, at every message level:
+// the run says "Harvox Aborted." once, after the group's end line, as for a
+// stop between articles, and ends terminated.
+TEST_F(ReconnectTest, AStopInsideAnArticleIsNoError) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        MessageLevel = level;
+        dir_ = home_.path("stopped-" + std::to_string(level));
+        FakeNntpServer srv;
+        srv.AddConnection(UpToTheBreak().StaySilent(3000));
+        ASSERT_TRUE(srv.Start()) << srv.Error();
+        RunSettings(srv.Host(), srv.Port(), dir_);
+        log_.Clear();
+        auto* thread = new HarvThread;
+        thread->server.socket.secondMs = 50;  // the pause inside the article: 750 ms
+        ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadAll)), 1);
+        StopOnceAsked(srv, *thread, "ARTICLE 2");
+        EXPECT_EQ(log_.Count(LogKind::Error), 0) << log_.Dump();
+        EXPECT_EQ(log_.CountHolding("On thunk"), 0) << log_.Dump();
+        EXPECT_EQ(log_.CountHolding("ERROR"), 0);
+        EXPECT_EQ(log_.Count(LogKind::Aborted), 1);
+        const std::vector<std::string> texts = log_.Texts();
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+                  (std::vector<std::string>{"= Examined 1 articles from t.a", "Harvox Aborted.",
+                                            "Harvox Terminated."}));
+        EXPECT_EQ(log_.CountHolding("===== t.b ====="), 0);
+        EXPECT_EQ(log_.Texts().back(), "Harvox Terminated.");
+        EXPECT_EQ(Files(), std::vector<std::string>{"t.a 3.TXT"});
+    }
+    MessageLevel = 1;
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(SearchTypeWalk, TheTypeChoosesDirectionResumeAndFilter) {
         group.highestSeen = 2;
         CountingFilter filter;
         filter.SetMode(static_cast<unsigned char>(c.mode));
-        ASSERT_EQ(search.SearchGroup(dir.c_str(), group, filter), 1);
+        ASSERT_EQ(search.SearchGroup(dir.c_str(), group, filter), NewsSearch::GroupWalk::Walked);
         search.Disconnect();
         ASSERT_TRUE(server.WaitDone(5000));
 
