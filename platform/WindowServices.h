@@ -22,7 +22,9 @@ class WindowServices {
 public:
     virtual ~WindowServices() = default;
 
-    // Shows a modal box and returns the pressed button (an MsgResult).
+    // Shows a modal box and returns the pressed button (an MsgResult). A
+    // Yes/No box closed without an answer (Escape) gives mrCancel; Return
+    // in an OK/Cancel box answers Cancel.
     virtual int MessageBox(const std::string& caption, const std::string& text,
                            MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                            bool onTop = false) = 0;

@@ -355,9 +355,11 @@ bool HXICore::FormCloseQuery() {
     // Nothing runs or is scheduled any more: the save below must not be refused.
     links_.SetStopEnabled(false);
     StoreProgramOptions();
-    if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
-                              MsgButtons::YesNo) == platform::mrYes)
-        SaveSearch1Click();
+    if (!searchChanged_) return true;
+    const int answer = Box("Notice", "Do you want to save your search changes?", MsgButtons::YesNo);
+    // Neither Yes nor No (Escape): the window stays, and so do the changes.
+    if (answer != platform::mrYes && answer != platform::mrNo) return false;
+    if (answer == platform::mrYes) SaveSearch1Click();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 
 using wintext::Q;
 using wintext::S;
+using wintext::Shown;
 
 namespace {
 
@@ -73,11 +75,25 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
         qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(qicon, Q(caption), Q(text), qbuttons, BoxParent());
+    // A path in the text need not be UTF-8: it shows as group names do.
+    QMessageBox box(qicon, Q(caption), Shown(text), qbuttons, BoxParent());
     // The text is shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
     if (onTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    switch (box.exec()) {
+    // OK of an OK/Cancel question does what cannot be undone: Return
+    // answers Cancel.
+    if (buttons == platform::MsgButtons::OkCancel) box.setDefaultButton(QMessageBox::Cancel);
+    // Escape and the close button answer neither Yes nor No but Cancel,
+    // through a button not shown.
+    QPushButton* none = nullptr;
+    if (buttons == platform::MsgButtons::YesNo) {
+        none = box.addButton(QString(), QMessageBox::RejectRole);
+        none->hide();
+        box.setEscapeButton(none);
+    }
+    const int pressed = box.exec();
+    if (none && box.clickedButton() == none) return platform::mrCancel;
+    switch (pressed) {
     case QMessageBox::Ok: return platform::mrOk;
     case QMessageBox::Cancel: return platform::mrCancel;
     case QMessageBox::Yes: return platform::mrYes;

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <bitset>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,70 @@ TEST(QtWindowServices, MessageBoxShowsCaptionTextButtonsAndAnswers) {
     EXPECT_EQ(seen.text, "A search operation is running. <b>");
     EXPECT_TRUE(seen.onTop);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+// Keys on a real box: Escape answers a Yes/No question with neither,
+// Return answers an OK/Cancel question with Cancel; the buttons shown stay
+// as they were.
+TEST(QtWindowServices, KeysNeverAnswerAQuestionTheWayThatLosesWork) {
+    QtTestApp();
+    QtWindowServices services;
+    struct Case {
+        platform::MsgButtons buttons;
+        int key;
+        int answer;
+        QMessageBox::StandardButtons shown;
+    } cases[] = {
+        {platform::MsgButtons::YesNo, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::YesNo, Qt::Key_Return, platform::mrYes,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::OkCancel, Qt::Key_Return, platform::mrCancel,
+         QMessageBox::Ok | QMessageBox::Cancel},
+        {platform::MsgButtons::OkCancel, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Ok | QMessageBox::Cancel},
+        {platform::MsgButtons::YesNoCancel, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons) * 100 + (c.key == Qt::Key_Escape));
+        QMessageBox::StandardButtons shown;
+        int visible = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) {
+                if (!b->isVisible()) continue;
+                shown |= box->standardButton(b);
+                ++visible;
+            }
+            QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(
+            services.MessageBox("Notice", "Do you want to save your search changes?", c.buttons),
+            c.answer);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(visible, std::bitset<32>(c.shown.toInt()).count());
+    }
+}
+
+// A text holding a path that is not UTF-8 shows its bytes as Latin-1, as
+// the newsgroup picker shows group names.
+TEST(QtWindowServices, ABoxShowsALatin1PathAsThePickerShowsGroupNames) {
+    QtTestApp();
+    QtWindowServices services;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MessageBox("Notice",
+                        "Unable to open /r/Stra\xdf"
+                        "enbahn engineer.TXT");
+    EXPECT_EQ(text, QString::fromUtf8("Unable to open /r/Stra\xc3\x9f"
+                                      "enbahn engineer.TXT"));
 }
 
 TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {

@@ -591,6 +591,26 @@ TEST_F(HXICoreTest, ClosingDuringARunSavesTheConfirmedChanges) {
     EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), 0);
 }
 
+// Escape at the save question answers neither: the window stays open with
+// its changes, and nothing is saved.
+TEST_F(HXICoreTest, ClosingWithoutAnAnswerToTheSaveQuestionKeepsTheWindow) {
+    core_.c.groups.lines = {"alt.jobs"};
+    core_.SetSearchChanged(1);
+    services_.saveAnswers.push_back(home_.path("never.sea"));
+    services_.boxAnswers = {platform::mrCancel};
+    EXPECT_FALSE(core_.FormCloseQuery());
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Do you want to save your search changes?");
+    EXPECT_EQ(services_.boxes[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(services_.saveAnswers.size(), 1u);  // no save dialog
+    EXPECT_EQ(core_.SearchChanged(), 1);
+    EXPECT_EQ(core_.c.groups.lines, StringList{"alt.jobs"});
+    // No quits without saving.
+    services_.boxAnswers = {platform::mrNo};
+    EXPECT_TRUE(core_.FormCloseQuery());
+    EXPECT_EQ(services_.saveAnswers.size(), 1u);
+}
+
 TEST_F(HXICoreTest, ClosingAnswerNoKeepsTheWindow) {
     links_.stopEnabled = true;
     EXPECT_FALSE(core_.FormCloseQuery());
