@@ -39,6 +39,13 @@ public:
                                        const std::string& filter) = 0;
     virtual std::string SaveFileDialog(const std::string& title, const std::string& dir,
                                        const std::string& filter) = 0;
+    // An open dialog whose accept button reads `accept`; by default the
+    // open dialog with its own button.
+    virtual std::string ChooseFileDialog(const std::string& title, const std::string& accept,
+                                         const std::string& dir, const std::string& filter) {
+        (void)accept;
+        return OpenFileDialog(title, dir, filter);
+    }
     // Posts work to the GUI thread: carried out there in the order posted; never waits.
     virtual void PostToGui(std::function<void()> work) = 0;
     // Seconds since 1970.

@@ -540,7 +540,7 @@ void HXICore::LoadSearch1Click() {
         return;
     }
     std::string path = Services().OpenFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
+        "Load search", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     openFileName = path;
     LoadSearchFile(path.c_str());
@@ -552,7 +552,7 @@ void HXICore::SaveSearch1Click() {
         return;
     }
     std::string path = Services().SaveFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
+        "Save search", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     path = WithSearchExtension(path);
     openFileName = path;
@@ -565,9 +565,16 @@ void HXICore::DeleteSearch1Click() {
         return;
     }
     std::string remembered = openFileName;
-    std::string path = Services().OpenFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
-    if (!path.empty()) DeleteSearchFile(path.c_str());
+    std::string path = Services().ChooseFileDialog(
+        "Delete search", "Delete", SearchFileDialogStart(openFileName, openFileName),
+        SearchFileFilter);
+    // A search file is deleted once confirmed; another file's own question
+    // comes from DeleteSearchFile.
+    ioSearchInfo probe;
+    if (!path.empty() && (!probe.Load(path.c_str()) ||
+                          Box("Delete search", "Delete the search file " + path + "?",
+                              MsgButtons::OkCancel, MsgIcon::Question) == platform::mrOk))
+        DeleteSearchFile(path.c_str());
     openFileName = remembered;
 }
 

@@ -236,6 +236,24 @@ std::string QtWindowServices::OpenFileDialog(const std::string& title, const std
     return S(QFileDialog::getOpenFileName(BoxParent(), Q(title), Q(dir), Q(QtFilter(filter))));
 }
 
+std::string QtWindowServices::ChooseFileDialog(const std::string& title, const std::string& accept,
+                                               const std::string& dir, const std::string& filter) {
+    QFileDialog dialog(BoxParent(), Q(title), QString(), Q(QtFilter(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!accept.empty()) dialog.setLabelText(QFileDialog::Accept, Q(accept));
+    // A start that names a file opens its folder with the file chosen.
+    const QFileInfo start(Q(dir));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+    return S(dialog.selectedFiles().front());
+}
+
 std::string QtWindowServices::SaveFileDialog(const std::string& title, const std::string& dir,
                                              const std::string& filter) {
     return S(QFileDialog::getSaveFileName(BoxParent(), Q(title), Q(dir), Q(QtFilter(filter))));

@@ -42,6 +42,9 @@ public:
     // The filter may be in the "Text (*.txt)|*.txt|..." form or Qt's own.
     std::string OpenFileDialog(const std::string& title, const std::string& dir,
                                const std::string& filter) override;
+    // Its title and its accept button's text as given.
+    std::string ChooseFileDialog(const std::string& title, const std::string& accept,
+                                 const std::string& dir, const std::string& filter) override;
     std::string SaveFileDialog(const std::string& title, const std::string& dir,
                                const std::string& filter) override;
     // Queued to the application object: run by its event loop in order.
