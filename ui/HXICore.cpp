@@ -462,7 +462,7 @@ void HXICore::SetWords(const std::string& text) {
 
 void HXICore::edContains3KeyPress(char key) {
     if (key == ' ' || key == ',' || key == '.' || key == ';' || key == '=')
-        Box("Warning", PhraseWarning);
+        Services().ShowNotice("Warning", PhraseWarning);
 }
 
 void HXICore::btnAddClick() {

@@ -4,9 +4,12 @@
 // window sources only.
 #pragma once
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 #include <QUtf8StringView>
 #include <QWidget>
@@ -44,6 +47,16 @@ inline QPushButton* Button(QWidget* parent, const char* name, const char* captio
     auto* b = Named(new QPushButton(caption, parent), name);
     if (hint) b->setToolTip(hint);
     return b;
+}
+
+// F1 anywhere in the window presses the help button `help` gives, as the
+// Qt convention has it.
+template <class HelpButton>
+void HelpKey(QWidget* window, HelpButton help) {
+    auto* key = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(key, &QShortcut::activated, window, [help] {
+        if (QAbstractButton* button = help(); button && button->isEnabled()) button->click();
+    });
 }
 
 // On the first show only (`placed` remembers it): the window's frame is

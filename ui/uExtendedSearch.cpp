@@ -94,6 +94,9 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     connect(btnOkay, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TuEnhancedSearch::btnHelpClick);
+    // Return in the word field adds the word, as ">>" does.
+    connect(ebWord, &QLineEdit::returnPressed, this, &TuEnhancedSearch::btnButton1Click);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     NoDefaultButtons(this);
 }
 

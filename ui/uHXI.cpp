@@ -166,6 +166,12 @@ THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
 
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
             [this](int index) { core_.c.notebookPage = index; });
+    // F1: the Help button of the page shown.
+    wintext::HelpKey(this, [this]() -> QAbstractButton* {
+        QPushButton* const help[] = {btnSOHelp, btnSGHelp, btnSFHelp, btnPOHelp};
+        const int page = TabbedNotebook1->currentIndex();
+        return page >= 0 && page < 4 ? help[page] : nullptr;
+    });
 
     setFixedSize(sizeHint());
     if (QScreen* screen = QApplication::primaryScreen())
@@ -327,6 +333,8 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(edContains3, &QLineEdit::textEdited, this,
             [this](const QString& t) { Run([&] { core_.SetWords(S(t)); }); });
     edContains3->installEventFilter(this);
+    // Return adds the line, as "Add" does.
+    connect(edContains3, &QLineEdit::returnPressed, this, &THXI01::btnAddClick);
     cbAndOrNotSelection->installEventFilter(this);
     connect(btnAdd, &QPushButton::clicked, this, &THXI01::btnAddClick);
     connect(btnEdit, &QPushButton::clicked, this, &THXI01::btnEditClick);

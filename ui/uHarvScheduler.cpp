@@ -162,6 +162,7 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     connect(btnOkay, &QPushButton::clicked, this, &THarvSchedulerForm::btnOkayClick);
     connect(btnCancel, &QPushButton::clicked, this, &THarvSchedulerForm::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, &THarvSchedulerForm::btnHelpClick);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     connect(Button1, &QPushButton::clicked, this, &THarvSchedulerForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &THarvSchedulerForm::Button2Click);
     connect(btnEmpty, &QPushButton::clicked, this, &THarvSchedulerForm::btnEmptyClick);

@@ -148,6 +148,7 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
     connect(btnStop, &QPushButton::clicked, this, &THarvoxLog::btnStopClick);
     connect(btnGetNewList, &QPushButton::clicked, this, &THarvoxLog::btnGetNewListClick);
     connect(btnHelp, &QPushButton::clicked, this, &THarvoxLog::btnHelpClick);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     connect(btnResetTimer, &QToolButton::clicked, this, &THarvoxLog::btnResetTimerClick);
     connect(btnResetCounters, &QToolButton::clicked, this, &THarvoxLog::btnResetCountersClick);
     connect(btnResetResults, &QToolButton::clicked, this, &THarvoxLog::btnResetResultsClick);
