@@ -14,6 +14,7 @@
 #include <QUtf8StringView>
 #include <QWidget>
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace wintext {
@@ -47,6 +48,16 @@ inline QPushButton* Button(QWidget* parent, const char* name, const char* captio
     auto* b = Named(new QPushButton(caption, parent), name);
     if (hint) b->setToolTip(hint);
     return b;
+}
+
+// Tab goes through the controls in the order given (the form's reading
+// order, top to bottom and left to right).
+inline void TabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* before = nullptr;
+    for (QWidget* control : controls) {
+        if (before) QWidget::setTabOrder(before, control);
+        before = control;
+    }
 }
 
 // F1 anywhere in the window presses the help button `help` gives, as the

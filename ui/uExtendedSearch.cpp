@@ -98,6 +98,8 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     connect(ebWord, &QLineEdit::returnPressed, this, &TuEnhancedSearch::btnButton1Click);
     wintext::HelpKey(this, [this] { return btnHelp; });
     NoDefaultButtons(this);
+    wintext::TabOrder({ckAllWords, ckOneOrMore, ebWord, btnButton1, btnButton2, btnButton3,
+                       lbWordList, btnOkay, btnCancel, btnHelp});
 }
 
 EnhancedSearchState TuEnhancedSearch::ReadState() const {

@@ -213,6 +213,8 @@ void THXI01::BuildSearchOperations(QWidget* p) {
     grid->addWidget(btnResponders, 5, 1);
     grid->setRowStretch(6, 1);
 
+    wintext::TabOrder({btnSearchNow, btnLocalSearch, btnSearchScheduler, btnCleanup, btnExit,
+                       btnSOHelp, btnLocalSearchResults, btnResponders});
     connect(btnSearchNow, &QPushButton::clicked, this, &THXI01::btnSearchNowClick);
     connect(btnSearchScheduler, &QPushButton::clicked, this, &THXI01::btnSearchSchedulerClick);
     connect(btnExit, &QPushButton::clicked, this, &THXI01::btnExitClick);

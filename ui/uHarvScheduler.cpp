@@ -170,6 +170,8 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     connect(ebHour, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebHourChange);
     connect(ebMin, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebMinChange);
     NoDefaultButtons(this);
+    wintext::TabOrder({dtStartDate, ebHour, ebMin, ckAM, ckPM, ebIntervalInMinutes, Button1,
+                       Button2, btnEmpty, btnOkay, btnHelp, btnCancel});
 
     FormCreate();
 

@@ -106,6 +106,8 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent) {
     wintext::HelpKey(this, [this] { return btnLogonHelp; });
     connect(btnLogonCancel, &QPushButton::clicked, this, &TLogonForm::btnLogonCancelClick);
     NoDefaultButtons(this);
+    wintext::TabOrder({ckMustLogon, ebUser, ebPass1, ebPass2, ckShowLogon, btnLogonOkay,
+                       btnLogonHelp, btnLogonCancel});
 
     FormCreate();
 }
