@@ -343,7 +343,22 @@ void HXICore::btnRespondersClick() {
 
 void HXICore::ShowHelp(int context) { Services().ShowHelp(context); }
 
-void HXICore::WebsiteClick() { Services().ShowHelp(0); }
+std::string ProjectPagePath() {
+    std::string exe;
+    platform::ExecutablePath(exe);
+    // Beside the program, or in a folder above it (the clone the program
+    // was built in).
+    std::string dir = exe.substr(0, exe.rfind('/') == std::string::npos ? 0 : exe.rfind('/'));
+    for (int up = 0; up < 4 && !dir.empty(); ++up) {
+        const std::string page = dir + "/README.md";
+        platform::FileEntry entry;
+        if (platform::StatEntry(page, entry, true) && entry.IsRegular()) return page;
+        dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+    }
+    return exe.empty() ? std::string("README.md") : exe.substr(0, exe.rfind('/') + 1) + "README.md";
+}
+
+void HXICore::WebsiteClick() { OpenOnDesktop(ProjectPagePath(), OpenKind::File); }
 
 bool HXICore::FormCloseQuery() {
     if (links_.IsStopEnabled() &&

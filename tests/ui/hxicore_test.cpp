@@ -653,6 +653,24 @@ TEST_F(HXICoreTest, EditLogAndMatchesOpenOnlyWhatExists) {
     ASSERT_EQ(services_.openedFolders.size(), 1u);
 }
 
+// "Website..." opens the project's page, the README shipped with the
+// program, through the desktop's opener; a failing opener brings its box.
+TEST_F(HXICoreTest, WebsiteOpensTheProjectsPage) {
+    core_.WebsiteClick();
+    EXPECT_TRUE(services_.helpContexts.empty());
+    ASSERT_EQ(services_.openedFiles.size(), 1u);
+    const std::string page = services_.openedFiles[0];
+    EXPECT_EQ(page, ProjectPagePath());
+    EXPECT_EQ(page.substr(page.size() - 10), "/README.md");
+    EXPECT_EQ(ReadFileBytes(page).rfind("# Harvox\n", 0), 0u);
+    EXPECT_TRUE(services_.boxes.empty());
+
+    services_.openSucceeds = false;
+    core_.WebsiteClick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text.rfind("Unable to open " + page + "\n\n", 0), 0u);
+}
+
 TEST_F(HXICoreTest, RunInputsAreTheWindowsLists) {
     core_.c.groups.lines = {"g1", "g2"};
     core_.c.filter.lines = {" <must contain> x"};
