@@ -36,6 +36,24 @@ QString ShippedHelpTopic(int context) {
 
 }  // namespace
 
+QString QtWindowServices::FlowedHelpText(const QString& text) {
+    if (text.isEmpty()) return text;
+    QString out;
+    bool flowing = false;  // the last line was text of a paragraph
+    for (const QString& line : text.split('\n')) {
+        const bool blank = line.trimmed().isEmpty();
+        // An indented line (a table row) keeps a line of its own.
+        const bool indented = !blank && line.front().isSpace();
+        if (flowing && !blank && !indented)
+            out += ' ';
+        else if (!out.isEmpty() || blank)
+            out += '\n';
+        if (!blank) out += indented ? line : line.trimmed();
+        flowing = !blank && !indented;
+    }
+    return out;
+}
+
 QtWindowServices::QtWindowServices() = default;
 
 QtWindowServices::~QtWindowServices() {
@@ -164,11 +182,13 @@ void QtWindowServices::ShowHelp(int context) {
             if (owner && owner->isVisible()) owner->activateWindow();
         });
     }
+    // The shipped texts' paragraphs flow to the window's width.
+    helpText_->setLineWrapMode(QTextEdit::WidgetWidth);
     auto topic = topics_.find(context);
     if (topic != topics_.end())
         helpText_->setPlainText(Q(topic->second));
     else if (const QString shipped = ShippedHelpTopic(context); !shipped.isEmpty())
-        helpText_->setPlainText(shipped);
+        helpText_->setPlainText(FlowedHelpText(shipped));
     else if (context == 0)
         helpText_->setPlainText("Help contents");
     else

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,7 +34,8 @@ public:
     void ShowNotice(const std::string& caption, const std::string& text) override;
     void Beep() override;
     // Shows the topic's text in the help window: the one set, else the one
-    // shipped in the help resources, else "Help topic N". Opened from a
+    // shipped in the help resources (its paragraphs flowed), else "Help
+    // topic N". Opened from a
     // modal dialog, the help window is that dialog's own: it shows above it
     // and takes the keyboard (Escape closes it alone).
     void ShowHelp(int context) override;
@@ -59,6 +61,11 @@ public:
     void SetHelpTopics(std::map<int, std::string> topics);
     // The context last shown, -1 before any.
     int LastHelpContext() const { return lastHelp_; }
+
+    // A help text as the window shows it: the lines of a paragraph joined
+    // into one, to be wrapped at the window's width; blank lines and
+    // indented lines (table rows) stay as they are.
+    static QString FlowedHelpText(const QString& text);
 
     // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's "Text (*.txt);;All (*.*)".
     static std::string QtFilter(const std::string& filter);

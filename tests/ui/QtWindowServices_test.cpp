@@ -157,6 +157,37 @@ TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {
     EXPECT_EQ(text->toPlainText(), "Help topic 999");
 }
 
+// Help paragraphs are one line each, wrapped by the window: no line break
+// of the text file stays inside a paragraph.
+TEST(QtWindowServices, HelpParagraphsFlowToTheWindowsWidth) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"One line\nand the next.\n\nA new one\n", "One line and the next.\n\nA new one\n"},
+        {"Topics\n  Program Options ... server\n  Search Groups ... groups\nEnd of\ntext",
+         "Topics\n  Program Options ... server\n  Search Groups ... groups\nEnd of text"},
+        {"Trailing blanks  \nflow\n\n\nTwo blank lines",
+         "Trailing blanks flow\n\n\nTwo blank lines"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(QtWindowServices::FlowedHelpText(in).toStdString(), out) << in;
+
+    QtTestApp();
+    QtWindowServices services;
+    services.ShowHelp(0);  // the shipped contents
+    QTextBrowser* text = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpWindow") text = w->findChild<QTextBrowser*>("HelpText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->lineWrapMode(), QTextEdit::WidgetWidth);
+    const QStringList lines = text->toPlainText().split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines[2].startsWith("The Harvox searches Usenet newsgroups for you."))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("saved as a text file in your result directory."))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines.contains("  Scheduler .............. running saved searches at set times"));
+}
+
 TEST(QtWindowServices, OpensOnlyExistingFilesAndFolders) {
     QtTestApp();
     TestHome home;
