@@ -10,12 +10,16 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
+#include "platform/FileSystem.h"
 #include "ui/DesktopOpen.h"
 #include "ui/WindowText.h"
 
@@ -26,6 +30,11 @@ using wintext::Shown;
 namespace {
 
 QWidget* BoxParent() { return QApplication::activeWindow(); }
+
+std::string NotStartedReason() {
+    return std::string("The desktop's opener, xdg-open, could not be started.\n\n") +
+           NoOpenerReason;
+}
 
 // A topic of the help resources that ship with the program ("" without one).
 QString ShippedHelpTopic(int context) {
@@ -199,23 +208,52 @@ void QtWindowServices::ShowHelp(int context) {
     helpText_->setFocus(Qt::OtherFocusReason);
 }
 
+// The path's own bytes, which need not be UTF-8, are checked here and
+// reach the opener unchanged.
 bool QtWindowServices::OpenFolder(const std::string& path) {
-    QFileInfo info(Q(path));
-    if (path.empty() || !info.isDir()) return false;
+    platform::FileEntry entry;
+    if (path.empty() || !platform::StatEntry(path, entry, true) || !entry.IsDirectory())
+        return false;
     return StartOpener(path);
 }
 
 bool QtWindowServices::OpenFile(const std::string& path) {
-    QFileInfo info(Q(path));
-    if (path.empty() || !info.isFile()) return false;
+    platform::FileEntry entry;
+    if (path.empty() || !platform::StatEntry(path, entry, true) || !entry.IsRegular()) return false;
     return StartOpener(path);
+}
+
+std::string QtWindowServices::PrintfEscaped(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || std::strchr("/._-", c)) {
+            out += c;
+        } else {
+            const char octal[] = {'\\', '0', static_cast<char>('0' + (u >> 6)),
+                                  static_cast<char>('0' + ((u >> 3) & 7)),
+                                  static_cast<char>('0' + (u & 7))};
+            out.append(octal, sizeof octal);
+        }
+    }
+    return out;
 }
 
 bool QtWindowServices::StartOpener(const std::string& path) {
     if (!QCoreApplication::instance()) return false;
+    std::string absolute = path;
+    if (absolute[0] != '/') {
+        std::string here;
+        platform::CurrentDirectory(here);
+        absolute = here + "/" + path;
+    }
     auto* opener = new QProcess();
-    opener->setProgram("xdg-open");
-    opener->setArguments({QFileInfo(Q(path)).absoluteFilePath()});
+    // Qt's arguments are text, and a path that is not UTF-8 would not
+    // survive them: the shell turns the escaped bytes back into the path
+    // and becomes the opener. The "x" keeps trailing newlines of a name.
+    opener->setProgram("/bin/sh");
+    opener->setArguments({"-c", "p=$(printf '%bx' \"$1\") && exec xdg-open \"${p%x}\"", "xdg-open",
+                          QString::fromLatin1(PrintfEscaped(absolute).c_str())});
     // Its output goes to the terminal; its messages are kept for the box.
     opener->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     openers_.push_back(opener);
@@ -245,11 +283,13 @@ bool QtWindowServices::StartOpener(const std::string& path) {
         });
     QObject::connect(opener, &QProcess::errorOccurred, opener,
                      [done](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         done(std::string("The desktop's opener, xdg-open, could not be "
-                                          "started.\n\n") +
-                              NoOpenerReason);
+                         if (error == QProcess::FailedToStart) done(NotStartedReason());
                      });
+    // Not on the PATH: said here, not in the shell's words.
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty()) {
+        done(NotStartedReason());
+        return true;
+    }
     opener->start();
     return true;
 }

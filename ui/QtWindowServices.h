@@ -70,6 +70,10 @@ public:
     // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's "Text (*.txt);;All (*.*)".
     static std::string QtFilter(const std::string& filter);
 
+    // The bytes for printf's %b: letters, digits and "/._-" as they are,
+    // every other byte as \0 and three octal digits.
+    static std::string PrintfEscaped(const std::string& bytes);
+
 private:
     bool StartOpener(const std::string& path);
 
