@@ -124,6 +124,37 @@ inline QPoint BesidePlace(const QSize& size, const QRect& other, const QRect& ar
     return {x, y};
 }
 
+// The top left corner for a frame of `size` that leaves room for a frame of
+// `partner` size on its right within `area`: the two side by side centred
+// across the area when they fit, else the frame at the area's left edge;
+// centred from top to bottom.
+inline QPoint PairPlace(const QSize& size, const QSize& partner, const QRect& area) {
+    const int both = size.width() + partner.width();
+    const int x = both <= area.width() ? area.left() + (area.width() - both) / 2 : area.left();
+    const int y = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    return {x, y};
+}
+
+// On the first show only (`placed` remembers it): the window goes where
+// PairPlace puts it with `partner` (shown later beside it, its frame taken
+// as its size hint with this window's frame margins) on the primary screen.
+inline void PlaceForPartnerOnFirstShow(QWidget* window, const QWidget* partner, bool& placed) {
+    if (placed) return;
+    if (!partner) {
+        CentreOnFirstShow(window, placed);
+        return;
+    }
+    placed = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect frame = window->frameGeometry();
+        const QSize margins = frame.size() - window->size();
+        const QSize other =
+            (partner->isVisible() ? partner->size() : partner->sizeHint()) + margins;
+        const QPoint at = PairPlace(frame.size(), other, screen->availableGeometry());
+        window->move(window->pos() + (at - frame.topLeft()));
+    }
+}
+
 // On the first show only (`placed` remembers it): the window goes beside
 // `other` on the primary screen as BesidePlace says, or is centred when
 // `other` is not shown. Later shows keep the window's place.

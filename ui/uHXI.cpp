@@ -16,7 +16,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
@@ -174,8 +174,12 @@ THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
     });
 
     setFixedSize(sizeHint());
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void THXI01::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Room beside it for the activity window, which opens on its right.
+    wintext::PlaceForPartnerOnFirstShow(this, activity_, placed_);
 }
 
 THXI01::~THXI01() {

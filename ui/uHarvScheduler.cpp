@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextOption>
@@ -176,8 +176,11 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     FormCreate();
 
     setFixedSize(sizeHint());
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void THarvSchedulerForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    wintext::CentreOnFirstShow(this, centred_);
 }
 
 SchedulerDialogState THarvSchedulerForm::ReadControls() const {

@@ -63,7 +63,8 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
 
     lbHarvoxMessages = new QListWidget(this);
     lbHarvoxMessages->setObjectName("lbHarvoxMessages");
-    lbHarvoxMessages->setMinimumSize(560, 220);
+    // Narrow enough to stand beside the main window on a 1024-pixel screen.
+    lbHarvoxMessages->setMinimumSize(300, 220);
 
     auto* workingCaption = new QLabel("Working Group", this);
     ebpwGroup = StatusEdit("ebpwGroup", this);

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "agent/ioSetupInfo.h"
 #include "tests/support/FakeWindowServices.h"
@@ -142,6 +147,103 @@ TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlac
     ProcessQtEvents(20);
     EXPECT_EQ(activity.frameGeometry().topLeft(), chosen);
 
+    windows.Destroy();
+    DestroySetupInfo();
+}
+
+// At the first start the main window leaves room on its right for the
+// activity window, which then covers none of the main window's menu bar,
+// tabs and buttons, on any page, on screens from 1024x768 up.
+TEST(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree) {
+    QtTestApp();
+    TestHome home;
+    FakeWindowServices services;
+    DestroySetupInfo();
+    HarvoxWindows windows;
+    windows.Create(CreateSetupInfo());
+    THXI01& main = *windows.main;
+    main.show();
+    windows.activity->show();
+    ProcessQtEvents(20);
+    const QSize mainSize = main.frameGeometry().size();
+    const QSize activity = windows.activity->frameGeometry().size();
+    // The controls, as places in the main window's frame, on every page.
+    const QPoint origin = main.frameGeometry().topLeft();
+    std::vector<QRect> controls;
+    auto place = [&](const QWidget* w) {
+        controls.emplace_back(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
+    };
+    place(main.menuBar());
+    place(main.TabbedNotebook1->tabBar());
+    for (int page = 0; page < 4; ++page) {
+        main.TabbedNotebook1->setCurrentIndex(page);
+        ProcessQtEvents(10);
+        for (const QPushButton* b : main.findChildren<QPushButton*>())
+            if (b->isVisible()) place(b);
+    }
+    ASSERT_GT(controls.size(), 20u);
+
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const QRect area(QPoint(0, 0), screen);
+        const QRect mainAt(wintext::PairPlace(mainSize, activity, area), mainSize);
+        const QRect activityAt(BesidePlace(activity, mainAt, area), activity);
+        EXPECT_TRUE(area.contains(mainAt));
+        EXPECT_TRUE(area.contains(activityAt));
+        for (const QRect& control : controls)
+            EXPECT_FALSE(activityAt.intersects(control.translated(mainAt.topLeft())))
+                << control.x() << "," << control.y();
+    }
+
+    // The real windows on this screen take these places.
+    windows.Destroy();
+    windows.Create(*SetupInfo);
+    windows.main->show();
+    ProcessQtEvents(20);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(windows.main->frameGeometry().topLeft(),
+              wintext::PairPlace(windows.main->frameGeometry().size(), windows.activity->sizeHint(),
+                                 area));
+    // A place the user chose is kept through hide and show.
+    const QPoint chosen = area.topLeft() + QPoint(11, 13);
+    windows.main->move(chosen);
+    windows.main->hide();
+    windows.main->show();
+    ProcessQtEvents(20);
+    EXPECT_EQ(windows.main->frameGeometry().topLeft(), chosen);
+    windows.Destroy();
+    DestroySetupInfo();
+}
+
+// The dialogs are centred the one way: their frame on the screen's free
+// area at the first show, their place kept afterwards.
+TEST(WindowPlaces, DialogsAreCentredOnTheirFirstShowOnly) {
+    QtTestApp();
+    TestHome home;
+    FakeWindowServices services;
+    DestroySetupInfo();
+    HarvoxWindows windows;
+    windows.Create(CreateSetupInfo());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* const dialogs[] = {windows.about.get(),          windows.scheduler.get(),
+                                windows.enhancedSearch.get(), windows.logon.get(),
+                                windows.picker.get(),         windows.localResults.get()};
+    for (QWidget* dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->move(area.topLeft() + QPoint(3, 4));  // where the constructor left it
+        dialog->show();
+        ProcessQtEvents(10);
+        const QPoint centre = dialog->frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(centre.y() - area.center().y()), 1);
+        const QPoint chosen = area.topLeft() + QPoint(21, 17);
+        dialog->move(chosen);
+        dialog->hide();
+        dialog->show();
+        ProcessQtEvents(10);
+        EXPECT_EQ(dialog->frameGeometry().topLeft(), chosen);
+        dialog->hide();
+    }
     windows.Destroy();
     DestroySetupInfo();
 }
