@@ -35,6 +35,16 @@ inline QString Shown(const char* data, std::size_t size) {
 }
 inline QString Shown(const std::string& s) { return Shown(s.data(), s.size()); }
 
+// The bytes of a field's text after an edit: Latin-1 again when the field
+// showed bytes `was` that are not UTF-8 and the text still is Latin-1, else
+// UTF-8.
+inline std::string Typed(const QString& text, const std::string& was) {
+    const bool latin1 =
+        !QUtf8StringView(was.data(), static_cast<qsizetype>(was.size())).isValidUtf8() &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
+    return latin1 ? text.toLatin1().toStdString() : S(text);
+}
+
 // The control, named for the tests and the window's own lookups.
 template <class W>
 W* Named(W* w, const char* name) {

@@ -396,8 +396,9 @@ void THXI01::BuildProgramOptions(QWidget* p) {
             [this](const QString& t) { core_.c.host = S(t); });
     connect(ebPort, &QLineEdit::textEdited, this,
             [this](const QString& t) { core_.c.port = S(t); });
-    connect(ebOutputDirectory, &QLineEdit::textEdited, this,
-            [this](const QString& t) { core_.c.resultDirectory = S(t); });
+    connect(ebOutputDirectory, &QLineEdit::textEdited, this, [this](const QString& t) {
+        core_.c.resultDirectory = wintext::Typed(t, core_.c.resultDirectory);
+    });
     connect(cbExtension, &QComboBox::editTextChanged, this,
             [this](const QString& t) { core_.c.extension = S(t); });
     int level = 1;
@@ -503,8 +504,9 @@ void THXI01::Refresh() {
     TrackBar1->setValue(c.trackPosition);
     if (ebHost->text() != Q(c.host)) ebHost->setText(Q(c.host));
     if (ebPort->text() != Q(c.port)) ebPort->setText(Q(c.port));
-    if (ebOutputDirectory->text() != Q(c.resultDirectory))
-        ebOutputDirectory->setText(Q(c.resultDirectory));
+    // A directory name need not be UTF-8.
+    if (ebOutputDirectory->text() != Shown(c.resultDirectory))
+        ebOutputDirectory->setText(Shown(c.resultDirectory));
     if (cbExtension->currentText() != Q(c.extension)) cbExtension->setEditText(Q(c.extension));
     QRadioButton* levels[] = {ckNormal, ckLevel1, ckLevel2};
     for (int i = 0; i < 3; ++i) levels[i]->setChecked(c.levelChoice == i + 1);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,17 @@ TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
     }
     EXPECT_EQ(ReadFileBytes(home_.path("opened")),
               article + "\n" + results + "\n" + shellish + "\n");
+
+    // The field shows the name as the picker shows group names, and an
+    // edit keeps its bytes.
+    main.Refresh();
+    EXPECT_EQ(main.ebOutputDirectory->text(), QString::fromLatin1(results.c_str()));
+    main.ebOutputDirectory->setFocus();
+    main.ebOutputDirectory->end(false);
+    QTest::keyClick(main.ebOutputDirectory, Qt::Key_X);
+    EXPECT_EQ(main.Core().c.resultDirectory, results + "x");
+    QTest::keyClick(main.ebOutputDirectory, Qt::Key_Backspace);
+    EXPECT_EQ(main.Core().c.resultDirectory, results);
 
     // "Cleanup" names the directory by its bytes and empties it.
     services_.boxes.clear();
