@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -178,7 +179,14 @@ THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
 
 void THXI01::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // Room beside it for the activity window, which opens on its right.
+    // Room beside it for the activity window, which opens on its right,
+    // narrowed where the screen is narrow.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!placed_ && activity_ && !activity_->isVisible() && screen) {
+        const int frame = frameGeometry().width();
+        const int margins = frame - width();
+        activity_->FitWidth(screen->availableGeometry().width() - frame - margins);
+    }
     wintext::PlaceForPartnerOnFirstShow(this, activity_, placed_);
 }
 

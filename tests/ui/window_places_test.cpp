@@ -166,7 +166,11 @@ TEST(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree
     windows.activity->show();
     ProcessQtEvents(20);
     const QSize mainSize = main.frameGeometry().size();
-    const QSize activity = windows.activity->frameGeometry().size();
+    const QSize activityFrame = windows.activity->frameGeometry().size();
+    windows.activity->hide();
+    windows.activity->FitWidth(1 << 20);
+    const QSize usual = windows.activity->sizeHint() + activityFrame - windows.activity->size();
+    ASSERT_GT(usual.width(), 560);
     // The controls, as places in the main window's frame, on every page.
     const QPoint origin = main.frameGeometry().topLeft();
     std::vector<QRect> controls;
@@ -186,6 +190,13 @@ TEST(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree
     for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
         SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
         const QRect area(QPoint(0, 0), screen);
+        // As the main window's first show narrows it for this screen.
+        const QSize margins = activityFrame - windows.activity->size();
+        windows.activity->FitWidth(screen.width() - 2 * mainSize.width() + main.width());
+        const QSize activity = windows.activity->sizeHint() + margins;
+        if (screen.width() >= 1280) {
+            EXPECT_EQ(activity, usual);  // room for its usual size
+        }
         const QRect mainAt(wintext::PairPlace(mainSize, activity, area), mainSize);
         const QRect activityAt(BesidePlace(activity, mainAt, area), activity);
         EXPECT_TRUE(area.contains(mainAt));
