@@ -90,6 +90,13 @@ protected:
         }
         return false;
     }
+    // A local search's result list of one file, double-clicked.
+    void DoubleClickResult(const std::string& path) {
+        Array<Node, unsigned int> found;
+        found[0].SetPath(path.c_str());
+        windows_.main->ShowLocalSearchResults(found);
+        windows_.localResults->lbLocalFilesDblClick();
+    }
     int OpenedCount() const {
         const std::string opened = ReadFileBytes(home_.path("opened"));
         int n = 0;
@@ -124,14 +131,7 @@ TEST_F(DesktopOpenerTest, AFailingOpenerBringsTheBoxWithThePathAndTheReason) {
     } cases[] = {
         {"Matches", [&] { main.Matches1->trigger(); }, results},
         {"Edit Log File", [&] { main.EditLog->click(); }, log},
-        {"double click on a local result",
-         [&] {
-             Array<Node, unsigned int> found;
-             found[0].SetPath(article.c_str());
-             main.ShowLocalSearchResults(found);
-             windows_.localResults->lbLocalFilesDblClick();
-         },
-         article},
+        {"double click on a local result", [&] { DoubleClickResult(article); }, article},
     };
     int runs = 0;
     for (const Case& c : cases) {
@@ -209,23 +209,9 @@ TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
         std::function<void()> press;
         std::string path;
     } cases[] = {
-        {"double click on a local result",
-         [&] {
-             Array<Node, unsigned int> found;
-             found[0].SetPath(article.c_str());
-             main.ShowLocalSearchResults(found);
-             windows_.localResults->lbLocalFilesDblClick();
-         },
-         article},
+        {"double click on a local result", [&] { DoubleClickResult(article); }, article},
         {"Matches", [&] { main.Matches1->trigger(); }, results},
-        {"a name with the shell's characters",
-         [&] {
-             Array<Node, unsigned int> found;
-             found[0].SetPath(shellish.c_str());
-             main.ShowLocalSearchResults(found);
-             windows_.localResults->lbLocalFilesDblClick();
-         },
-         shellish},
+        {"a name with the shell's characters", [&] { DoubleClickResult(shellish); }, shellish},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,13 +60,25 @@ TEST(WindowText, BytesAndTextBothWays) {
     EXPECT_EQ(wintext::Shown(withNul).size(), 3);
 }
 
-TEST(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
-    QtTestApp();
+// The windows of a fresh start, created in start-up order.
+class WindowPlaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        DestroySetupInfo();
+        windows.Create(CreateSetupInfo());
+    }
+    void TearDown() override {
+        windows.Destroy();
+        DestroySetupInfo();
+    }
+
     TestHome home;
     FakeWindowServices services;
-    DestroySetupInfo();
     HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+};
+
+TEST_F(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
     // The real windows' sizes, as shown.
     windows.main->show();
     windows.activity->show();
@@ -111,18 +123,9 @@ TEST(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
         {QRect(800, 900, 150, 50), QPoint(500, 800)},   // left, kept inside the area
     };
     for (const Case& c : cases) EXPECT_EQ(BesidePlace(size, c.other, area), c.at) << c.at.x();
-
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
-TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlace) {
-    QtTestApp();
-    TestHome home;
-    FakeWindowServices services;
-    DestroySetupInfo();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+TEST_F(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlace) {
     THXI01& main = *windows.main;
     main.show();
     ProcessQtEvents(20);
@@ -146,21 +149,12 @@ TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlac
     main.btnSearchNow->click();
     ProcessQtEvents(20);
     EXPECT_EQ(activity.frameGeometry().topLeft(), chosen);
-
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
 // At the first start the main window leaves room on its right for the
 // activity window, which then covers none of the main window's menu bar,
 // tabs and buttons, on any page, on screens from 1024x768 up.
-TEST(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree) {
-    QtTestApp();
-    TestHome home;
-    FakeWindowServices services;
-    DestroySetupInfo();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+TEST_F(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree) {
     THXI01& main = *windows.main;
     main.show();
     windows.activity->show();
@@ -222,19 +216,11 @@ TEST(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree
     windows.main->show();
     ProcessQtEvents(20);
     EXPECT_EQ(windows.main->frameGeometry().topLeft(), chosen);
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
 // The dialogs are centred the one way: their frame on the screen's free
 // area at the first show, their place kept afterwards.
-TEST(WindowPlaces, DialogsAreCentredOnTheirFirstShowOnly) {
-    QtTestApp();
-    TestHome home;
-    FakeWindowServices services;
-    DestroySetupInfo();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+TEST_F(WindowPlaces, DialogsAreCentredOnTheirFirstShowOnly) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget* const dialogs[] = {windows.about.get(),          windows.scheduler.get(),
                                 windows.enhancedSearch.get(), windows.logon.get(),
@@ -255,8 +241,6 @@ TEST(WindowPlaces, DialogsAreCentredOnTheirFirstShowOnly) {
         EXPECT_EQ(dialog->frameGeometry().topLeft(), chosen);
         dialog->hide();
     }
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
 }  // namespace
