@@ -14,7 +14,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -227,7 +226,10 @@ std::string QtWindowServices::PrintfEscaped(const std::string& bytes) {
     std::string out;
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::strchr("/._-", c)) {
+        // ASCII only, whatever the locale.
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                           (u >= '0' && u <= '9') || (u != 0 && std::strchr("/._-", c));
+        if (plain) {
             out += c;
         } else {
             const char octal[] = {'\\', '0', static_cast<char>('0' + (u >> 6)),

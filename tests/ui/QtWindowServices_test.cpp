@@ -29,6 +29,22 @@ TEST(QtWindowServices, FiltersInTheBarFormBecomeQtFilters) {
     for (const auto& [in, out] : cases) EXPECT_EQ(QtWindowServices::QtFilter(in), out) << in;
 }
 
+// The path's bytes as the opener's shell gets them: plain ASCII as it is,
+// every other byte in octal, so no byte is the shell's or the codec's.
+TEST(QtWindowServices, PathsReachTheOpenersShellAsOctalEscapes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/Engineer_1.2-a.TXT", "/r/Engineer_1.2-a.TXT"},
+        {"/r/Stra\xdf"
+         "e",
+         "/r/Stra\\0337e"},
+        {"a b", "a\\0040b"},
+        {"'\"$`\\", "\\0047\\0042\\0044\\0140\\0134"},
+        {"end\n", "end\\0012"},
+        {"\xc3\xa9", "\\0303\\0251"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(QtWindowServices::PrintfEscaped(in), out) << in;
+}
+
 TEST(QtWindowServices, PostedWorkRunsOnTheGuiThreadInOrder) {
     QtTestApp();
     QtWindowServices services;
