@@ -12,7 +12,9 @@
 
 namespace platform {
 
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No as the default, for a question whose
+// Yes deletes.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
 // Button results, numbered as the form library numbers its modal results.

@@ -625,7 +625,7 @@ void HXICore::DeleteSearchFile(const char* path) {
     ioSearchInfo probe;
     if (!probe.Load(path) &&
         Box("This file does not appear to be a search data file. Remove anyway?", path,
-            MsgButtons::YesNo) != platform::mrYes)
+            MsgButtons::YesNoDefaultNo) != platform::mrYes)
         return;
     if (!platform::RemoveFile(path)) Box("Unable to remove file.", path);
 }

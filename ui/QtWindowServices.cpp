@@ -98,7 +98,8 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
     switch (buttons) {
     case platform::MsgButtons::Ok: qbuttons = QMessageBox::Ok; break;
     case platform::MsgButtons::OkCancel: qbuttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case platform::MsgButtons::YesNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
+    case platform::MsgButtons::YesNo:
+    case platform::MsgButtons::YesNoDefaultNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
     case platform::MsgButtons::YesNoCancel:
         qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
@@ -111,10 +112,11 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
     // OK of an OK/Cancel question does what cannot be undone: Return
     // answers Cancel.
     if (buttons == platform::MsgButtons::OkCancel) box.setDefaultButton(QMessageBox::Cancel);
+    if (buttons == platform::MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     // Escape and the close button answer neither Yes nor No but Cancel,
     // through a button not shown.
     QPushButton* none = nullptr;
-    if (buttons == platform::MsgButtons::YesNo) {
+    if (buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoDefaultNo) {
         none = box.addButton(QString(), QMessageBox::RejectRole);
         none->hide();
         box.setEscapeButton(none);

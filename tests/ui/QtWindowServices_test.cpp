@@ -111,6 +111,10 @@ TEST(QtWindowServices, KeysNeverAnswerAQuestionTheWayThatLosesWork) {
          QMessageBox::Ok | QMessageBox::Cancel},
         {platform::MsgButtons::OkCancel, Qt::Key_Escape, platform::mrCancel,
          QMessageBox::Ok | QMessageBox::Cancel},
+        {platform::MsgButtons::YesNoDefaultNo, Qt::Key_Return, platform::mrNo,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::YesNoDefaultNo, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No},
         {platform::MsgButtons::YesNoCancel, Qt::Key_Escape, platform::mrCancel,
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
     };

@@ -489,6 +489,8 @@ TEST_F(HXICoreTest, DeletingANonSearchFileAsksFirst) {
     EXPECT_EQ(services_.boxes[0].caption,
               "This file does not appear to be a search data file. Remove anyway?");
     EXPECT_EQ(services_.boxes[0].text, other);
+    // Return answers No: its Yes deletes.
+    EXPECT_EQ(services_.boxes[0].buttons, platform::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
 
     services_.boxes.clear();
