@@ -428,6 +428,8 @@ zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
         MakeFileSafe(name, 0);
 
     std::string n = name.c_str();
+    // A leading dot would make the saved file hidden.
+    if (!n.empty() && n[0] == '.') n[0] = '_';
     if (n.size() > kNameLimit) {
         std::size_t cut = kNameLimit;
         // Do not leave a UTF-8 sequence cut in half.

@@ -37,7 +37,10 @@ public:
     int MessageBox(const std::string& caption, const std::string& text, MsgButtons buttons, MsgIcon,
                    bool) override {
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? mrNo : mrOk;
+        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ||
+                       buttons == MsgButtons::YesNoDefaultNo
+                   ? mrNo
+                   : mrOk;
     }
     void Beep() override {}
     void ShowHelp(int) override {}

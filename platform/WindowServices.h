@@ -12,7 +12,9 @@
 
 namespace platform {
 
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No as the default, for a question whose
+// Yes deletes.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
 // Button results, numbered as the form library numbers its modal results.
@@ -22,10 +24,18 @@ class WindowServices {
 public:
     virtual ~WindowServices() = default;
 
-    // Shows a modal box and returns the pressed button (an MsgResult).
+    // Shows a modal box and returns the pressed button (an MsgResult). A
+    // Yes/No box closed without an answer (Escape) gives mrCancel; Return
+    // in an OK/Cancel box answers Cancel.
     virtual int MessageBox(const std::string& caption, const std::string& text,
                            MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                            bool onTop = false) = 0;
+    // A box that says something while the user goes on typing: it never
+    // takes the keyboard, and a second one while it is up replaces its
+    // text. By default the modal box.
+    virtual void ShowNotice(const std::string& caption, const std::string& text) {
+        MessageBox(caption, text);
+    }
     virtual void Beep() = 0;
     // Help topic by context number; 0 opens the contents.
     virtual void ShowHelp(int context) = 0;
@@ -37,6 +47,13 @@ public:
                                        const std::string& filter) = 0;
     virtual std::string SaveFileDialog(const std::string& title, const std::string& dir,
                                        const std::string& filter) = 0;
+    // An open dialog whose accept button reads `accept`; by default the
+    // open dialog with its own button.
+    virtual std::string ChooseFileDialog(const std::string& title, const std::string& accept,
+                                         const std::string& dir, const std::string& filter) {
+        (void)accept;
+        return OpenFileDialog(title, dir, filter);
+    }
     // Posts work to the GUI thread: carried out there in the order posted; never waits.
     virtual void PostToGui(std::function<void()> work) = 0;
     // Seconds since 1970.

@@ -343,7 +343,22 @@ void HXICore::btnRespondersClick() {
 
 void HXICore::ShowHelp(int context) { Services().ShowHelp(context); }
 
-void HXICore::WebsiteClick() { Services().ShowHelp(0); }
+std::string ProjectPagePath() {
+    std::string exe;
+    platform::ExecutablePath(exe);
+    // Beside the program, or in a folder above it (the clone the program
+    // was built in).
+    std::string dir = exe.substr(0, exe.rfind('/') == std::string::npos ? 0 : exe.rfind('/'));
+    for (int up = 0; up < 4 && !dir.empty(); ++up) {
+        const std::string page = dir + "/README.md";
+        platform::FileEntry entry;
+        if (platform::StatEntry(page, entry, true) && entry.IsRegular()) return page;
+        dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+    }
+    return exe.empty() ? std::string("README.md") : exe.substr(0, exe.rfind('/') + 1) + "README.md";
+}
+
+void HXICore::WebsiteClick() { OpenOnDesktop(ProjectPagePath(), OpenKind::File); }
 
 bool HXICore::FormCloseQuery() {
     if (links_.IsStopEnabled() &&
@@ -355,9 +370,11 @@ bool HXICore::FormCloseQuery() {
     // Nothing runs or is scheduled any more: the save below must not be refused.
     links_.SetStopEnabled(false);
     StoreProgramOptions();
-    if (searchChanged_ && Box("Notice", "Do you want to save your search changes?",
-                              MsgButtons::YesNo) == platform::mrYes)
-        SaveSearch1Click();
+    if (!searchChanged_) return true;
+    const int answer = Box("Notice", "Do you want to save your search changes?", MsgButtons::YesNo);
+    // Neither Yes nor No (Escape): the window stays, and so do the changes.
+    if (answer != platform::mrYes && answer != platform::mrNo) return false;
+    if (answer == platform::mrYes) SaveSearch1Click();
     return true;
 }
 
@@ -460,7 +477,7 @@ void HXICore::SetWords(const std::string& text) {
 
 void HXICore::edContains3KeyPress(char key) {
     if (key == ' ' || key == ',' || key == '.' || key == ';' || key == '=')
-        Box("Warning", PhraseWarning);
+        Services().ShowNotice("Warning", PhraseWarning);
 }
 
 void HXICore::btnAddClick() {
@@ -538,7 +555,7 @@ void HXICore::LoadSearch1Click() {
         return;
     }
     std::string path = Services().OpenFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
+        "Load search", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     openFileName = path;
     LoadSearchFile(path.c_str());
@@ -550,7 +567,7 @@ void HXICore::SaveSearch1Click() {
         return;
     }
     std::string path = Services().SaveFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
+        "Save search", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
     if (path.empty()) return;
     path = WithSearchExtension(path);
     openFileName = path;
@@ -563,9 +580,16 @@ void HXICore::DeleteSearch1Click() {
         return;
     }
     std::string remembered = openFileName;
-    std::string path = Services().OpenFileDialog(
-        "", SearchFileDialogStart(openFileName, openFileName), SearchFileFilter);
-    if (!path.empty()) DeleteSearchFile(path.c_str());
+    std::string path = Services().ChooseFileDialog(
+        "Delete search", "Delete", SearchFileDialogStart(openFileName, openFileName),
+        SearchFileFilter);
+    // A search file is deleted once confirmed; another file's own question
+    // comes from DeleteSearchFile.
+    ioSearchInfo probe;
+    if (!path.empty() && (!probe.Load(path.c_str()) ||
+                          Box("Delete search", "Delete the search file " + path + "?",
+                              MsgButtons::OkCancel, MsgIcon::Question) == platform::mrOk))
+        DeleteSearchFile(path.c_str());
     openFileName = remembered;
 }
 
@@ -601,7 +625,7 @@ void HXICore::DeleteSearchFile(const char* path) {
     ioSearchInfo probe;
     if (!probe.Load(path) &&
         Box("This file does not appear to be a search data file. Remove anyway?", path,
-            MsgButtons::YesNo) != platform::mrYes)
+            MsgButtons::YesNoDefaultNo) != platform::mrYes)
         return;
     if (!platform::RemoveFile(path)) Box("Unable to remove file.", path);
 }

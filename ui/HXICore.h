@@ -51,6 +51,10 @@ std::string SearchFileDialogStart(const std::string& fileName,
 // blanks before the TAB; any other unchanged.
 std::string FilterLineDisplay(const std::string& line);
 
+// The project's page, README.md: the first found beside the program or in
+// one of the folders above it; else where it would be beside the program.
+std::string ProjectPagePath();
+
 // What a search type shows, hides and enables on the pages.
 struct SearchTypeEffects {
     bool maximumShown;       // Label4, ebNGMaxArticles, TrackBar1
@@ -152,6 +156,8 @@ public:
     void btnSearchSchedulerClick();
     void btnRespondersClick();
     void ShowHelp(int context);
+    // Opens the project's page with the desktop's opener (a box when it
+    // cannot).
     void WebsiteClick();
     // The close query: true when the window may close.
     bool FormCloseQuery();

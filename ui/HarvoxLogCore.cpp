@@ -204,27 +204,32 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
                                       : 0;
         statusText = " Group status...";
         groupText = GroupName(text);
+        groupWalked_ = true;
         break;
     case LogKind::Aborted:
         statusText = "   >> ABORTED <<";
         groupText = Colons;
+        groupWalked_ = false;
         if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Terminated:
         statusText = "   >> HALTED <<";
         groupText = Colons;
+        groupWalked_ = false;
         if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Deactivated:
         counts[GroupsRemaining] = 0;
         statusText = "   [ DONE ]";
         groupText = Colons;
+        groupWalked_ = false;
         if (actions_) actions_->StepScheduleAfterRun();
         break;
     case LogKind::Activated:
         counts[GroupsSearched] = counts[GroupsTotal] = counts[GroupsRemaining] = 0;
         statusText = " Connecting...";
         groupText = Colons;
+        groupWalked_ = false;
         MarkRunActive();
         break;
     case LogKind::SearchStart: counts[GroupsTotal] = BracketCount(text); break;
@@ -234,7 +239,8 @@ void HarvoxLogCore::ApplyMessage(const zstring& line, LogKind kind) {
         std::string status = " ";
         status += at ? at : "Connecting...";
         statusText = status.c_str();
-        groupText = Colons;
+        // A reopen within a run goes on with the group being walked.
+        if (idle || !groupWalked_) groupText = Colons;
         break;
     }
     case LogKind::Plain: break;

@@ -130,6 +130,8 @@ private:
     std::vector<QueuedLine> taking_;  // the tick's batch, kept for its storage
     Changes changes_;
     bool inTick_;
+    // A group line came in the run now active: a reopen keeps its name.
+    bool groupWalked_ = false;
 };
 
 // The schedule of the settings (creating the settings object when missing).

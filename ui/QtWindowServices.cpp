@@ -1,5 +1,6 @@
 #include "ui/QtWindowServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -8,21 +9,31 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
+#include "platform/FileSystem.h"
 #include "ui/DesktopOpen.h"
 #include "ui/WindowText.h"
 
 using wintext::Q;
 using wintext::S;
+using wintext::Shown;
 
 namespace {
 
 QWidget* BoxParent() { return QApplication::activeWindow(); }
+
+std::string NotStartedReason() {
+    return std::string("The desktop's opener, xdg-open, could not be started.\n\n") +
+           NoOpenerReason;
+}
 
 // A topic of the help resources that ship with the program ("" without one).
 QString ShippedHelpTopic(int context) {
@@ -33,12 +44,31 @@ QString ShippedHelpTopic(int context) {
 
 }  // namespace
 
+QString QtWindowServices::FlowedHelpText(const QString& text) {
+    if (text.isEmpty()) return text;
+    QString out;
+    bool flowing = false;  // the last line was text of a paragraph
+    for (const QString& line : text.split('\n')) {
+        const bool blank = line.trimmed().isEmpty();
+        // An indented line (a table row) keeps a line of its own.
+        const bool indented = !blank && line.front().isSpace();
+        if (flowing && !blank && !indented)
+            out += ' ';
+        else if (!out.isEmpty() || blank)
+            out += '\n';
+        if (!blank) out += indented ? line : line.trimmed();
+        flowing = !blank && !indented;
+    }
+    return out;
+}
+
 QtWindowServices::QtWindowServices() = default;
 
 QtWindowServices::~QtWindowServices() {
     if (installed_ && &platform::Services() == this) platform::SetServices(nullptr);
     // A window outliving the application cannot be deleted any more.
     if (help_ && QCoreApplication::instance()) delete help_;
+    if (notice_ && QCoreApplication::instance()) delete notice_;
     // An opener still running is left to run: deleting it would end it.
     for (QProcess* opener : openers_) opener->disconnect();
 }
@@ -68,21 +98,65 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
     switch (buttons) {
     case platform::MsgButtons::Ok: qbuttons = QMessageBox::Ok; break;
     case platform::MsgButtons::OkCancel: qbuttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case platform::MsgButtons::YesNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
+    case platform::MsgButtons::YesNo:
+    case platform::MsgButtons::YesNoDefaultNo: qbuttons = QMessageBox::Yes | QMessageBox::No; break;
     case platform::MsgButtons::YesNoCancel:
         qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(qicon, Q(caption), Q(text), qbuttons, BoxParent());
+    // A path in the text need not be UTF-8: it shows as group names do.
+    QMessageBox box(qicon, Q(caption), Shown(text), qbuttons, BoxParent());
     // The text is shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
     if (onTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    switch (box.exec()) {
+    // OK of an OK/Cancel question does what cannot be undone: Return
+    // answers Cancel.
+    if (buttons == platform::MsgButtons::OkCancel) box.setDefaultButton(QMessageBox::Cancel);
+    if (buttons == platform::MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
+    // Escape and the close button answer neither Yes nor No but Cancel,
+    // through a button not shown.
+    QPushButton* none = nullptr;
+    if (buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoDefaultNo) {
+        none = box.addButton(QString(), QMessageBox::RejectRole);
+        none->hide();
+        box.setEscapeButton(none);
+    }
+    const int pressed = box.exec();
+    if (none && box.clickedButton() == none) return platform::mrCancel;
+    switch (pressed) {
     case QMessageBox::Ok: return platform::mrOk;
     case QMessageBox::Cancel: return platform::mrCancel;
     case QMessageBox::Yes: return platform::mrYes;
     case QMessageBox::No: return platform::mrNo;
     default: return buttons == platform::MsgButtons::Ok ? platform::mrOk : platform::mrCancel;
+    }
+}
+
+void QtWindowServices::ShowNotice(const std::string& caption, const std::string& text) {
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    QWidget* typing = QApplication::focusWidget();
+    if (!notice_) {
+        notice_ = new QMessageBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok,
+                                  BoxParent());
+        notice_->setObjectName("Notice");
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setWindowModality(Qt::NonModal);
+        notice_->setAttribute(Qt::WA_ShowWithoutActivating);
+        notice_->setAttribute(Qt::WA_DeleteOnClose);
+        notice_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        // Its OK button takes a click, not the keys typed meanwhile.
+        for (QAbstractButton* button : notice_->buttons()) button->setFocusPolicy(Qt::NoFocus);
+    }
+    notice_->setWindowTitle(Q(caption));
+    notice_->setText(Shown(text));
+    notice_->show();
+    // Where the window system gave it the keyboard anyway, it goes back.
+    if (typing && typing->window() != notice_) {
+        typing->window()->activateWindow();
+        typing->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -118,11 +192,13 @@ void QtWindowServices::ShowHelp(int context) {
             if (owner && owner->isVisible()) owner->activateWindow();
         });
     }
+    // The shipped texts' paragraphs flow to the window's width.
+    helpText_->setLineWrapMode(QTextEdit::WidgetWidth);
     auto topic = topics_.find(context);
     if (topic != topics_.end())
         helpText_->setPlainText(Q(topic->second));
     else if (const QString shipped = ShippedHelpTopic(context); !shipped.isEmpty())
-        helpText_->setPlainText(shipped);
+        helpText_->setPlainText(FlowedHelpText(shipped));
     else if (context == 0)
         helpText_->setPlainText("Help contents");
     else
@@ -133,23 +209,55 @@ void QtWindowServices::ShowHelp(int context) {
     helpText_->setFocus(Qt::OtherFocusReason);
 }
 
+// The path's own bytes, which need not be UTF-8, are checked here and
+// reach the opener unchanged.
 bool QtWindowServices::OpenFolder(const std::string& path) {
-    QFileInfo info(Q(path));
-    if (path.empty() || !info.isDir()) return false;
+    platform::FileEntry entry;
+    if (path.empty() || !platform::StatEntry(path, entry, true) || !entry.IsDirectory())
+        return false;
     return StartOpener(path);
 }
 
 bool QtWindowServices::OpenFile(const std::string& path) {
-    QFileInfo info(Q(path));
-    if (path.empty() || !info.isFile()) return false;
+    platform::FileEntry entry;
+    if (path.empty() || !platform::StatEntry(path, entry, true) || !entry.IsRegular()) return false;
     return StartOpener(path);
+}
+
+std::string QtWindowServices::PrintfEscaped(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        // ASCII only, whatever the locale.
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                           (u >= '0' && u <= '9') || (u != 0 && std::strchr("/._-", c));
+        if (plain) {
+            out += c;
+        } else {
+            const char octal[] = {'\\', '0', static_cast<char>('0' + (u >> 6)),
+                                  static_cast<char>('0' + ((u >> 3) & 7)),
+                                  static_cast<char>('0' + (u & 7))};
+            out.append(octal, sizeof octal);
+        }
+    }
+    return out;
 }
 
 bool QtWindowServices::StartOpener(const std::string& path) {
     if (!QCoreApplication::instance()) return false;
+    std::string absolute = path;
+    if (absolute[0] != '/') {
+        std::string here;
+        platform::CurrentDirectory(here);
+        absolute = here + "/" + path;
+    }
     auto* opener = new QProcess();
-    opener->setProgram("xdg-open");
-    opener->setArguments({QFileInfo(Q(path)).absoluteFilePath()});
+    // Qt's arguments are text, and a path that is not UTF-8 would not
+    // survive them: the shell turns the escaped bytes back into the path
+    // and becomes the opener. The "x" keeps trailing newlines of a name.
+    opener->setProgram("/bin/sh");
+    opener->setArguments({"-c", "p=$(printf '%bx' \"$1\") && exec xdg-open \"${p%x}\"", "xdg-open",
+                          QString::fromLatin1(PrintfEscaped(absolute).c_str())});
     // Its output goes to the terminal; its messages are kept for the box.
     opener->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     openers_.push_back(opener);
@@ -179,11 +287,13 @@ bool QtWindowServices::StartOpener(const std::string& path) {
         });
     QObject::connect(opener, &QProcess::errorOccurred, opener,
                      [done](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         done(std::string("The desktop's opener, xdg-open, could not be "
-                                          "started.\n\n") +
-                              NoOpenerReason);
+                         if (error == QProcess::FailedToStart) done(NotStartedReason());
                      });
+    // Not on the PATH: said here, not in the shell's words.
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty()) {
+        done(NotStartedReason());
+        return true;
+    }
     opener->start();
     return true;
 }
@@ -218,6 +328,24 @@ std::string QtWindowServices::QtFilter(const std::string& filter) {
 std::string QtWindowServices::OpenFileDialog(const std::string& title, const std::string& dir,
                                              const std::string& filter) {
     return S(QFileDialog::getOpenFileName(BoxParent(), Q(title), Q(dir), Q(QtFilter(filter))));
+}
+
+std::string QtWindowServices::ChooseFileDialog(const std::string& title, const std::string& accept,
+                                               const std::string& dir, const std::string& filter) {
+    QFileDialog dialog(BoxParent(), Q(title), QString(), Q(QtFilter(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!accept.empty()) dialog.setLabelText(QFileDialog::Accept, Q(accept));
+    // A start that names a file opens its folder with the file chosen.
+    const QFileInfo start(Q(dir));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+    return S(dialog.selectedFiles().front());
 }
 
 std::string QtWindowServices::SaveFileDialog(const std::string& title, const std::string& dir,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/WindowServices.h"
 
 class QDialog;
+class QMessageBox;
 class QProcess;
 class QTextBrowser;
 
@@ -28,9 +30,12 @@ public:
     int MessageBox(const std::string& caption, const std::string& text,
                    platform::MsgButtons buttons = platform::MsgButtons::Ok,
                    platform::MsgIcon icon = platform::MsgIcon::None, bool onTop = false) override;
+    // Not modal, shown without taking the keyboard from the window typed in.
+    void ShowNotice(const std::string& caption, const std::string& text) override;
     void Beep() override;
     // Shows the topic's text in the help window: the one set, else the one
-    // shipped in the help resources, else "Help topic N". Opened from a
+    // shipped in the help resources (its paragraphs flowed), else "Help
+    // topic N". Opened from a
     // modal dialog, the help window is that dialog's own: it shows above it
     // and takes the keyboard (Escape closes it alone).
     void ShowHelp(int context) override;
@@ -42,6 +47,9 @@ public:
     // The filter may be in the "Text (*.txt)|*.txt|..." form or Qt's own.
     std::string OpenFileDialog(const std::string& title, const std::string& dir,
                                const std::string& filter) override;
+    // Its title and its accept button's text as given.
+    std::string ChooseFileDialog(const std::string& title, const std::string& accept,
+                                 const std::string& dir, const std::string& filter) override;
     std::string SaveFileDialog(const std::string& title, const std::string& dir,
                                const std::string& filter) override;
     // Queued to the application object: run by its event loop in order.
@@ -54,8 +62,17 @@ public:
     // The context last shown, -1 before any.
     int LastHelpContext() const { return lastHelp_; }
 
+    // A help text as the window shows it: the lines of a paragraph joined
+    // into one, to be wrapped at the window's width; blank lines and
+    // indented lines (table rows) stay as they are.
+    static QString FlowedHelpText(const QString& text);
+
     // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's "Text (*.txt);;All (*.*)".
     static std::string QtFilter(const std::string& filter);
+
+    // The bytes for printf's %b: letters, digits and "/._-" as they are,
+    // every other byte as \0 and three octal digits.
+    static std::string PrintfEscaped(const std::string& bytes);
 
 private:
     bool StartOpener(const std::string& path);
@@ -64,6 +81,7 @@ private:
     // The help window dies with the dialog it was opened over.
     QPointer<QDialog> help_;
     QPointer<QTextBrowser> helpText_;
+    QPointer<QMessageBox> notice_;
     // Openers still running.
     std::vector<QProcess*> openers_;
     int lastHelp_ = -1;

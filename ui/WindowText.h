@@ -4,13 +4,17 @@
 // window sources only.
 #pragma once
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 #include <QUtf8StringView>
 #include <QWidget>
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace wintext {
@@ -31,6 +35,16 @@ inline QString Shown(const char* data, std::size_t size) {
 }
 inline QString Shown(const std::string& s) { return Shown(s.data(), s.size()); }
 
+// The bytes of a field's text after an edit: Latin-1 again when the field
+// showed bytes `was` that are not UTF-8 and the text still is Latin-1, else
+// UTF-8.
+inline std::string Typed(const QString& text, const std::string& was) {
+    const bool latin1 =
+        !QUtf8StringView(was.data(), static_cast<qsizetype>(was.size())).isValidUtf8() &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
+    return latin1 ? text.toLatin1().toStdString() : S(text);
+}
+
 // The control, named for the tests and the window's own lookups.
 template <class W>
 W* Named(W* w, const char* name) {
@@ -44,6 +58,26 @@ inline QPushButton* Button(QWidget* parent, const char* name, const char* captio
     auto* b = Named(new QPushButton(caption, parent), name);
     if (hint) b->setToolTip(hint);
     return b;
+}
+
+// Tab goes through the controls in the order given (the form's reading
+// order, top to bottom and left to right).
+inline void TabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* before = nullptr;
+    for (QWidget* control : controls) {
+        if (before) QWidget::setTabOrder(before, control);
+        before = control;
+    }
+}
+
+// F1 anywhere in the window presses the help button `help` gives, as the
+// Qt convention has it.
+template <class HelpButton>
+void HelpKey(QWidget* window, HelpButton help) {
+    auto* key = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(key, &QShortcut::activated, window, [help] {
+        if (QAbstractButton* button = help(); button && button->isEnabled()) button->click();
+    });
 }
 
 // On the first show only (`placed` remembers it): the window's frame is
@@ -98,6 +132,37 @@ inline QPoint BesidePlace(const QSize& size, const QRect& other, const QRect& ar
                          inY(area.bottom() + 1 - h), inY(area.top())},
                         coverY);
     return {x, y};
+}
+
+// The top left corner for a frame of `size` that leaves room for a frame of
+// `partner` size on its right within `area`: the two side by side centred
+// across the area when they fit, else the frame at the area's left edge;
+// centred from top to bottom.
+inline QPoint PairPlace(const QSize& size, const QSize& partner, const QRect& area) {
+    const int both = size.width() + partner.width();
+    const int x = both <= area.width() ? area.left() + (area.width() - both) / 2 : area.left();
+    const int y = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    return {x, y};
+}
+
+// On the first show only (`placed` remembers it): the window goes where
+// PairPlace puts it with `partner` (shown later beside it, its frame taken
+// as its size hint with this window's frame margins) on the primary screen.
+inline void PlaceForPartnerOnFirstShow(QWidget* window, const QWidget* partner, bool& placed) {
+    if (placed) return;
+    if (!partner) {
+        CentreOnFirstShow(window, placed);
+        return;
+    }
+    placed = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect frame = window->frameGeometry();
+        const QSize margins = frame.size() - window->size();
+        const QSize other =
+            (partner->isVisible() ? partner->size() : partner->sizeHint()) + margins;
+        const QPoint at = PairPlace(frame.size(), other, screen->availableGeometry());
+        window->move(window->pos() + (at - frame.topLeft()));
+    }
 }
 
 // On the first show only (`placed` remembers it): the window goes beside

@@ -7,10 +7,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
+#include <QShowEvent>
 
 #include "_H/ProgramId.h"
 #include "ui/FormButtons.h"
+#include "ui/WindowText.h"
 
 TAboutForm* AboutForm = nullptr;
 
@@ -67,8 +68,11 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     FormCreate();
 
     setFixedSize(sizeHint());
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    wintext::CentreOnFirstShow(this, centred_);
 }
 
 void TAboutForm::FormCreate() {

@@ -21,6 +21,13 @@ public:
 public slots:
     void FormCreate();
     void Button1Click();
+
+protected:
+    // Centred on its first show; later shows keep its place.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

@@ -94,7 +94,12 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     connect(btnOkay, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TuEnhancedSearch::btnHelpClick);
+    // Return in the word field adds the word, as ">>" does.
+    connect(ebWord, &QLineEdit::returnPressed, this, &TuEnhancedSearch::btnButton1Click);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     NoDefaultButtons(this);
+    wintext::TabOrder({ckAllWords, ckOneOrMore, ebWord, btnButton1, btnButton2, btnButton3,
+                       lbWordList, btnOkay, btnCancel, btnHelp});
 }
 
 EnhancedSearchState TuEnhancedSearch::ReadState() const {

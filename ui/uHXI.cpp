@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
@@ -166,10 +167,27 @@ THXI01::THXI01(ioSetupInfo& settings, QWidget* parent)
 
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
             [this](int index) { core_.c.notebookPage = index; });
+    // F1: the Help button of the page shown.
+    wintext::HelpKey(this, [this]() -> QAbstractButton* {
+        QPushButton* const help[] = {btnSOHelp, btnSGHelp, btnSFHelp, btnPOHelp};
+        const int page = TabbedNotebook1->currentIndex();
+        return page >= 0 && page < 4 ? help[page] : nullptr;
+    });
 
     setFixedSize(sizeHint());
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void THXI01::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Room beside it for the activity window, which opens on its right,
+    // narrowed where the screen is narrow.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!placed_ && activity_ && !activity_->isVisible() && screen) {
+        const int frame = frameGeometry().width();
+        const int margins = frame - width();
+        activity_->FitWidth(screen->availableGeometry().width() - frame - margins);
+    }
+    wintext::PlaceForPartnerOnFirstShow(this, activity_, placed_);
 }
 
 THXI01::~THXI01() {
@@ -207,6 +225,8 @@ void THXI01::BuildSearchOperations(QWidget* p) {
     grid->addWidget(btnResponders, 5, 1);
     grid->setRowStretch(6, 1);
 
+    wintext::TabOrder({btnSearchNow, btnLocalSearch, btnSearchScheduler, btnCleanup, btnExit,
+                       btnSOHelp, btnLocalSearchResults, btnResponders});
     connect(btnSearchNow, &QPushButton::clicked, this, &THXI01::btnSearchNowClick);
     connect(btnSearchScheduler, &QPushButton::clicked, this, &THXI01::btnSearchSchedulerClick);
     connect(btnExit, &QPushButton::clicked, this, &THXI01::btnExitClick);
@@ -327,6 +347,8 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(edContains3, &QLineEdit::textEdited, this,
             [this](const QString& t) { Run([&] { core_.SetWords(S(t)); }); });
     edContains3->installEventFilter(this);
+    // Return adds the line, as "Add" does.
+    connect(edContains3, &QLineEdit::returnPressed, this, &THXI01::btnAddClick);
     cbAndOrNotSelection->installEventFilter(this);
     connect(btnAdd, &QPushButton::clicked, this, &THXI01::btnAddClick);
     connect(btnEdit, &QPushButton::clicked, this, &THXI01::btnEditClick);
@@ -382,8 +404,9 @@ void THXI01::BuildProgramOptions(QWidget* p) {
             [this](const QString& t) { core_.c.host = S(t); });
     connect(ebPort, &QLineEdit::textEdited, this,
             [this](const QString& t) { core_.c.port = S(t); });
-    connect(ebOutputDirectory, &QLineEdit::textEdited, this,
-            [this](const QString& t) { core_.c.resultDirectory = S(t); });
+    connect(ebOutputDirectory, &QLineEdit::textEdited, this, [this](const QString& t) {
+        core_.c.resultDirectory = wintext::Typed(t, core_.c.resultDirectory);
+    });
     connect(cbExtension, &QComboBox::editTextChanged, this,
             [this](const QString& t) { core_.c.extension = S(t); });
     int level = 1;
@@ -489,8 +512,9 @@ void THXI01::Refresh() {
     TrackBar1->setValue(c.trackPosition);
     if (ebHost->text() != Q(c.host)) ebHost->setText(Q(c.host));
     if (ebPort->text() != Q(c.port)) ebPort->setText(Q(c.port));
-    if (ebOutputDirectory->text() != Q(c.resultDirectory))
-        ebOutputDirectory->setText(Q(c.resultDirectory));
+    // A directory name need not be UTF-8.
+    if (ebOutputDirectory->text() != Shown(c.resultDirectory))
+        ebOutputDirectory->setText(Shown(c.resultDirectory));
     if (cbExtension->currentText() != Q(c.extension)) cbExtension->setEditText(Q(c.extension));
     QRadioButton* levels[] = {ckNormal, ckLevel1, ckLevel2};
     for (int i = 0; i < 3; ++i) levels[i]->setChecked(c.levelChoice == i + 1);

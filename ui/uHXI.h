@@ -161,6 +161,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -191,6 +192,7 @@ private:
     THarvoxLog* activity_ = nullptr;
     bool refreshing_ = false;
     bool closing_ = false;
+    bool placed_ = false;
     std::map<std::string, QObject*> named_;
 };
 

@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextOption>
@@ -162,6 +162,7 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     connect(btnOkay, &QPushButton::clicked, this, &THarvSchedulerForm::btnOkayClick);
     connect(btnCancel, &QPushButton::clicked, this, &THarvSchedulerForm::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, &THarvSchedulerForm::btnHelpClick);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     connect(Button1, &QPushButton::clicked, this, &THarvSchedulerForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &THarvSchedulerForm::Button2Click);
     connect(btnEmpty, &QPushButton::clicked, this, &THarvSchedulerForm::btnEmptyClick);
@@ -169,12 +170,17 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     connect(ebHour, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebHourChange);
     connect(ebMin, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebMinChange);
     NoDefaultButtons(this);
+    wintext::TabOrder({dtStartDate, ebHour, ebMin, ckAM, ckPM, ebIntervalInMinutes, Button1,
+                       Button2, btnEmpty, btnOkay, btnHelp, btnCancel});
 
     FormCreate();
 
     setFixedSize(sizeHint());
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void THarvSchedulerForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    wintext::CentreOnFirstShow(this, centred_);
 }
 
 SchedulerDialogState THarvSchedulerForm::ReadControls() const {

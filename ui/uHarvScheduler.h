@@ -54,12 +54,17 @@ public slots:
     void ebHourChange();
     void ebMinChange();
 
+protected:
+    // Centred on its first show; later shows keep its place.
+    void showEvent(QShowEvent* event) override;
+
 private:
     SchedulerDialogState ReadControls() const;
     void ShowControls(const SchedulerDialogState& state);
     void ShowSearches(const HXIList& searches);
 
     int okay_ = 0;
+    bool centred_ = false;
 };
 
 // The one instance, created at start-up.

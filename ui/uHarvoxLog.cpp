@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/FormButtons.h"
 #include "ui/WindowText.h"
 #include "ui/uHXI.h"
@@ -54,6 +56,11 @@ QToolButton* SpeedButton(const char* name, const char* caption, QWidget* parent)
     return button;
 }
 
+// The message list's usual width, and the least it is narrowed to (which
+// still lets the window stand beside the main window on a 1024-pixel screen).
+constexpr int ListWidth = 560;
+constexpr int LeastListWidth = 300;
+
 }  // namespace
 
 THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
@@ -63,7 +70,7 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
 
     lbHarvoxMessages = new QListWidget(this);
     lbHarvoxMessages->setObjectName("lbHarvoxMessages");
-    lbHarvoxMessages->setMinimumSize(560, 220);
+    lbHarvoxMessages->setMinimumSize(ListWidth, 220);
 
     auto* workingCaption = new QLabel("Working Group", this);
     ebpwGroup = StatusEdit("ebpwGroup", this);
@@ -148,6 +155,7 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
     connect(btnStop, &QPushButton::clicked, this, &THarvoxLog::btnStopClick);
     connect(btnGetNewList, &QPushButton::clicked, this, &THarvoxLog::btnGetNewListClick);
     connect(btnHelp, &QPushButton::clicked, this, &THarvoxLog::btnHelpClick);
+    wintext::HelpKey(this, [this] { return btnHelp; });
     connect(btnResetTimer, &QToolButton::clicked, this, &THarvoxLog::btnResetTimerClick);
     connect(btnResetCounters, &QToolButton::clicked, this, &THarvoxLog::btnResetCountersClick);
     connect(btnResetResults, &QToolButton::clicked, this, &THarvoxLog::btnResetResultsClick);
@@ -162,6 +170,12 @@ THarvoxLog::THarvoxLog(MainWindowLink& main, QWidget* parent)
 }
 
 THarvoxLog::~THarvoxLog() { HarvLogTimer->stop(); }
+
+void THarvoxLog::FitWidth(int width) {
+    lbHarvoxMessages->setMinimumWidth(ListWidth);
+    const int excess = sizeHint().width() - width;
+    if (excess > 0) lbHarvoxMessages->setMinimumWidth(std::max(LeastListWidth, ListWidth - excess));
+}
 
 void THarvoxLog::HarvLogTimerTimer() {
     core_.Tick();

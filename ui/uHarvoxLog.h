@@ -27,6 +27,10 @@ public:
 
     // Shows the core's changes on the controls.
     void ShowChanges();
+    // Narrows the message list, down to a floor, until the window (without
+    // its frame) is at most `width` pixels wide; with room, the list has its
+    // usual width.
+    void FitWidth(int width);
 
     QTimer* HarvLogTimer;
     QListWidget* lbHarvoxMessages;

@@ -59,7 +59,9 @@ TLocalSearchResults::TLocalSearchResults(QWidget* parent) : QDialog(parent) {
     all->addWidget(lbLocalFiles);
     all->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(lbLocalFiles, &QListWidget::currentRowChanged, this,
+    // After the selection has changed, by a click as by a key: the current
+    // row changes on a mouse press before the item is selected.
+    connect(lbLocalFiles, &QListWidget::itemSelectionChanged, this,
             &TLocalSearchResults::lbLocalFilesClick);
     connect(lbLocalFiles, &QListWidget::itemDoubleClicked, this,
             &TLocalSearchResults::lbLocalFilesDblClick);

@@ -103,8 +103,11 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent) {
     connect(ckShowLogon, &QCheckBox::toggled, this, &TLogonForm::ckShowLogonClick);
     connect(btnLogonOkay, &QPushButton::clicked, this, &TLogonForm::btnLogonOkayClick);
     connect(btnLogonHelp, &QPushButton::clicked, this, &TLogonForm::btnLogonHelpClick);
+    wintext::HelpKey(this, [this] { return btnLogonHelp; });
     connect(btnLogonCancel, &QPushButton::clicked, this, &TLogonForm::btnLogonCancelClick);
     NoDefaultButtons(this);
+    wintext::TabOrder({ckMustLogon, ebUser, ebPass1, ebPass2, ckShowLogon, btnLogonOkay,
+                       btnLogonHelp, btnLogonCancel});
 
     FormCreate();
 }

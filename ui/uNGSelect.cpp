@@ -91,6 +91,7 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
     // Return in "Lookup Key:" looks the key up; no button is a default one.
     connect(ebMatch, &QLineEdit::returnPressed, this, &TNGSelect::btnLookupKeyNowClick);
     NoDefaultButtons(this);
+    wintext::TabOrder({lbNewsGroups, ebMatch, btnLookupKeyNow, btnSelect, btnDone});
 }
 
 TNGSelect::~TNGSelect() = default;

@@ -340,6 +340,14 @@ TEST(EMailHeader, MakeArticleFileNameTable) {
         {"/r", "folded\r\nsubject", "", "", "", "", "/r/folded__subject.TXT"},
         {"/r/", "x", "", "", "", "", "/r//x.TXT"},
         {"", "x", "", "", "", "", "/x.TXT"},
+        // A name never starts with a dot, which would hide the file; a dot
+        // further on stays.
+        {"/r", "..", "", "", "", "", "/r/_..TXT"},
+        {"/r", ".", "", "", "", "", "/r/_.TXT"},
+        {"/r", ".profile", "", "", "", "", "/r/_profile.TXT"},
+        {"/r", "...and more", "", "", "", "", "/r/_..and more.TXT"},
+        {"/r", "v1.2 out.", "", "", "", "", "/r/v1.2 out..TXT"},
+        {"/r", " .x", "", "", "", "", "/r/ .x.TXT"},
     };
     for (const auto& c : cases) {
         EMailHeader h;

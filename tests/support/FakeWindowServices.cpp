@@ -10,8 +10,9 @@ int FakeWindowServices::MessageBox(const std::string& caption, const std::string
         boxAnswers.pop_front();
         return a;
     }
-    bool yesNo =
-        buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel;
+    bool yesNo = buttons == platform::MsgButtons::YesNo ||
+                 buttons == platform::MsgButtons::YesNoCancel ||
+                 buttons == platform::MsgButtons::YesNoDefaultNo;
     return yesNo ? platform::mrNo : platform::mrOk;
 }
 

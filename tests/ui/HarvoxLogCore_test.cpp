@@ -170,6 +170,25 @@ TEST_F(HarvoxLogCoreTest, AConnectingLineShowsTheHostAndPort) {
     EXPECT_EQ(actions_.runEnds, 0);
 }
 
+// A reopen's connecting line within a run keeps the group being walked in
+// the Working Group field; the run's first one, and one after the run,
+// show the colons.
+TEST_F(HarvoxLogCoreTest, AReopenKeepsTheGroupBeingWalked) {
+    Feed({{"12/16/26  00:00:00    Connecting to news.example:119...", LogKind::Connecting},
+          {"Harvox Activated.", LogKind::Activated},
+          {"= Searching [2] news groups.", LogKind::SearchStart}});
+    EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
+    Feed({{"===== misc.jobs.offered =====", LogKind::GroupStart}});
+    EXPECT_STREQ(core_.groupShown.c_str(), "misc.jobs.offered ");
+    Feed({{"12/16/26  00:00:05    Connecting to news.example:119...", LogKind::Connecting}});
+    EXPECT_STREQ(core_.groupShown.c_str(), "misc.jobs.offered ");
+    EXPECT_STREQ(core_.statusShown.c_str(), " Connecting to news.example:119...");
+    Feed({{"Harvox Deactivated.", LogKind::Deactivated}});
+    Feed({{"Harvox Activated.", LogKind::Activated},
+          {"12/16/26  00:01:00    Connecting to news.example:119...", LogKind::Connecting}});
+    EXPECT_STREQ(core_.groupShown.c_str(), HarvoxLogCore::Colons);
+}
+
 TEST_F(HarvoxLogCoreTest, RunStartAndRunEnds) {
     Feed({{"= Searching [5] news groups.", LogKind::SearchStart},
           {"===== a.b =====", LogKind::GroupStart}});

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <bitset>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,22 @@ TEST(QtWindowServices, FiltersInTheBarFormBecomeQtFilters) {
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(QtWindowServices::QtFilter(in), out) << in;
+}
+
+// The path's bytes as the opener's shell gets them: plain ASCII as it is,
+// every other byte in octal, so no byte is the shell's or the codec's.
+TEST(QtWindowServices, PathsReachTheOpenersShellAsOctalEscapes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/Engineer_1.2-a.TXT", "/r/Engineer_1.2-a.TXT"},
+        {"/r/Stra\xdf"
+         "e",
+         "/r/Stra\\0337e"},
+        {"a b", "a\\0040b"},
+        {"'\"$`\\", "\\0047\\0042\\0044\\0140\\0134"},
+        {"end\n", "end\\0012"},
+        {"\xc3\xa9", "\\0303\\0251"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(QtWindowServices::PrintfEscaped(in), out) << in;
 }
 
 TEST(QtWindowServices, PostedWorkRunsOnTheGuiThreadInOrder) {
@@ -73,6 +91,74 @@ TEST(QtWindowServices, MessageBoxShowsCaptionTextButtonsAndAnswers) {
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
+// Keys on a real box: Escape answers a Yes/No question with neither,
+// Return answers an OK/Cancel question with Cancel; the buttons shown stay
+// as they were.
+TEST(QtWindowServices, KeysNeverAnswerAQuestionTheWayThatLosesWork) {
+    QtTestApp();
+    QtWindowServices services;
+    struct Case {
+        platform::MsgButtons buttons;
+        int key;
+        int answer;
+        QMessageBox::StandardButtons shown;
+    } cases[] = {
+        {platform::MsgButtons::YesNo, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::YesNo, Qt::Key_Return, platform::mrYes,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::OkCancel, Qt::Key_Return, platform::mrCancel,
+         QMessageBox::Ok | QMessageBox::Cancel},
+        {platform::MsgButtons::OkCancel, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Ok | QMessageBox::Cancel},
+        {platform::MsgButtons::YesNoDefaultNo, Qt::Key_Return, platform::mrNo,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::YesNoDefaultNo, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No},
+        {platform::MsgButtons::YesNoCancel, Qt::Key_Escape, platform::mrCancel,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons) * 100 + (c.key == Qt::Key_Escape));
+        QMessageBox::StandardButtons shown;
+        int visible = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) {
+                if (!b->isVisible()) continue;
+                shown |= box->standardButton(b);
+                ++visible;
+            }
+            QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(
+            services.MessageBox("Notice", "Do you want to save your search changes?", c.buttons),
+            c.answer);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(visible, std::bitset<32>(c.shown.toInt()).count());
+    }
+}
+
+// A text holding a path that is not UTF-8 shows its bytes as Latin-1, as
+// the newsgroup picker shows group names.
+TEST(QtWindowServices, ABoxShowsALatin1PathAsThePickerShowsGroupNames) {
+    QtTestApp();
+    QtWindowServices services;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MessageBox("Notice",
+                        "Unable to open /r/Stra\xdf"
+                        "enbahn engineer.TXT");
+    EXPECT_EQ(text, QString::fromUtf8("Unable to open /r/Stra\xc3\x9f"
+                                      "enbahn engineer.TXT"));
+}
+
 TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {
     QtTestApp();
     QtWindowServices services;
@@ -89,6 +175,37 @@ TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {
     EXPECT_EQ(text->toPlainText(), "The activity window");
     services.ShowHelp(999);  // neither set nor shipped
     EXPECT_EQ(text->toPlainText(), "Help topic 999");
+}
+
+// Help paragraphs are one line each, wrapped by the window: no line break
+// of the text file stays inside a paragraph.
+TEST(QtWindowServices, HelpParagraphsFlowToTheWindowsWidth) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"One line\nand the next.\n\nA new one\n", "One line and the next.\n\nA new one\n"},
+        {"Topics\n  Program Options ... server\n  Search Groups ... groups\nEnd of\ntext",
+         "Topics\n  Program Options ... server\n  Search Groups ... groups\nEnd of text"},
+        {"Trailing blanks  \nflow\n\n\nTwo blank lines",
+         "Trailing blanks flow\n\n\nTwo blank lines"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(QtWindowServices::FlowedHelpText(in).toStdString(), out) << in;
+
+    QtTestApp();
+    QtWindowServices services;
+    services.ShowHelp(0);  // the shipped contents
+    QTextBrowser* text = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpWindow") text = w->findChild<QTextBrowser*>("HelpText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->lineWrapMode(), QTextEdit::WidgetWidth);
+    const QStringList lines = text->toPlainText().split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines[2].startsWith("The Harvox searches Usenet newsgroups for you."))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("saved as a text file in your result directory."))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines.contains("  Scheduler .............. running saved searches at set times"));
 }
 
 TEST(QtWindowServices, OpensOnlyExistingFilesAndFolders) {

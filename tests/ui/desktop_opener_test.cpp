@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +90,13 @@ protected:
         }
         return false;
     }
+    // A local search's result list of one file, double-clicked.
+    void DoubleClickResult(const std::string& path) {
+        Array<Node, unsigned int> found;
+        found[0].SetPath(path.c_str());
+        windows_.main->ShowLocalSearchResults(found);
+        windows_.localResults->lbLocalFilesDblClick();
+    }
     int OpenedCount() const {
         const std::string opened = ReadFileBytes(home_.path("opened"));
         int n = 0;
@@ -122,14 +131,7 @@ TEST_F(DesktopOpenerTest, AFailingOpenerBringsTheBoxWithThePathAndTheReason) {
     } cases[] = {
         {"Matches", [&] { main.Matches1->trigger(); }, results},
         {"Edit Log File", [&] { main.EditLog->click(); }, log},
-        {"double click on a local result",
-         [&] {
-             Array<Node, unsigned int> found;
-             found[0].SetPath(article.c_str());
-             main.ShowLocalSearchResults(found);
-             windows_.localResults->lbLocalFilesDblClick();
-         },
-         article},
+        {"double click on a local result", [&] { DoubleClickResult(article); }, article},
     };
     int runs = 0;
     for (const Case& c : cases) {
@@ -180,6 +182,75 @@ TEST_F(DesktopOpenerTest, AnOpenerThatCannotStartSaysSo) {
     EXPECT_EQ(box.rfind("Notice: Unable to open " + results + "\n\n", 0), 0u) << box;
     EXPECT_NE(box.find("could not be started"), std::string::npos) << box;
     EXPECT_NE(box.find(NoOpenerReason), std::string::npos) << box;
+}
+
+// A file saved from a Latin-1 Subject, in a result directory whose name is
+// Latin-1 too: the double click, "Matches" and "Cleanup" hand the path's own
+// bytes to the opener, the checks and the boxes.
+TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
+    THXI01& main = *windows_.main;
+    const std::string results = home_.path(
+        "Ergebnisse f\xfcr Stra\xdf"
+        "e");
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    const std::string article = results +
+                                "/Stra\xdf"
+                                "enbahn engineer.TXT";
+    ASSERT_TRUE(WriteFileBytes(article, "From: a@b.invalid\r\nSubject: s\r\n\r\nbody\r\n"));
+    // The shell that hands the path on reads none of it as its own.
+    const std::string shellish = results + "/it's \"$HOME\" `id` \\ *.TXT";
+    ASSERT_TRUE(WriteFileBytes(shellish, "From: a@b.invalid\r\n\r\nbody\r\n"));
+    main.Core().c.resultDirectory = results;
+    SetupInfo->resultDirectory = results.c_str();
+
+    int runs = 0;
+    const struct {
+        const char* what;
+        std::function<void()> press;
+        std::string path;
+    } cases[] = {
+        {"double click on a local result", [&] { DoubleClickResult(article); }, article},
+        {"Matches", [&] { main.Matches1->trigger(); }, results},
+        {"a name with the shell's characters", [&] { DoubleClickResult(shellish); }, shellish},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(home_.path("release").c_str());
+        ASSERT_TRUE(WriteFileBytes(home_.path("status"), "3"));
+        services_.boxes.clear();
+        c.press();
+        ++runs;
+        ASSERT_TRUE(WaitUntil([&] { return OpenedCount() == runs; })) << Boxes();
+        ASSERT_TRUE(WriteFileBytes(home_.path("release"), ""));
+        ASSERT_TRUE(WaitUntil([&] { return !services_.boxes.empty(); }));
+        ASSERT_EQ(services_.boxes.size(), 1u) << Boxes();
+        // The opener's failure, not a refusal before it.
+        EXPECT_EQ(services_.boxes[0].rfind("Notice: Unable to open " + c.path + "\n\n", 0), 0u)
+            << Boxes();
+        EXPECT_NE(services_.boxes[0].find("exit status 3"), std::string::npos) << Boxes();
+    }
+    EXPECT_EQ(ReadFileBytes(home_.path("opened")),
+              article + "\n" + results + "\n" + shellish + "\n");
+
+    // The field shows the name as the picker shows group names, and an
+    // edit keeps its bytes.
+    main.Refresh();
+    EXPECT_EQ(main.ebOutputDirectory->text(), QString::fromLatin1(results.c_str()));
+    main.ebOutputDirectory->setFocus();
+    main.ebOutputDirectory->end(false);
+    QTest::keyClick(main.ebOutputDirectory, Qt::Key_X);
+    EXPECT_EQ(main.Core().c.resultDirectory, results + "x");
+    QTest::keyClick(main.ebOutputDirectory, Qt::Key_Backspace);
+    EXPECT_EQ(main.Core().c.resultDirectory, results);
+
+    // "Cleanup" names the directory by its bytes and empties it.
+    services_.boxes.clear();
+    main.Cleanup1->trigger();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0],
+              "Operation verification: Okay to delete all downloaded articles in " + results + "?");
+    EXPECT_EQ(::access(article.c_str(), F_OK), -1);
+    EXPECT_EQ(::access(shellish.c_str(), F_OK), -1);
 }
 
 }  // namespace

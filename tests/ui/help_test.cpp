@@ -76,7 +76,7 @@ TEST(Help, EachWindowsHelpShowsItsOwnTopic) {
     windows.scheduler->btnHelp->click();
     const std::string scheduler = ShownHelp();
     EXPECT_EQ(scheduler.find("runs once"), std::string::npos);
-    EXPECT_NE(scheduler.find("With an interval of 0 nothing is armed and\nno search runs"),
+    EXPECT_NE(scheduler.find("With an interval of 0 nothing is armed and no search runs"),
               std::string::npos);
 
     windows.Destroy();

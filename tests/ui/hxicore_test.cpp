@@ -489,6 +489,8 @@ TEST_F(HXICoreTest, DeletingANonSearchFileAsksFirst) {
     EXPECT_EQ(services_.boxes[0].caption,
               "This file does not appear to be a search data file. Remove anyway?");
     EXPECT_EQ(services_.boxes[0].text, other);
+    // Return answers No: its Yes deletes.
+    EXPECT_EQ(services_.boxes[0].buttons, platform::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
 
     services_.boxes.clear();
@@ -591,6 +593,26 @@ TEST_F(HXICoreTest, ClosingDuringARunSavesTheConfirmedChanges) {
     EXPECT_EQ(access(settings_.settingsPath.c_str(), F_OK), 0);
 }
 
+// Escape at the save question answers neither: the window stays open with
+// its changes, and nothing is saved.
+TEST_F(HXICoreTest, ClosingWithoutAnAnswerToTheSaveQuestionKeepsTheWindow) {
+    core_.c.groups.lines = {"alt.jobs"};
+    core_.SetSearchChanged(1);
+    services_.saveAnswers.push_back(home_.path("never.sea"));
+    services_.boxAnswers = {platform::mrCancel};
+    EXPECT_FALSE(core_.FormCloseQuery());
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, "Do you want to save your search changes?");
+    EXPECT_EQ(services_.boxes[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(services_.saveAnswers.size(), 1u);  // no save dialog
+    EXPECT_EQ(core_.SearchChanged(), 1);
+    EXPECT_EQ(core_.c.groups.lines, StringList{"alt.jobs"});
+    // No quits without saving.
+    services_.boxAnswers = {platform::mrNo};
+    EXPECT_TRUE(core_.FormCloseQuery());
+    EXPECT_EQ(services_.saveAnswers.size(), 1u);
+}
+
 TEST_F(HXICoreTest, ClosingAnswerNoKeepsTheWindow) {
     links_.stopEnabled = true;
     EXPECT_FALSE(core_.FormCloseQuery());
@@ -631,6 +653,24 @@ TEST_F(HXICoreTest, EditLogAndMatchesOpenOnlyWhatExists) {
     core_.c.resultDirectory = home_.root();
     core_.BrowseResultDirectory();
     ASSERT_EQ(services_.openedFolders.size(), 1u);
+}
+
+// "Website..." opens the project's page, the README shipped with the
+// program, through the desktop's opener; a failing opener brings its box.
+TEST_F(HXICoreTest, WebsiteOpensTheProjectsPage) {
+    core_.WebsiteClick();
+    EXPECT_TRUE(services_.helpContexts.empty());
+    ASSERT_EQ(services_.openedFiles.size(), 1u);
+    const std::string page = services_.openedFiles[0];
+    EXPECT_EQ(page, ProjectPagePath());
+    EXPECT_EQ(page.substr(page.size() - 10), "/README.md");
+    EXPECT_EQ(ReadFileBytes(page).rfind("# Harvox\n", 0), 0u);
+    EXPECT_TRUE(services_.boxes.empty());
+
+    services_.openSucceeds = false;
+    core_.WebsiteClick();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text.rfind("Unable to open " + page + "\n\n", 0), 0u);
 }
 
 TEST_F(HXICoreTest, RunInputsAreTheWindowsLists) {

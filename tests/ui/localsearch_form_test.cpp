@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,32 @@ TEST_F(LocalSearchFormTest, AnEmptyResultKeepsTheFieldsAndShowingSetsTheFlag) {
     EXPECT_EQ(window.hasBeenShown, 1);
     window.show();
     EXPECT_EQ(window.hasBeenShown, 1);
+}
+
+// A mouse click shows the clicked article's fields, as the keys do.
+TEST_F(LocalSearchFormTest, AClickShowsTheClickedArticle) {
+    TLocalSearchResults window;
+    auto results = Results({"Welder wanted.TXT", "Cook wanted.TXT"});
+    window.ShowResults(results);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* view = window.lbLocalFiles->viewport();
+    auto click = [&](int row) {
+        const QRect item = window.lbLocalFiles->visualItemRect(window.lbLocalFiles->item(row));
+        QTest::mouseClick(view, Qt::LeftButton, {}, item.center());
+        return window.ebSubject->text().toStdString();
+    };
+    EXPECT_EQ(click(1), "Cook wanted");
+    EXPECT_EQ(window.ebFrom->text(), "Bob <bob@example.org>");
+    EXPECT_EQ(click(0), "Welder wanted");
+    EXPECT_EQ(click(1), "Cook wanted");
+    // A double click (its first press and release, then the second) opens
+    // the clicked one.
+    click(0);
+    QTest::mouseDClick(view, Qt::LeftButton, {},
+                       window.lbLocalFiles->visualItemRect(window.lbLocalFiles->item(0)).center());
+    EXPECT_EQ(services_.openedFiles, std::vector<std::string>{dir_ + "/Welder wanted.TXT"});
+    EXPECT_EQ(window.ebSubject->text(), "Welder wanted");
 }
 
 // A folded field shows as one line, its pieces joined by a blank; the file

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "agent/ioSetupInfo.h"
 #include "tests/support/FakeWindowServices.h"
@@ -55,13 +60,25 @@ TEST(WindowText, BytesAndTextBothWays) {
     EXPECT_EQ(wintext::Shown(withNul).size(), 3);
 }
 
-TEST(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
-    QtTestApp();
+// The windows of a fresh start, created in start-up order.
+class WindowPlaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        DestroySetupInfo();
+        windows.Create(CreateSetupInfo());
+    }
+    void TearDown() override {
+        windows.Destroy();
+        DestroySetupInfo();
+    }
+
     TestHome home;
     FakeWindowServices services;
-    DestroySetupInfo();
     HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+};
+
+TEST_F(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
     // The real windows' sizes, as shown.
     windows.main->show();
     windows.activity->show();
@@ -106,18 +123,9 @@ TEST(WindowPlaces, BesideTheOtherWindowWhenThereIsRoomElseHidingLeast) {
         {QRect(800, 900, 150, 50), QPoint(500, 800)},   // left, kept inside the area
     };
     for (const Case& c : cases) EXPECT_EQ(BesidePlace(size, c.other, area), c.at) << c.at.x();
-
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
-TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlace) {
-    QtTestApp();
-    TestHome home;
-    FakeWindowServices services;
-    DestroySetupInfo();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+TEST_F(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlace) {
     THXI01& main = *windows.main;
     main.show();
     ProcessQtEvents(20);
@@ -141,9 +149,98 @@ TEST(WindowPlaces, TheActivityWindowOpensBesideTheMainWindowAndKeepsTheUsersPlac
     main.btnSearchNow->click();
     ProcessQtEvents(20);
     EXPECT_EQ(activity.frameGeometry().topLeft(), chosen);
+}
 
+// At the first start the main window leaves room on its right for the
+// activity window, which then covers none of the main window's menu bar,
+// tabs and buttons, on any page, on screens from 1024x768 up.
+TEST_F(WindowPlaces, AtFirstStartTheActivityWindowLeavesTheMainWindowsControlsFree) {
+    THXI01& main = *windows.main;
+    main.show();
+    windows.activity->show();
+    ProcessQtEvents(20);
+    const QSize mainSize = main.frameGeometry().size();
+    const QSize activityFrame = windows.activity->frameGeometry().size();
+    windows.activity->hide();
+    windows.activity->FitWidth(1 << 20);
+    const QSize usual = windows.activity->sizeHint() + activityFrame - windows.activity->size();
+    ASSERT_GT(usual.width(), 560);
+    // The controls, as places in the main window's frame, on every page.
+    const QPoint origin = main.frameGeometry().topLeft();
+    std::vector<QRect> controls;
+    auto place = [&](const QWidget* w) {
+        controls.emplace_back(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
+    };
+    place(main.menuBar());
+    place(main.TabbedNotebook1->tabBar());
+    for (int page = 0; page < 4; ++page) {
+        main.TabbedNotebook1->setCurrentIndex(page);
+        ProcessQtEvents(10);
+        for (const QPushButton* b : main.findChildren<QPushButton*>())
+            if (b->isVisible()) place(b);
+    }
+    ASSERT_GT(controls.size(), 20u);
+
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const QRect area(QPoint(0, 0), screen);
+        // As the main window's first show narrows it for this screen.
+        const QSize margins = activityFrame - windows.activity->size();
+        windows.activity->FitWidth(screen.width() - 2 * mainSize.width() + main.width());
+        const QSize activity = windows.activity->sizeHint() + margins;
+        if (screen.width() >= 1280) {
+            EXPECT_EQ(activity, usual);  // room for its usual size
+        }
+        const QRect mainAt(wintext::PairPlace(mainSize, activity, area), mainSize);
+        const QRect activityAt(BesidePlace(activity, mainAt, area), activity);
+        EXPECT_TRUE(area.contains(mainAt));
+        EXPECT_TRUE(area.contains(activityAt));
+        for (const QRect& control : controls)
+            EXPECT_FALSE(activityAt.intersects(control.translated(mainAt.topLeft())))
+                << control.x() << "," << control.y();
+    }
+
+    // The real windows on this screen take these places.
     windows.Destroy();
-    DestroySetupInfo();
+    windows.Create(*SetupInfo);
+    windows.main->show();
+    ProcessQtEvents(20);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(windows.main->frameGeometry().topLeft(),
+              wintext::PairPlace(windows.main->frameGeometry().size(), windows.activity->sizeHint(),
+                                 area));
+    // A place the user chose is kept through hide and show.
+    const QPoint chosen = area.topLeft() + QPoint(11, 13);
+    windows.main->move(chosen);
+    windows.main->hide();
+    windows.main->show();
+    ProcessQtEvents(20);
+    EXPECT_EQ(windows.main->frameGeometry().topLeft(), chosen);
+}
+
+// The dialogs are centred the one way: their frame on the screen's free
+// area at the first show, their place kept afterwards.
+TEST_F(WindowPlaces, DialogsAreCentredOnTheirFirstShowOnly) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* const dialogs[] = {windows.about.get(),          windows.scheduler.get(),
+                                windows.enhancedSearch.get(), windows.logon.get(),
+                                windows.picker.get(),         windows.localResults.get()};
+    for (QWidget* dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->move(area.topLeft() + QPoint(3, 4));  // where the constructor left it
+        dialog->show();
+        ProcessQtEvents(10);
+        const QPoint centre = dialog->frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(centre.y() - area.center().y()), 1);
+        const QPoint chosen = area.topLeft() + QPoint(21, 17);
+        dialog->move(chosen);
+        dialog->hide();
+        dialog->show();
+        ProcessQtEvents(10);
+        EXPECT_EQ(dialog->frameGeometry().topLeft(), chosen);
+        dialog->hide();
+    }
 }
 
 }  // namespace
