@@ -290,15 +290,18 @@ int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
         reply = first;
         return 1;
     }
-    std::string text = first.c_str();
+    TextBuffer text;
+    text.Assign(first.c_str());
     int tooLarge = 0;
     int ok = ReceiveMultiLine(text, '#', 0, timeout, maxReply, tooLarge, 0);
-    reply = text.c_str();
+    const std::size_t size = text.size();
+    const std::size_t allocated = text.allocated();
+    reply.adopt(text.Release(), size, allocated);
     return ok;
 }
 
 int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& out) {
-    std::string text;
+    TextBuffer text;
     int ended = 0;
     const int result = ReceiveArticle(group, thunk, text, ended);
     if (ended == 1) {
@@ -308,7 +311,7 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
     return result;
 }
 
-int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text,
+int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, TextBuffer& text,
                                           int& ended) {
     ended = 0;
     thunk.done = 0;
@@ -323,7 +326,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
     line.append(kCrLf);
     const zstring command = line;
 
-    text.clear();
+    text.Clear();
     int sendFailures = 0;
     while (!status->IsStopRequested()) {
         if (!SendLine(command)) {
@@ -354,7 +357,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
             return 0;
         }
         thunk.statusText = "";
-        text.assign(1, '\n');
+        text.Assign("\n");
         int tooLarge = 0;
         if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
         if (tooLarge) {
@@ -377,7 +380,7 @@ int Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
 
 int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
     article = EMail();
-    std::string text;
+    TextBuffer text;
     int ended = 0;
     lastResult = ReceiveArticle(group, thunk, text, ended);
     if (!lastResult) {
@@ -385,7 +388,7 @@ int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, Articl
         if (ended != 2 && !ReopensBrokenConnection()) status->OnThunkError(group, thunk);
         return 0;
     }
-    // The text is let go while it is parsed: a large article is not held twice over.
+    // The body is taken from the text where it lies: a large article is not held twice over.
     lastResult = article.TakeText(text);
     if (!lastResult) {
         status->OnInvalidArticle(group, thunk, article);

@@ -77,5 +77,5 @@ private:
     // ReadArticle's exchange into text, without the NUL; ended is 1 when
     // the exchange got to its end (complete, or broken off by a stop), 2
     // when the article was over the size limit (reported, text dropped).
-    int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text, int& ended);
+    int ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, TextBuffer& text, int& ended);
 };

@@ -461,8 +461,12 @@ TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
             file.stream().write(bytes.data() + 7, 4);
             if (c.fault == WriteFails) file.stream().setstate(std::ios::badbit);
             if (file.is_open()) {
-                // Beside the target while being written; the target is untouched.
-                EXPECT_EQ(TemporaryFilesIn(dir).size(), 1u) << c.what;
+                // Beside the target while being written, without a name where it
+                // never replaces one; the target is untouched.
+                if (c.options.replace) {
+                    EXPECT_FALSE(file.unnamed()) << c.what;
+                }
+                EXPECT_EQ(TemporaryFilesIn(dir).size(), file.unnamed() ? 0u : 1u) << c.what;
                 if (c.before == File) {
                     EXPECT_EQ(ReadFileBytes(target), "old") << c.what;
                 }
