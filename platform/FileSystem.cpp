@@ -619,6 +619,7 @@ namespace {
 
 // Set by tests: PublishNoReplace goes straight to its last way.
 std::atomic<bool> lastWayOnly{false};
+std::atomic<void (*)()> placeholderTaken{nullptr};
 
 // The placeholder's stamp: its modification time is the creating process's
 // id in seconds and this in nanoseconds.
@@ -634,7 +635,9 @@ bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
     if (fd < 0) return false;
     const struct timespec stamp[2] = {{0, UTIME_OMIT}, {OwnPid(), kPlaceholderNanoseconds}};
     ::futimens(fd, stamp);
-    if (::close(fd) == 0 && ::rename(from.c_str(), to.c_str()) == 0) return true;
+    const bool closed = ::close(fd) == 0;
+    if (void (*hook)() = placeholderTaken.load()) hook();
+    if (closed && ::rename(from.c_str(), to.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(to.c_str());
     errno = e;
@@ -644,6 +647,8 @@ bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 void UseLastPublishWay(bool on) { lastWayOnly = on; }
+
+void OnPlaceholderTaken(void (*hook)()) { placeholderTaken = hook; }
 
 bool RemoveStalePlaceholder(const std::string& path) {
     struct stat st;

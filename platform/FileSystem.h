@@ -133,6 +133,9 @@ bool PublishNoReplace(const std::string& from, const std::string& to);
 // Tests: true makes PublishNoReplace use its last way only (and SaveFile
 // a named temporary file, as where the system has no unnamed ones).
 void UseLastPublishWay(bool on);
+// Tests: the last way calls this once its placeholder holds the name,
+// before the rename (null: nothing).
+void OnPlaceholderTaken(void (*hook)());
 // The empty file PublishNoReplace's last way leaves under a name when the
 // process is killed before its rename: one of this user's, mode 0600, with
 // the stamp of a process that no longer runs. Removes it; true when it did.

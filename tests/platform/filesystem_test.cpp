@@ -610,3 +610,33 @@ TEST(FileSystem, IsPrivateDirectoryRefusesLinksFilesAndSharedDirectories) {
     for (const Case& c : cases)
         EXPECT_EQ(platform::IsPrivateDirectory(h.path(c.name)), c.isPrivate) << c.name;
 }
+
+// A file written whole with syncToDisk is put on disk, and then its folder's
+// entry; without it neither is synced. Both ways of publishing, and both a
+// streamed and a one-piece write.
+TEST(FileSystem, SaveFileSyncsTheFileAndItsFolderWhenAsked) {
+    TestHome h;
+    const std::string dir = h.path("synced");
+    ASSERT_TRUE(platform::MakeDirectory(dir));
+    int n = 0;
+    for (bool replace : {true, false})
+        for (bool sync : {true, false})
+            for (bool whole : {true, false}) {
+                const std::string target = dir + "/f" + std::to_string(++n);
+                const platform::SaveOptions options{.replace = replace, .syncToDisk = sync};
+                const platform::SyncCounts before = platform::CountedSyncs();
+                if (whole) {
+                    ASSERT_TRUE(platform::SaveWholeFile(target, "bytes", options)) << n;
+                } else {
+                    platform::SaveFile file(target, options);
+                    file.stream() << "bytes";
+                    ASSERT_TRUE(file.Commit()) << n;
+                }
+                const platform::SyncCounts after = platform::CountedSyncs();
+                EXPECT_EQ(after.files - before.files, sync ? 1u : 0u)
+                    << "replace " << replace << ", sync " << sync << ", whole " << whole;
+                EXPECT_EQ(after.directories - before.directories, sync ? 1u : 0u)
+                    << "replace " << replace << ", sync " << sync << ", whole " << whole;
+                EXPECT_EQ(ReadFileBytes(target), "bytes") << n;
+            }
+}
