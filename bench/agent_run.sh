@@ -28,12 +28,9 @@ for r in $(seq "$ROUNDS"); do
   rm -rf "$WORK/results.$r"
   t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
   ratios+=("$t")
-  awk -v r="$r" -v ours="$OURS" -v floor="$FLOOR" -v t="$t" '
-  function get(s, k) { return match(s, k "=[0-9.]+") ? substr(s, RSTART + length(k) + 1, RLENGTH - length(k) - 1) : 0 }
-  BEGIN {
-    n1 = get(ours, "articles"); t1 = get(ours, "seconds"); n2 = get(floor, "articles"); t2 = get(floor, "seconds")
-    printf "round %d: harvox Search All %d articles %.0f/s, %d saved, peak RSS %d KB (%d KB at 10%%, %d KB at the end); fetch floor %d articles %.0f/s; ratio %.2f\n",
-      r, n1, n1 / t1, get(ours, "saved"), get(ours, "peak_rss_kb"), get(ours, "rss_at_tenth_kb"), get(ours, "rss_end_kb"), n2, n2 / t2, t
-  }'
+  printf "round %d: harvox Search All %d articles in %.3f s, %d saved, peak RSS %d KB (%d KB at 10%%, %d KB at the end); fetch floor %d articles in %.3f s; ratio %.2f\n" \
+    "$r" "$(field articles "$OURS")" "$(field seconds "$OURS")" "$(field saved "$OURS")" \
+    "$(field peak_rss_kb "$OURS")" "$(field rss_at_tenth_kb "$OURS")" "$(field rss_end_kb "$OURS")" \
+    "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" "$t"
 done
 judge "Search All of $COUNT articles: harvox run / fetch floor time" most 1.5 "${ratios[@]}"

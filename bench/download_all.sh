@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Download All benchmark: a whole Download All run of the agent
-# (bench_download_all) over 10,000 articles of about 3 KB in one INN2 group,
+# (bench_agent_run download) over 10,000 articles of about 3 KB in one INN2 group,
 # which saves every article to a file of its own, next to a floor client in
 # the same run that does the same STAT and ARTICLE dialogue and writes each
 # article to a file of its own (open, write, close: bench/nntp_floor.py with
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 . bench/lib/rounds.bash
 COUNT=${DOWNLOAD_ALL_ARTICLES:-10000}
 SIZE=${DOWNLOAD_ALL_BYTES:-3000}
-bench_inn_start download_all "${1:?usage: download_all.sh BUILD_DIR}" bench_download_all || exit 0
+bench_inn_start download_all "${1:?usage: download_all.sh BUILD_DIR}" bench_agent_run || exit 0
 "$BIN" seed "$WORK/state" "$GROUP" "$COUNT" "$SIZE"
 
 export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
@@ -27,7 +27,7 @@ ratios=()
 for r in $(seq "$ROUNDS"); do
   mkdir "$WORK/floor.$r"
   FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
-  OURS=$("$BIN" run "$WORK/state" "$GROUP" "$WORK/ours.$r")
+  OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
   rm -rf "$WORK/floor.$r" "$WORK/ours.$r"
   t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
   ratios+=("$t")
@@ -41,7 +41,7 @@ if command -v strace >/dev/null; then
   calls() { awk '$NF == "total" { print $4 }' "$1"; }
   mkdir "$WORK/floor.s"
   strace -f -c -o "$WORK/floor.strace" python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.s" >/dev/null
-  strace -f -c -o "$WORK/ours.strace" "$BIN" run "$WORK/state" "$GROUP" "$WORK/ours.s" >/dev/null
+  strace -f -c -o "$WORK/ours.strace" "$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.s" >/dev/null
   saved=$(find "$WORK/ours.s" -type f | wc -l); fsaved=$(find "$WORK/floor.s" -type f | wc -l)
   printf "system calls per saved article (strace -f -c, whole process): harvox %.1f, floor %.1f\n" \
     "$(ratio "$(calls "$WORK/ours.strace")" "$saved")" "$(ratio "$(calls "$WORK/floor.strace")" "$fsaved")"

@@ -25,14 +25,9 @@ for r in $(seq "$ROUNDS"); do
   OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
   t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
   ratios+=("$t")
-  awk -v r="$r" -v ours="$OURS" -v floor="$FLOOR" -v t="$t" '
-  function get(s, k) { return match(s, k "=[0-9.]+") ? substr(s, RSTART + length(k) + 1, RLENGTH - length(k) - 1) : 0 }
-  BEGIN {
-    n1 = get(ours, "articles"); t1 = get(ours, "seconds"); n2 = get(floor, "articles"); t2 = get(floor, "seconds")
-    b = get(floor, "bytes")
-    printf "round %d: harvox client %d articles %.0f/s %.2f MB/s peak RSS %d KB (%d KB at 10%%); floor %d articles %.0f/s %.2f MB/s peak RSS %d KB; ratio %.2f\n",
-      r, n1, n1 / t1, b / t1 / 1e6, get(ours, "peak_rss_kb"), get(ours, "rss_at_tenth_kb"),
-      n2, n2 / t2, b / t2 / 1e6, get(floor, "peak_rss_kb"), t
-  }'
+  printf "round %d: harvox client %d articles in %.3f s, peak RSS %d KB (%d KB at 10%%); floor %d articles in %.3f s, peak RSS %d KB; ratio %.2f\n" \
+    "$r" "$(field articles "$OURS")" "$(field seconds "$OURS")" "$(field peak_rss_kb "$OURS")" \
+    "$(field rss_at_tenth_kb "$OURS")" "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" \
+    "$(field peak_rss_kb "$FLOOR")" "$t"
 done
 judge "fetch of $COUNT articles: harvox client / floor time" most 1.5 "${ratios[@]}"

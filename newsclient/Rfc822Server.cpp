@@ -14,8 +14,7 @@ namespace {
 constexpr std::size_t kRoomAtOnce = 1024 * 1024;
 // Larger limits grow as a string does.
 constexpr std::size_t kMostRoom = std::size_t(1) << 30;
-// A read takes at most this much, and at least kLeastRead when it can.
-constexpr std::size_t kMostRead = 1024 * 1024;
+// A read has room for at least this much.
 constexpr std::size_t kLeastRead = 64 * 1024;
 
 // Room for the next read of a reply whose text is to hold at most limit bytes.
