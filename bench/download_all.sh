@@ -4,9 +4,9 @@
 # which saves every article to a file of its own, next to a floor client in
 # the same run that does the same STAT and ARTICLE dialogue and writes each
 # article to a file of its own (open, write, close: bench/nntp_floor.py with
-# a directory). Each round runs both, each into an empty directory; the
-# ratio is judged on its median. One more round of each under strace counts
-# the system calls per saved article.
+# a directory). Each round runs both, each into an empty directory, the
+# two taking turns to go first; the ratio is judged on its median. One more
+# round of each under strace counts the system calls per saved article.
 # Usage: bash bench/download_all.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +26,15 @@ python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" >/dev/null
 ratios=()
 for r in $(seq "$ROUNDS"); do
   mkdir "$WORK/floor.$r"
-  FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
-  OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
+  # Odd rounds run the floor first, even ones harvox: a load that grows or
+  # fades over a round weighs on both alike.
+  if ((r % 2)); then
+    FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
+    OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
+  else
+    OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
+    FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
+  fi
   rm -rf "$WORK/floor.$r" "$WORK/ours.$r"
   t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
   ratios+=("$t")

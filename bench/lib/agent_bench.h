@@ -70,7 +70,10 @@ inline double RunOver(const char* who, const char* group, const std::string& fil
         std::fprintf(stderr, "%s: the run did not start\n", who);
         return -1;
     }
-    while (IsAgentRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Looked at often at first, then seldom, so that a long run's waiting
+    // takes little from the agent's thread.
+    for (int waits = 0; IsAgentRunning(); ++waits)
+        std::this_thread::sleep_for(std::chrono::microseconds(waits < 200 ? 1000 : 5000));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
