@@ -100,6 +100,24 @@ char* zstring::overwrite(std::size_t n) {
     return fresh;
 }
 
+void zstring::adopt(char* buffer, std::size_t n, std::size_t allocated) {
+    if (!buffer || !fits(0, n)) {
+        delete[] buffer;
+        set_buffer(16, "", 0);
+        return;
+    }
+    const std::size_t size = n + growth_ + 4;
+    if (allocated < size + 1 || size > max_length + growth_space + 4) {
+        assign_bytes(buffer, n);
+        delete[] buffer;
+        return;
+    }
+    std::memset(buffer + n, 0, size + 1 - n);
+    delete[] text_;
+    text_ = buffer;
+    capacity_ = static_cast<unsigned int>(size);
+}
+
 void zstring::reserve_for(unsigned int total) {
     // total is at most max_length, so neither sum wraps.
     if (static_cast<std::size_t>(capacity_) < static_cast<std::size_t>(total) + 4)

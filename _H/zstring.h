@@ -57,6 +57,11 @@ public:
     // address (no NUL among them), as assign would hold them; only the room
     // past them is cleared. Null, and the text empty, when n is too long.
     char* overwrite(std::size_t n);
+    // Takes over a buffer from new[] of `allocated` bytes whose first n
+    // bytes (no NUL among them) become the text, held as assign would hold
+    // them; the buffer is delete[]d later. A buffer without that room is
+    // copied and freed; a text too long is freed and the text left empty.
+    void adopt(char* buffer, std::size_t n, std::size_t allocated);
 
     // Access and conversion.
     unsigned int length() const;

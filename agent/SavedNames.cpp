@@ -20,7 +20,12 @@ bool IsBlank(const char* text) {
 
 bool SavedNames::IsTaken(const zstring& path) {
     platform::FileEntry entry;
-    return platform::StatEntry(path.c_str(), entry, false);
+    if (!platform::StatEntry(path.c_str(), entry, false)) return false;
+    // The empty placeholder of a save killed before its rename holds no article.
+    if (entry.IsRegular() && entry.size == 0 && (entry.mode & 07777) == 0600 &&
+        platform::RemoveStalePlaceholder(path.c_str()))
+        return false;
+    return true;
 }
 
 std::string SavedNames::StoredMessageId(const zstring& path) {

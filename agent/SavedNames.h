@@ -33,7 +33,8 @@ public:
     // The Message-ID of the saved-article file at the path, when it loads and
     // the Message-ID is not blank; else empty.
     static std::string StoredMessageId(const zstring& path);
-    // A name is taken when anything (a file, a directory, a dangling link) holds it.
+    // A name is taken when anything (a file, a directory, a dangling link) holds
+    // it, except the empty placeholder a killed save left (which goes).
     static bool IsTaken(const zstring& path);
 
 private:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "agent/ioSetupInfo.h"
+#include "bench/lib/gbench_rounds.h"
 #include "ui/uHarvoxLog.h"
 
 namespace {
@@ -142,44 +143,29 @@ void BM_ListWidgetLineByLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ListWidgetLineByLine)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-            auto i = r.counters.find("items_per_second");
-            if (i != r.counters.end()) rate[r.benchmark_name()] = i->second.value;
-        }
-    }
-    std::map<std::string, double> ms, rate;
-};
-
-double Find(const std::map<std::string, double>& m, const std::string& prefix) {
-    for (const auto& [name, v] : m)
-        if (name.rfind(prefix, 0) == 0) return v;
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     App();
-    benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    std::vector<std::string> storage;
+    std::vector<char*> args = bench::RoundsArguments(argc, argv, storage);
+    int n = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&n, args.data());
+    bench::RoundsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double t1k = Find(reporter.ms, "BM_ActivityTick/1000/");
-    const double t10k = Find(reporter.ms, "BM_ActivityTick/10000/");
-    const double r10k = Find(reporter.rate, "BM_ActivityTick/10000/");
-    const double y1k = Find(reporter.ms, "BM_ListWidgetLineByLine/1000/");
-    std::printf("tick of 10,000 lines: %.2f ms, %.0f lines/s\n", t10k, r10k);
-    std::printf("tick of 1,000 lines: %.2f ms; goal 16 ms (one frame): %.2f of the goal\n", t1k,
-                t1k / 16.0);
+    const std::vector<double> t1k = bench::Find(reporter.ms, "BM_ActivityTick/1000/");
+    const std::vector<double> t10k = bench::Find(reporter.ms, "BM_ActivityTick/10000/");
+    const std::vector<double> r10k = bench::Find(reporter.items, "BM_ActivityTick/10000/");
+    const std::vector<double> y1k = bench::Find(reporter.ms, "BM_ListWidgetLineByLine/1000/");
+    const bench::Spread s10k = bench::SpreadOf(t10k), rate = bench::SpreadOf(r10k);
+    std::printf("tick of 10,000 lines: median %.2f ms, %.0f lines/s\n", s10k.median, rate.median);
     std::printf(
-        "yardstick, 1,000 lines put one by one into a 150-line list widget: %.2f ms; "
-        "ratio tick/yardstick %.2f\n",
-        y1k, y1k > 0 ? t1k / y1k : 0.0);
+        "yardstick, 1,000 lines put one by one into a 150-line list widget: median %.2f ms; "
+        "ratio tick/yardstick median %.2f\n",
+        bench::SpreadOf(y1k).median, bench::SpreadOf(bench::Ratios(t1k, y1k)).median);
+    std::vector<double> ofGoal;
+    for (double t : t1k) ofGoal.push_back(t / 16.0);
+    bench::Judge("activity tick of 1,000 lines / 16 ms (one frame)", ofGoal, true, 1);
     benchmark::Shutdown();
     return 0;
 }

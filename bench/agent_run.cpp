@@ -1,8 +1,10 @@
 // A whole Search All run of the agent over one INN2 group, as bench/agent_run.sh
-// drives it:
-//   bench_agent_run seed STATE_DIR GROUP COUNT BYTES   fills the group
-//   bench_agent_run run STATE_DIR GROUP RESULT_DIR      one run, one result line
-// Every tenth article holds one of the filter's 20 words.
+// drives it, and a whole Download All run, as bench/download_all.sh does:
+//   bench_agent_run seed STATE_DIR GROUP COUNT BYTES    fills the group
+//   bench_agent_run run STATE_DIR GROUP RESULT_DIR       one run, one result line
+//   bench_agent_run download STATE_DIR GROUP RESULT_DIR  one Download All, one result line
+// Every tenth article holds one of the filter's 20 words; each has a Subject
+// of its own.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,7 @@ int Seed(const char* state, const char* group, long count, long bytes) {
     return bench::PostAll("bench_agent_run", inn, group, articles);
 }
 
-int Run(const char* state, const char* group, const char* directory) {
+int Run(const char* state, const char* group, const char* directory, bool download) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
@@ -78,7 +80,9 @@ int Run(const char* state, const char* group, const char* directory) {
     CountingSink sink(expected);
     SetAgentLogSink(&sink);
 
-    const double seconds = bench::SearchAll("bench_agent_run", group, FilterLine());
+    const double seconds =
+        download ? bench::RunOver("bench_agent_run", group, "", SearchType::DownloadAll)
+                 : bench::SearchAll("bench_agent_run", group, FilterLine());
     if (seconds < 0) return 1;
     SetAgentLogSink(nullptr);
 
@@ -96,7 +100,9 @@ int Run(const char* state, const char* group, const char* directory) {
 int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "seed") == 0)
         return Seed(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
-    if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4], false);
+    if (argc >= 5 && std::strcmp(argv[1], "download") == 0)
+        return Run(argv[2], argv[3], argv[4], true);
     std::printf("bench_agent_run: run by bench/agent_run.sh (needs a news server)\n");
     return 0;
 }

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Large-article benchmark: one article of about 10 MB and one of about 60 MB,
 # each in an INN2 group of its own, fetched, qualified and saved by a Search
-# All run (bench_article_memory). The run's time is set against a plain client
-# that sends GROUP and ARTICLE to the same server and reads the reply into
-# memory (bench/nntp_article_floor.py), and the peak memory's growth over the
-# run against the article's size.
+# All run (bench_article_memory). Each round times a plain client that sends
+# GROUP and ARTICLE to the same server and reads the reply into memory
+# (bench/nntp_article_floor.py), then the run; the time's ratio and the peak
+# memory's growth over the run against the article's size are judged on
+# their medians.
 # Usage: bash bench/article_memory.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib/inn-bench.bash
+. bench/lib/rounds.bash
 SIZES=${ARTICLE_MEMORY_BYTES:-10000000 60000000}
 bench_inn_start article_memory "${1:?usage: article_memory.sh BUILD_DIR}" bench_article_memory || exit 0
 
@@ -19,21 +21,24 @@ for BYTES in $SIZES; do
   G="$GROUP.b$BYTES"
   INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$G" y bench </dev/null
   "$BIN" seed "$WORK/state" "$G" "$BYTES"
-  # One untimed read first, so that both measured reads find the server warm.
+  # One untimed read first, so that every measured read finds the server warm.
   python3 bench/nntp_article_floor.py "$HOST" "$PORT" "$G" >/dev/null
-  FLOOR=$(python3 bench/nntp_article_floor.py "$HOST" "$PORT" "$G")
-  OUT=$("$BIN" run "$WORK/state" "$G" "$WORK/results.$BYTES")
-  awk -v out="$OUT" -v floor="$FLOOR" '
-  function get(s, k,   m) { return match(s, k "=[0-9.]+") ? substr(s, RSTART + length(k) + 1, RLENGTH - length(k) - 1) : 0 }
-  BEGIN {
-    size = get(out, "size_kb"); before = get(out, "rss_before_kb"); peak = get(out, "peak_kb")
-    run = get(out, "seconds"); plain = get(floor, "seconds")
-    printf "article (saved file):        %8.1f MB (%.1f MiB)\n", size * 1024 / 1e6, size / 1024
-    printf "run (fetch, qualify, save):  %8.3f s\n", run
-    printf "floor (GROUP + ARTICLE read into memory, bench/nntp_article_floor.py): %.3f s (%.1f MB)\n", plain, get(floor, "bytes") / 1e6
-    printf "time ratio run/floor: %.2f (goal: at most 3)\n", run / plain
-    printf "memory before the run:       %8.1f MB (peak so far %.1f MB)\n", before * 1024 / 1e6, get(out, "hwm_before_kb") * 1024 / 1e6
-    printf "peak memory during the run:  %8.1f MB\n", peak * 1024 / 1e6
-    printf "peak growth/article size: %.2f (goal: at most 2.5)\n", (peak - before) / size
-  }'
+  MB=$(awk -v b="$BYTES" 'BEGIN { printf "%d", b / 1e6 }')
+  times=() growths=()
+  for r in $(seq "$ROUNDS"); do
+    FLOOR=$(python3 bench/nntp_article_floor.py "$HOST" "$PORT" "$G")
+    OUT=$("$BIN" run "$WORK/state" "$G" "$WORK/results.$BYTES.$r")
+    rm -rf "$WORK/results.$BYTES.$r"
+    size=$(field size_kb "$OUT"); before=$(field rss_before_kb "$OUT"); peak=$(field peak_kb "$OUT")
+    t=$(ratio "$(field seconds "$OUT")" "$(field seconds "$FLOOR")")
+    g=$(ratio "$((peak - before))" "$size")
+    times+=("$t") growths+=("$g")
+    printf "%d MB round %d: run %.3f s, floor (GROUP + ARTICLE read into memory) %.3f s, ratio %.2f; article %.1f MB, memory %.1f MB before, peak %.1f MB, growth/article %.2f\n" \
+      "$MB" "$r" "$(field seconds "$OUT")" "$(field seconds "$FLOOR")" "$t" \
+      "$(awk -v k="$size" 'BEGIN { print k * 1024 / 1e6 }')" \
+      "$(awk -v k="$before" 'BEGIN { print k * 1024 / 1e6 }')" \
+      "$(awk -v k="$peak" 'BEGIN { print k * 1024 / 1e6 }')" "$g"
+  done
+  judge "article of $MB MB: run / floor time" most 2 "${times[@]}"
+  judge "article of $MB MB: peak memory growth / article" most 1.5 "${growths[@]}"
 done

@@ -15,6 +15,7 @@
 
 #include "agent/EMailAndOrNotExtended.h"
 #include "agent/SearchData.h"
+#include "bench/lib/gbench_rounds.h"
 #include "newsclient/EMail.h"
 
 namespace {
@@ -187,53 +188,34 @@ BENCHMARK(BM_GrepFixedIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_GrepFixedIgnoreCaseJoined(benchmark::State& state) { Grep(state, TheCorpus().joinedFile); }
 BENCHMARK(BM_GrepFixedIgnoreCaseJoined)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the rates of each run for the closing comparison.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto b = r.counters.find("bytes_per_second");
-            auto i = r.counters.find("items_per_second");
-            if (b != r.counters.end()) bytes[r.benchmark_name()] = b->second.value;
-            if (i != r.counters.end()) items[r.benchmark_name()] = i->second.value;
-        }
-    }
-    std::map<std::string, double> bytes, items;
-};
-
-double Find(const std::map<std::string, double>& m, const std::string& prefix) {
-    for (const auto& [name, v] : m)
-        if (name.rfind(prefix, 0) == 0) return v;
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> storage;
+    std::vector<char*> args = bench::RoundsArguments(argc, argv, storage);
+    int n = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&n, args.data());
     Corpus& c = TheCorpus();
     std::printf(
         "%d articles of %zu bytes of search text on average, %zu filter words in %zu lines\n",
         kArticles, c.bytes / kArticles, c.words.size(), c.lines.size());
-    RateReporter reporter;
+    bench::RoundsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double fb = Find(reporter.bytes, "BM_FilterQualify");
-    const double fi = Find(reporter.items, "BM_FilterQualify");
-    std::printf("filter: %.0f articles/s, %.1f MB/s (%d of %d qualify)\n", fi, fb / 1e6,
-                c.qualified, kArticles);
+    const std::vector<double> fb = bench::Find(reporter.bytes, "BM_FilterQualify");
+    const std::vector<double> fi = bench::Find(reporter.items, "BM_FilterQualify");
+    std::printf("filter: median %.0f articles/s, %.1f MB/s (%d of %d qualify)\n",
+                bench::SpreadOf(fi).median, bench::SpreadOf(fb).median / 1e6, c.qualified,
+                kArticles);
     const struct {
         const char* name;
         const char* label;
     } yardsticks[] = {{"BM_GrepFixedIgnoreCase/", "grep -F -i -c, texts as they are"},
                       {"BM_GrepFixedIgnoreCaseJoined", "grep -F -i -c, one line per text"}};
     for (const auto& y : yardsticks) {
-        const double gb = Find(reporter.bytes, y.name);
-        const double gi = Find(reporter.items, y.name);
-        std::printf(
-            "%s: %.0f articles/s, %.1f MB/s; ratio filter/grep per byte %.2f "
-            "(goal >= 0.50)\n",
-            y.label, gi, gb / 1e6, gb > 0 ? fb / gb : 0.0);
+        const std::vector<double> gb = bench::Find(reporter.bytes, y.name);
+        std::printf("%s: median %.1f MB/s\n", y.label, bench::SpreadOf(gb).median / 1e6);
+        bench::Judge(std::string("filter / ") + y.label + ", per byte", bench::Ratios(fb, gb),
+                     false, 0.5);
     }
     std::remove(c.textFile.c_str());
     std::remove(c.joinedFile.c_str());

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "agent/NewsSearch.h"
 #include "agent/uHarvThread.h"
+#include "bench/lib/rounds.h"
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
 
@@ -76,13 +78,17 @@ int main() {
         }
         unsigned int all = 0, none = 0;
         Search(dir, "zebra", none);  // warm the directory and the files
-        double tAll = 1e9, tNone = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            tNone = std::min(tNone, Search(dir, "zebra", none));
-            tAll = std::min(tAll, Search(dir, "apple", all));
+        std::vector<double> ratios;
+        for (int round = 0; round < bench::Rounds(); ++round) {
+            const double tNone = Search(dir, "zebra", none);
+            const double tAll = Search(dir, "apple", all);
+            ratios.push_back(tAll / tNone);
+            std::printf("%8d %16.3f %16.3f %10.2f   (results %u and %u)\n", files, tAll, tNone,
+                        tAll / tNone, all, none);
         }
-        std::printf("%8d %16.3f %16.3f %10.2f   (results %u and %u; goal at 20000: at most 2)\n",
-                    files, tAll, tNone, tAll / tNone, all, none);
+        if (files == 20000)
+            bench::Judge("local search of 20,000 files: all match / none match time", ratios, true,
+                         2);
     }
     const std::string cmd = "rm -rf '" + root + "'";
     if (std::system(cmd.c_str()) != 0) rc = 1;

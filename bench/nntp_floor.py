@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """The floor of the fetch benchmark: a minimal one-command-at-a-time NNTP client.
 
-usage: nntp_floor.py HOST PORT GROUP
+usage: nntp_floor.py HOST PORT GROUP [DIRECTORY]
 Sends GROUP, then for each number from the newest down STAT n and, when it
 exists, ARTICLE n, reading each reply to its end before the next command
-(TCP_NODELAY, TCP_QUICKACK before every read). Prints the article count,
-the article bytes, the time and the peak RSS on one line.
+(TCP_NODELAY, TCP_QUICKACK before every read). With a directory, each
+article's reply is written to a file of its own there (open, write, close).
+Prints the article count, the article bytes, the time and the peak RSS on
+one line.
 """
-import resource, socket, sys, time
+import os, resource, socket, sys, time
 
 host, port, group = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+directory = sys.argv[4] if len(sys.argv) > 4 else None
 s = socket.create_connection((host, port), timeout=30)
 s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 buf = b""
@@ -63,8 +66,13 @@ for n in range(last, first - 1, -1):
     if not cmd("STAT %d" % n).startswith(b"223"):
         continue
     if cmd("ARTICLE %d" % n).startswith(b"220"):
-        nbytes += len(block())
+        b = block()
+        nbytes += len(b)
         articles += 1
+        if directory is not None:
+            fd = os.open("%s/%d.TXT" % (directory, n), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+            os.write(fd, b)
+            os.close(fd)
 dt = time.perf_counter() - t0
 print("articles=%d bytes=%d seconds=%.4f peak_rss_kb=%d" %
       (articles, nbytes, dt, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))

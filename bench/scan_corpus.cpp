@@ -4,13 +4,12 @@
 // loads the keys (one a line) into one scanner, scans the whole corpus,
 // visits every match as the word filter does and prints the number of lines
 // holding at least one match (what grep -c prints).
-// The corpus is read whole into memory first, as an article is.
+// The corpus is mapped, as ripgrep maps it.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,27 +37,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    // Read into memory in huge pages: a fresh page costs more to fault in than to scan.
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const std::size_t room = (size + 2 * kHuge) & ~(kHuge - 1);
-    void* map = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Mapped as ripgrep maps a file, its pages read in at once; a page of
+    // zeros follows the text's last page.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t mapped = (size + page - 1) / page * page;
+    void* room = mmap(nullptr, mapped + page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map = room == MAP_FAILED
+                    ? MAP_FAILED
+                    : mmap(room, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED) {
-        std::fprintf(stderr, "bench_scan_corpus: out of memory\n");
+        std::fprintf(stderr, "bench_scan_corpus: cannot map %s\n", argv[2]);
         return 2;
     }
-    char* buffer = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) &
-                                           ~(std::uintptr_t{kHuge} - 1));
-    madvise(buffer, room - kHuge, MADV_HUGEPAGE);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t k = read(fd, buffer + got, size - got);
-        if (k <= 0) break;
-        got += static_cast<std::size_t>(k);
-    }
-    if (got != size) {
-        std::fprintf(stderr, "bench_scan_corpus: cannot read %s\n", argv[2]);
-        return 2;
-    }
+    const char* buffer = static_cast<const char*>(map);
     const char* text = buffer;
     const unsigned length = static_cast<unsigned>(size);
 
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%ld\n", lines);
     if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", matches);
-    munmap(map, room);
+    munmap(room, mapped + page);
     close(fd);
     return 0;
 }

@@ -1,21 +1,21 @@
 #include "newsclient/EMail.h"
 
 #include <cstring>
+#include <sstream>
 #include <streambuf>
 #include <string>
 
 #include "_H/File.h"
 #include "newsclient/EMailHeader.h"
-#include "platform/Memory.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
 // Reads a text in place, then one NUL, as a fetched article's stream ends.
 class TextView : public std::streambuf {
 public:
-    explicit TextView(std::string& text) : end_(text.data() + text.size()) {
-        char* begin = text.data();
-        setg(begin, begin, begin + text.size());
+    TextView(char* begin, std::size_t size) : end_(begin + size) {
+        setg(begin, begin, begin + size);
     }
     // The text not read yet, [Next(), End()); empty once the NUL is reached.
     const char* Next() const { return atNul_ ? End() : gptr(); }
@@ -35,15 +35,14 @@ private:
     bool atNul_ = false;
 };
 
-// A body this large is worth the large-page hint.
-constexpr std::size_t kLargeBody = 4 * 1024 * 1024;
-
 // The body lines of a fetched article's text [p, end), taken to be followed
 // by one NUL, each as ReadBodyText reads it from the stream: NULs dropped,
 // cut at the line limit, trimmed, to the end line or the end of the text.
-// emit(line, length) is called for each.
+// emit(line, length, next) is called for each, next being where the line
+// after it begins; when it returns false the walk stops there, and the
+// result is the start of the line that was not taken (else null).
 template <class Emit>
-void ForEachBodyLine(const char* p, const char* end, Emit emit) {
+const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     std::string scratch;
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
@@ -58,19 +57,47 @@ void ForEachBodyLine(const char* p, const char* end, Emit emit) {
             n = scratch.size();
         }
         if (n > kArticleLineLimit) n = kArticleLineLimit;
-        if (n >= 2 && line[0] == '.' && line[1] == '\r') return;
+        if (n >= 2 && line[0] == '.' && line[1] == '\r') return nullptr;
         // Without an LF the closing NUL ends the line, and the text.
-        if (!lf && n == 0) return;
+        if (!lf && n == 0) return nullptr;
         std::size_t first = 0;
         while (first < n && line[first] == ' ') ++first;
         std::size_t last = n;
         while (last > first && line[last - 1] == ' ') --last;
         while (last > first && line[last - 1] == '\r') --last;
-        emit(line + first, last - first);
-        if (!lf) return;
-        p = lf + 1;
+        const char* next = lf ? lf + 1 : end;
+        if (!emit(line + first, last - first, next)) return p;
+        if (!lf) return nullptr;
+        p = next;
     }
 }
+
+// Writes each line as CR LF and the line at out, advancing it.
+struct CopyLines {
+    char*& out;
+    bool operator()(const char* line, std::size_t n, const char*) const {
+        out[0] = '\r';
+        out[1] = '\n';
+        std::memcpy(out + 2, line, n);
+        out += 2 + n;
+        return true;
+    }
+};
+
+// The same in the buffer the lines are read from, which out never passes:
+// a line that would reach past its own end (a line ending in a bare LF
+// gains a byte) stops the walk before anything of it is written.
+struct MoveLines {
+    char*& out;
+    bool operator()(const char* line, std::size_t n, const char* next) const {
+        if (out + 2 + n > next) return false;
+        std::memmove(out + 2, line, n);
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2 + n;
+        return true;
+    }
+};
 
 // The body lines from the stream, each preceded by CR LF, into text.
 void ReadBodyText(std::istream& is, std::string& text, bool savedFile) {
@@ -112,7 +139,7 @@ int EMail::read(std::istream& is) {
 int EMail::write(std::ostream& os) const {
     if (!EMailHeader::write(os)) return 0;
     os << "\r\n";
-    os.write(body.c_str(), body.length());
+    os.write(body.c_str(), static_cast<std::streamsize>(BodyLength()));
     os << "\r\n";
     return os.good() ? 1 : 0;
 }
@@ -141,31 +168,74 @@ int EMail::ReadBody(std::istream& is) {
 }
 
 int EMail::TakeText(std::string& text) {
+    TextBuffer buffer;
+    buffer.Assign(text);
+    std::string().swap(text);
+    return TakeText(buffer);
+}
+
+int EMail::TakeText(TextBuffer& text) {
     body = "";
-    TextView view(text);
+    TextView view(text.data(), text.size());
     std::istream is(&view);
     if (!EMailHeader::read(is) || is.fail()) {
-        std::string().swap(text);
+        TextBuffer().Swap(text);
         return 0;
     }
-    // The lines go straight from the text into the body: one pass for the
-    // size, one to write them.
-    if (is.good()) {
-        std::size_t size = 0;
-        ForEachBodyLine(view.Next(), view.End(),
-                        [&size](const char*, std::size_t n) { size += 2 + n; });
-        char* out = body.overwrite(size);
-        if (out && size >= kLargeBody) platform::AdviseLargeBuffer(out, size);
-        if (out)
-            ForEachBodyLine(view.Next(), view.End(), [&out](const char* line, std::size_t n) {
-                out[0] = '\r';
-                out[1] = '\n';
-                std::memcpy(out + 2, line, n);
-                out += 2 + n;
-            });
+    if (!is.good()) {
+        TextBuffer().Swap(text);
+        return 1;
     }
-    std::string().swap(text);
+    // The body is written over the text it comes from, from its start on,
+    // and keeps the text's buffer.
+    const char* rest = view.Next();
+    const char* end = view.End();
+    char* out = text.data();
+    const char* left = ForEachBodyLine(rest, end, MoveLines{out});
+    std::size_t size = static_cast<std::size_t>(out - text.data());
+    if (left) {
+        // The rest goes to a buffer of its own, sized first.
+        std::size_t more = 0;
+        ForEachBodyLine(left, end, [&more](const char*, std::size_t n, const char*) {
+            more += 2 + n;
+            return true;
+        });
+        TextBuffer whole;
+        if (!whole.Reserve(size + more)) {
+            TextBuffer().Swap(text);
+            return 1;
+        }
+        std::memcpy(whole.data(), text.data(), size);
+        char* tail = whole.data() + size;
+        ForEachBodyLine(left, end, CopyLines{tail});
+        size += more;
+        whole.Resize(size);
+        whole.Swap(text);
+    }
+    const std::size_t allocated = text.allocated();
+    body.adopt(text.Release(), size, allocated);
+    bodyText_ = body.c_str();
+    bodyLength_ = size;
     return 1;
+}
+
+std::size_t EMail::BodyLength() const {
+    // Known while the body holds the buffer TakeText gave it, unchanged.
+    const char* text = body.c_str();
+    if (text == bodyText_ && body.capacity() == bodyLength_ + body.instance_growth_space() + 4 &&
+        text[bodyLength_] == '\0' && (bodyLength_ == 0 || text[bodyLength_ - 1] != '\0'))
+        return bodyLength_;
+    return body.length();
+}
+
+int EMail::WriteTo(platform::SaveFile& file) const {
+    std::ostringstream head;
+    if (!EMailHeader::write(head)) return 0;
+    head << "\r\n";
+    const std::string lines = head.str();
+    const platform::Piece pieces[] = {
+        {lines.data(), lines.size()}, {body.c_str(), BodyLength()}, {"\r\n", 2}};
+    return file.stream().write_gathered(pieces, 3) ? 1 : 0;
 }
 
 int EMail::ReadBodyFile(File& file) {
@@ -204,7 +274,7 @@ std::ostream& EMail::write_search_head(std::ostream& os) const {
 
 std::string_view EMail::search_body() const {
     if (HasMimeVersion()) return {};
-    return std::string_view(body.c_str(), body.length());
+    return std::string_view(body.c_str(), BodyLength());
 }
 
 EMail& EMail::operator=(const EMail& other) {

@@ -9,6 +9,7 @@
 
 #include "_H/zstring.h"
 #include "newsclient/EMailHeader.h"
+#include "newsclient/TextBuffer.h"
 
 class File;
 
@@ -22,9 +23,13 @@ public:
 
     // Header, then the body up to the end line or the end of the text.
     int read(std::istream& is) override;
-    // read() on a fetched article's text (a NUL taken to follow it); the text
-    // is emptied and released, so that it and the article are not held together.
+    // read() on a fetched article's text (a NUL taken to follow it). The
+    // body is taken from the text in place and keeps its buffer; the text
+    // is empty afterwards, so that it and the article are not held together.
+    int TakeText(TextBuffer& text);
     int TakeText(std::string& text);
+    // body.length(), without counting it while the body is the one TakeText made.
+    std::size_t BodyLength() const;
     // The whole saved-article file.
     int write(std::ostream& os) const override;
     ~EMail() override;
@@ -44,4 +49,13 @@ public:
     std::string_view search_body() const;
 
     EMail& operator=(const EMail& other);
+
+protected:
+    // Header, body and their separators in one write.
+    int WriteTo(platform::SaveFile& file) const override;
+
+private:
+    // The body's length when TakeText made it, and the text it was made in.
+    const char* bodyText_ = nullptr;
+    std::size_t bodyLength_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "newsclient/EMailHeader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "_H/File.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -307,20 +309,24 @@ int EMailHeader::Load(const char* name) {
 
 int EMailHeader::Save(const char* name) {
     if (!name || !*name) return 0;
-    const zstring given(name);
-    File file;
-    if (file.SetName(given) != 1) return 0;
-    if (file.Exists()) return 0;
-    fileName = given;
-    // Written whole under a temporary name, then given its own name, which
-    // never replaces a file: a killed save leaves no part of an article
-    // under the name. Flushed to the kernel, not synced: a sync per article
-    // would cost a run more than its network time.
-    platform::SaveFile saved(file.Name().c_str(),
+    zstring qualified(name);
+    if (File::QualifyPath(qualified) != 1) return 0;
+    const zstring before = fileName;
+    fileName = name;
+    // Written whole, then given its own name, which never replaces a file
+    // (the one test that the name is free): a killed save leaves no part of
+    // an article under the name. Flushed to the kernel, not synced: a sync
+    // per article would cost a run more than its network time.
+    platform::SaveFile saved(qualified.c_str(),
                              {.mode = 0644, .replace = false, .syncToDisk = false});
-    if (!saved.is_open()) return 0;
-    return write(saved.stream()) && saved.Commit() ? 1 : 0;
+    if (!saved.is_open() || !WriteTo(saved)) return 0;
+    if (saved.Commit()) return 1;
+    // A name that is taken was never this article's.
+    if (errno == EEXIST) fileName = before;
+    return 0;
 }
+
+int EMailHeader::WriteTo(platform::SaveFile& file) const { return write(file.stream()); }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
     const struct {

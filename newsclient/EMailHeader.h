@@ -8,6 +8,10 @@
 
 #include "_H/zstring.h"
 
+namespace platform {
+class SaveFile;
+}
+
 class EMailHeader {
 public:
     zstring path;          // "Path:"
@@ -50,6 +54,8 @@ public:
 
 protected:
     void EmptyHeader();
+    // Writes the saved-article file into a file being saved (write() on its stream).
+    virtual int WriteTo(platform::SaveFile& file) const;
 
     // Set while Load reads a saved-article file: its body runs to the end of
     // the file and begins with the empty line that Save put before it.

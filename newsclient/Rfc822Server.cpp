@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
 
 #include "platform/Memory.h"
 #include "platform/Net.h"
@@ -13,6 +14,23 @@ namespace {
 constexpr std::size_t kRoomAtOnce = 1024 * 1024;
 // Larger limits grow as a string does.
 constexpr std::size_t kMostRoom = std::size_t(1) << 30;
+// A read has room for at least this much.
+constexpr std::size_t kLeastRead = 64 * 1024;
+
+// Room for the next read of a reply whose text is to hold at most limit bytes.
+// A large reply gets room up to its limit at once: untouched room costs no
+// memory, and the text is not copied again as it grows.
+bool MakeRoom(TextBuffer& text, std::size_t limit) {
+    if (text.room() >= kLeastRead) return true;
+    const std::size_t size = text.size();
+    if (size >= kRoomAtOnce && limit <= kMostRoom) {
+        const std::size_t want = std::max(size + kLeastRead, limit + kRoomAtOnce);
+        if (!text.Reserve(want)) return false;
+        if (want > size + kLeastRead) platform::AdviseLargeBuffer(text.data(), want);
+        return true;
+    }
+    return text.Reserve(std::max(size + kLeastRead, size * 2));
+}
 
 }  // namespace
 
@@ -121,58 +139,69 @@ int Rfc822Server::IsEndOfMultiLine(zstring& text, char mark) {
     return 0;
 }
 
-int Rfc822Server::ReceiveMultiLine(std::string& text, char mark, int requestParts, int waitSeconds,
+int Rfc822Server::ReceiveMultiLine(TextBuffer& text, char mark, int requestParts, int waitSeconds,
                                    std::size_t limit, int& tooLarge, int stopCheck) {
     tooLarge = 0;
-    if (text.compare(0, 3, ".\r\n") == 0) {
-        text.resize(3);
-        text[0] = mark;
+    if (text.view().substr(0, 3) == ".\r\n") {
+        text.Resize(3);
+        text.data()[0] = mark;
         return 1;
     }
+    // What arrived with the status line; every later read lands in the text itself.
+    if (socket.Pending()) {
+        if (!text.Append(socket.PendingData(), socket.Pending())) {
+            socket.MarkBroken(platform::kNetMessageTooLong);
+            return 0;
+        }
+        socket.Consume(socket.Pending());
+    }
+    std::size_t scanned = 0;  // the end line does not begin before here
     std::size_t dropped = 0;
     for (;;) {
-        std::size_t n = socket.Pending();
-        if (n) {
-            std::size_t old = text.size();
-            // A large reply gets room up to its limit at once: untouched room
-            // costs no memory, and the text is not copied again as it grows.
-            if (old + n > text.capacity() && old >= kRoomAtOnce && limit <= kMostRoom) {
-                text.reserve(std::max(old + n, limit + kRoomAtOnce));
-                platform::AdviseLargeBuffer(text.data(), text.capacity());
-            }
-            text.append(socket.PendingData(), n);
-            std::size_t at = text.find("\n.\r\n", old >= 3 ? old - 3 : 0);
-            if (at != std::string::npos) {
-                std::size_t end = at + 4;
-                socket.Consume(end - old);
-                text.resize(end);
-                if (tooLarge || text.size() + dropped > limit) {
-                    tooLarge = 1;
-                    return 0;
-                }
-                text[at + 1] = mark;
-                return 1;
-            }
-            socket.Consume(n);
-            if (text.size() + dropped > limit && text.size() > 4) {
+        const char* begin = text.data();
+        const void* hit = text.size() >= scanned + 4
+                              ? memmem(begin + scanned, text.size() - scanned, "\n.\r\n", 4)
+                              : nullptr;
+        if (hit) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+            const std::size_t end = at + 4;
+            // Bytes after the end line belong to the next reply.
+            socket.Unread(begin + end, text.size() - end);
+            text.Resize(end);
+            if (tooLarge || text.size() + dropped > limit) {
                 tooLarge = 1;
-                dropped += text.size() - 4;
-                text.erase(0, text.size() - 4);
-                // Past twice the limit the reply is not worth reading on.
-                if (dropped > limit * 2) {
-                    socket.MarkBroken(platform::kNetMessageTooLong);
-                    return 0;
-                }
+                return 0;
+            }
+            text.data()[at + 1] = mark;
+            return 1;
+        }
+        if (text.size() + dropped > limit && text.size() > 4) {
+            tooLarge = 1;
+            dropped += text.size() - 4;
+            std::memmove(text.data(), text.data() + text.size() - 4, 4);
+            text.Resize(4);
+            // Past twice the limit the reply is not worth reading on.
+            if (dropped > limit * 2) {
+                socket.MarkBroken(platform::kNetMessageTooLong);
+                return 0;
             }
         }
+        scanned = text.size() >= 3 ? text.size() - 3 : 0;
         if (stopCheck && status->IsStopRequested()) {
             socket.MarkBroken(0);
             return 0;
         }
         if (requestParts && !socket.Send("\r\n", timeout)) return 0;
-        if (!socket.Fill(waitSeconds)) {
+        if (!MakeRoom(text, limit)) {
+            socket.MarkBroken(platform::kNetMessageTooLong);
+            return 0;
+        }
+        const std::size_t k =
+            socket.ReceiveInto(text.data() + text.size(), text.room(), waitSeconds);
+        if (k == 0) {
             socket.MarkBroken(socket.lastError);
             return 0;
         }
+        text.Resize(text.size() + k);
     }
 }

@@ -14,6 +14,7 @@
 #include "_H/zstring.h"
 #include "newsclient/RfcObjectStatus.h"
 #include "newsclient/StdSocket.h"
+#include "newsclient/TextBuffer.h"
 
 class HostName {
 public:
@@ -76,6 +77,6 @@ public:
     // limit is read to its end and dropped (tooLarge set, result 0); a failed
     // read or request breaks the connection (result 0). stopCheck: the stop
     // question is asked before each further read; a stop breaks off (result 0).
-    int ReceiveMultiLine(std::string& text, char mark, int requestParts, int waitSeconds,
+    int ReceiveMultiLine(TextBuffer& text, char mark, int requestParts, int waitSeconds,
                          std::size_t limit, int& tooLarge, int stopCheck);
 };

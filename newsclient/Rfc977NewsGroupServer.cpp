@@ -296,15 +296,18 @@ int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
         reply = first;
         return 1;
     }
-    std::string text = first.c_str();
+    TextBuffer text;
+    text.Assign(first.c_str());
     int tooLarge = 0;
     int ok = ReceiveMultiLine(text, '#', 0, timeout, maxReply, tooLarge, 0);
-    reply = text.c_str();
+    const std::size_t size = text.size();
+    const std::size_t allocated = text.allocated();
+    reply.adopt(text.Release(), size, allocated);
     return ok;
 }
 
 int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, std::ostream& out) {
-    std::string text;
+    TextBuffer text;
     const ArticleEnd end = ReceiveArticle(group, thunk, text);
     if (end == ArticleEnd::Complete || end == ArticleEnd::Stopped) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -314,7 +317,7 @@ int Rfc977NewsGroupServer::ReadArticle(NewsGroup& group, ArticleThunk& thunk, st
 }
 
 ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk& thunk,
-                                                 std::string& text) {
+                                                 TextBuffer& text) {
     thunk.done = 0;
     if (currentGroup.name != group.name && !SelectGroup(group)) return ArticleEnd::Failed;
     line = "ARTICLE ";
@@ -327,7 +330,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
     line.append(kCrLf);
     const zstring command = line;
 
-    text.clear();
+    text.Clear();
     int sendFailures = 0;
     while (!status->IsStopRequested()) {
         if (!SendLine(command)) {
@@ -358,7 +361,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             return ArticleEnd::Failed;
         }
         thunk.statusText = "";
-        text.assign(1, '\n');
+        text.Assign("\n");
         int tooLarge = 0;
         if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
         if (tooLarge) {
@@ -379,7 +382,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
 
 int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
     article = EMail();
-    std::string text;
+    TextBuffer text;
     lastArticleEnd = ReceiveArticle(group, thunk, text);
     lastResult = lastArticleEnd == ArticleEnd::Complete ? 1 : 0;
     if (!lastResult) {
@@ -389,7 +392,7 @@ int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, Articl
             status->OnThunkError(group, thunk);
         return 0;
     }
-    // The text is let go while it is parsed: a large article is not held twice over.
+    // The body is taken from the text where it lies: a large article is not held twice over.
     lastResult = article.TakeText(text);
     if (!lastResult) {
         status->OnInvalidArticle(group, thunk, article);

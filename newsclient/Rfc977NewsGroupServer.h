@@ -95,5 +95,5 @@ protected:
 
 private:
     // ReadArticle's exchange into text, without the NUL.
-    ArticleEnd ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, std::string& text);
+    ArticleEnd ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, TextBuffer& text);
 };

@@ -215,6 +215,22 @@ void StdSocket::Consume(std::size_t n) {
 int StdSocket::Fill(int timeout) { return FillMs(TimeoutMs(timeout)); }
 
 int StdSocket::FillMs(long waitMs) {
+    if (inboxPos_ > 0 && inboxPos_ * 2 >= inbox_.size()) {
+        inbox_.erase(0, inboxPos_);
+        inboxPos_ = 0;
+    }
+    if (readBuffer_.size() < kReadSize) readBuffer_.resize(kReadSize);
+    const std::size_t k = ReceiveMs(readBuffer_.data(), readBuffer_.size(), waitMs);
+    if (k == 0) return 0;
+    inbox_.append(readBuffer_.data(), k);
+    return 1;
+}
+
+std::size_t StdSocket::ReceiveInto(char* dst, std::size_t room, int timeout) {
+    return ReceiveMs(dst, room, TimeoutMs(timeout));
+}
+
+std::size_t StdSocket::ReceiveMs(char* dst, std::size_t room, long waitMs) {
     if (!connected || broken_) {
         if (!broken_) lastError = platform::kNetNotConnected;
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
@@ -233,24 +249,21 @@ int StdSocket::FillMs(long waitMs) {
         TraceSelect(0);
         return 0;
     }
-    if (inboxPos_ > 0 && inboxPos_ * 2 >= inbox_.size()) {
-        inbox_.erase(0, inboxPos_);
-        inboxPos_ = 0;
-    }
-    if (readBuffer_.size() < kReadSize) readBuffer_.resize(kReadSize);
-    long k = platform::NetReceive(handle, readBuffer_.data(), readBuffer_.size(), &err);
+    long k = platform::NetReceive(handle, dst, room, &err);
     if (k <= 0) {
         lastError = k < 0 ? err : platform::kNetDisconnected;
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
         MarkBroken(lastError);
         return 0;
     }
+    const std::size_t n = static_cast<std::size_t>(k);
     // A NUL byte from the server would end every text built from it.
-    std::replace(readBuffer_.begin(), readBuffer_.begin() + k, '\0', ' ');
-    inbox_.append(readBuffer_.data(), static_cast<std::size_t>(k));
-    if (logger) TraceReceived(readBuffer_.data(), static_cast<std::size_t>(k));
-    return 1;
+    if (std::memchr(dst, '\0', n)) std::replace(dst, dst + n, '\0', ' ');
+    if (logger) TraceReceived(dst, n);
+    return n;
 }
+
+void StdSocket::Unread(const char* data, std::size_t n) { inbox_.insert(inboxPos_, data, n); }
 
 int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeout) {
     const long long deadline = NowMs() + TimeoutMs(timeout);

@@ -66,6 +66,12 @@ public:
     int Fill(int timeout);
     // The same in milliseconds.
     int FillMs(long waitMs);
+    // One wait of up to timeout seconds and one recv of at most room bytes
+    // straight into dst, never through the buffer (which must be empty):
+    // the bytes read, traced as Fill traces them, or 0 as Fill fails.
+    std::size_t ReceiveInto(char* dst, std::size_t room, int timeout);
+    // Puts bytes back in front of the buffer, for the next read.
+    void Unread(const char* data, std::size_t n);
     // Reads up to and including the end character within timeout seconds.
     // quietTimeout > 0: once bytes have come, a pause of that many seconds
     // ends the reply without its line end.
@@ -89,6 +95,7 @@ public:
     long TimeoutMs(int timeout) const;
 
 private:
+    std::size_t ReceiveMs(char* dst, std::size_t room, long waitMs);
     void Trace(const std::string& text);
     void TraceSelect(int result);
     void TraceReceived(const char* data, std::size_t n);

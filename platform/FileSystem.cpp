@@ -10,16 +10,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform {
 namespace {
+
+std::atomic<std::uint64_t> fileSyncs{0};
+std::atomic<std::uint64_t> directorySyncs{0};
 
 void FillEntry(const struct stat& st, const std::string& name, FileEntry& out) {
     out.name = name;
@@ -301,8 +306,15 @@ void FileStream::close() {
     if (!buf_.close()) setstate(std::ios_base::failbit);
 }
 
+SyncCounts CountedSyncs() { return {fileSyncs.load(), directorySyncs.load()}; }
+
 bool FileStream::sync_to_disk() {
-    if (!buf_.is_open() || fail() || buf_.pubsync() != 0 || ::fsync(buf_.fd()) != 0) {
+    if (!buf_.is_open() || fail() || buf_.pubsync() != 0) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    ++fileSyncs;
+    if (::fsync(buf_.fd()) != 0) {
         setstate(std::ios_base::failbit);
         return false;
     }
@@ -311,6 +323,15 @@ bool FileStream::sync_to_disk() {
 
 bool FileStream::write_direct(const void* data, std::size_t size) {
     if (!buf_.is_open() || fail() || buf_.pubsync() != 0 || !WriteAll(buf_.fd(), data, size)) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
+bool FileStream::write_gathered(const Piece* pieces, std::size_t count) {
+    if (!buf_.is_open() || fail() || buf_.pubsync() != 0 ||
+        !WriteAllGathered(buf_.fd(), pieces, count)) {
         setstate(std::ios_base::failbit);
         return false;
     }
@@ -382,6 +403,43 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
         }
         p += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAllGathered(int fd, const Piece* pieces, std::size_t count) {
+    constexpr std::size_t kMostPieces = 16;
+    while (count > 0) {
+        struct iovec iov[kMostPieces];
+        const std::size_t n = std::min(count, kMostPieces);
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            iov[i].iov_base = const_cast<void*>(pieces[i].data);
+            iov[i].iov_len = pieces[i].size;
+            left += pieces[i].size;
+        }
+        if (left == 0) {
+            pieces += n;
+            count -= n;
+            continue;
+        }
+        const ssize_t k = ::writev(fd, iov, static_cast<int>(n));
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // What the call did not take is written piece by piece.
+        std::size_t done = static_cast<std::size_t>(k);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t size = pieces[i].size;
+            const std::size_t taken = std::min(done, size);
+            done -= taken;
+            if (taken < size &&
+                !WriteAll(fd, static_cast<const char*>(pieces[i].data) + taken, size - taken))
+                return false;
+        }
+        pieces += n;
+        count -= n;
     }
     return true;
 }
@@ -463,20 +521,47 @@ long TemporaryOwner(const std::string& name) {
     return pid > 0 && pid <= INT_MAX ? pid : 0;
 }
 
+// The process id, asked once per process (a fork's child asks anew), and
+// the number of forks this process descends from since it first asked.
+std::atomic<long> ownPid{0};
+std::atomic<unsigned> forkGeneration{0};
+
+void AfterForkInChild() {
+    forkGeneration.fetch_add(1);
+    ownPid.store(static_cast<long>(::getpid()));
+}
+
+long OwnPid() {
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+    (void)watched;
+    long pid = ownPid.load();
+    if (pid == 0) {
+        pid = static_cast<long>(::getpid());
+        ownPid.store(pid);
+    }
+    return pid;
+}
+
 bool ProcessRuns(long pid) {
-    if (pid == static_cast<long>(::getpid())) return true;
+    if (pid == OwnPid()) return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::string TemporaryName() {
+    static const unsigned long long seed = [] {
+        unsigned long long r = 0;
+        if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+            r = static_cast<unsigned long long>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        return r;
+    }();
     static std::atomic<unsigned long long> counter{0};
-    unsigned long long r = 0;
-    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
-        r = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-    r ^= counter.fetch_add(0x9E3779B97F4A7C15ull);
+    unsigned long long r = seed ^ counter.fetch_add(0x9E3779B97F4A7C15ull);
+    r ^= r >> 29;
+    r *= 0xBF58476D1CE4E5B9ull;
+    r ^= r >> 32;
     char name[64];
-    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix, static_cast<long>(::getpid()),
+    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix, OwnPid(),
                   r & 0xFFFFFFFFFFFFull, kTempSuffix);
     return name;
 }
@@ -494,11 +579,12 @@ void RemoveLeftoverTemporaries(const std::string& directory) {
         // Once per process: a fork starts with none done.
         static std::mutex lock;
         static std::set<std::string> done;
-        static pid_t owner = 0;
+        static unsigned doneIn = 0;  // the fork generation `done` belongs to
+        OwnPid();
         std::lock_guard<std::mutex> guard(lock);
-        if (owner != ::getpid()) {
+        if (doneIn != forkGeneration.load()) {
             done.clear();
-            owner = ::getpid();
+            doneIn = forkGeneration.load();
         }
         if (!done.insert(directory).second) return;
     }
@@ -533,14 +619,25 @@ namespace {
 
 // Set by tests: PublishNoReplace goes straight to its last way.
 std::atomic<bool> lastWayOnly{false};
+std::atomic<void (*)()> placeholderTaken{nullptr};
+
+// The placeholder's stamp: its modification time is the creating process's
+// id in seconds and this in nanoseconds.
+constexpr long kPlaceholderNanoseconds = 314159265;
+constexpr unsigned int kPlaceholderMode = 0600;
 
 // For a file system with neither hard links nor a no-replace rename: the name
 // is taken by an empty file of our own, then the whole file is renamed over
-// it, so a kill at any moment leaves nothing or that empty file there.
+// it, so a kill at any moment leaves nothing or that empty file there, which
+// its stamp tells from any other (RemoveStalePlaceholder).
 bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
-    const int fd = CreateExclusive(to, 0600);
+    const int fd = CreateExclusive(to, kPlaceholderMode);
     if (fd < 0) return false;
-    if (::close(fd) == 0 && ::rename(from.c_str(), to.c_str()) == 0) return true;
+    const struct timespec stamp[2] = {{0, UTIME_OMIT}, {OwnPid(), kPlaceholderNanoseconds}};
+    ::futimens(fd, stamp);
+    const bool closed = ::close(fd) == 0;
+    if (void (*hook)() = placeholderTaken.load()) hook();
+    if (closed && ::rename(from.c_str(), to.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(to.c_str());
     errno = e;
@@ -550,6 +647,21 @@ bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 void UseLastPublishWay(bool on) { lastWayOnly = on; }
+
+void OnPlaceholderTaken(void (*hook)()) { placeholderTaken = hook; }
+
+bool RemoveStalePlaceholder(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || st.st_size != 0 || (st.st_mode & 07777) != kPlaceholderMode ||
+        st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return false;
+    const long pid = static_cast<long>(st.st_mtim.tv_sec);
+    if (st.st_mtim.tv_nsec != kPlaceholderNanoseconds || pid <= 0 || pid > INT_MAX ||
+        ProcessRuns(pid))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool PublishNoReplace(const std::string& from, const std::string& to) {
     if (from.empty() || to.empty()) return false;
@@ -574,8 +686,52 @@ namespace {
 void SyncDirectory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    ++directorySyncs;
     ::fsync(fd);
     ::close(fd);
+}
+
+// How an unnamed file gets its name: not known yet, by its descriptor
+// (AT_EMPTY_PATH, which wants a privilege), through /proc, or not at all.
+enum class LinkWay { Unknown, Descriptor, Proc, None };
+std::atomic<LinkWay> linkWay{LinkWay::Unknown};
+
+// A new file without a name in the directory of `target`, or -1 where the
+// file system or the system has none.
+int OpenUnnamedBeside(const std::string& target, unsigned int mode) {
+    if (lastWayOnly || target.empty()) return -1;
+    LinkWay way = linkWay.load();
+    if (way == LinkWay::Unknown && ::access("/proc/self/fd", X_OK) != 0) {
+        linkWay = way = LinkWay::None;
+    }
+    if (way == LinkWay::None) return -1;
+    const std::string directory = DirectoryOf(target);
+    RemoveLeftoverTemporaries(directory);
+    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives an unnamed file the name `to`, never replacing anything there.
+bool LinkUnnamed(int fd, const std::string& to) {
+    if (linkWay.load() != LinkWay::Proc) {
+        if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
+            linkWay = LinkWay::Descriptor;
+            return true;
+        }
+        if (errno != ENOENT || linkWay.load() == LinkWay::Descriptor) return false;
+        linkWay = LinkWay::Proc;
+    }
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The descriptor SaveFile writes to: an unnamed file when it may be one,
+// else a named temporary file.
+int OpenSaveTemporary(const std::string& target, const SaveOptions& options, std::string& temporary,
+                      bool& unnamed) {
+    const int fd = options.replace ? -1 : OpenUnnamedBeside(target, options.mode);
+    unnamed = fd >= 0;
+    return unnamed ? fd : CreateTemporaryBeside(target, temporary, options.mode);
 }
 
 }  // namespace
@@ -583,7 +739,7 @@ void SyncDirectory(const std::string& directory) {
 SaveFile::SaveFile(std::string target, SaveOptions options)
     : target_(std::move(target)),
       options_(options),
-      stream_(CreateTemporaryBeside(target_, temporary_, options_.mode)) {}
+      stream_(OpenSaveTemporary(target_, options_, temporary_, unnamed_)) {}
 
 SaveFile::~SaveFile() {
     if (temporary_.empty()) return;
@@ -591,7 +747,30 @@ SaveFile::~SaveFile() {
     RemoveFile(temporary_);
 }
 
+bool SaveFile::CommitUnnamed() {
+    unnamed_ = false;
+    bool ok =
+        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
+    int e = errno;
+    if (ok) {
+        ok = LinkUnnamed(stream_.fd(), target_);
+        e = errno;
+    } else if (e == EEXIST) {
+        e = EIO;  // a name taken is only the publish's answer
+    }
+    stream_.close();
+    if (ok && stream_.fail()) {
+        ::unlink(target_.c_str());
+        ok = false;
+        e = EIO;
+    }
+    errno = e;
+    if (ok && options_.syncToDisk) SyncDirectory(DirectoryOf(target_));
+    return ok;
+}
+
 bool SaveFile::Commit() {
+    if (unnamed_ && stream_.is_open()) return CommitUnnamed();
     if (temporary_.empty() || !stream_.is_open()) {
         errno = EINVAL;
         return false;

@@ -96,11 +96,20 @@ int RemoveRegularFilesIn(const std::string& directory);
 // True when both paths name the same existing file or directory.
 bool SameFile(const std::string& a, const std::string& b);
 
+// A piece of a gathered write.
+struct Piece {
+    const void* data;
+    std::size_t size;
+};
+
 // Closes a descriptor from CreateExclusive, OpenForReading or OpenForAppend;
 // false when the system reported an error (the descriptor is gone anyway).
 bool CloseDescriptor(int fd);
 // Writes all of data, going on after interruptions; false on an error.
 bool WriteAll(int fd, const void* data, std::size_t size);
+// Writes the pieces one after the other, in one call when the system takes
+// them whole; false on an error.
+bool WriteAllGathered(int fd, const Piece* pieces, std::size_t count);
 
 // The directory part of a path (before its last '/'); "." without one, "/"
 // for an entry of the root.
@@ -121,8 +130,24 @@ int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned
 // takes the name first and `from` is renamed over it: a kill then leaves at
 // most that empty file under the name, never a part of the file.
 bool PublishNoReplace(const std::string& from, const std::string& to);
-// Tests: true makes PublishNoReplace use its last way only.
+// Tests: true makes PublishNoReplace use its last way only (and SaveFile
+// a named temporary file, as where the system has no unnamed ones).
 void UseLastPublishWay(bool on);
+// Tests: the last way calls this once its placeholder holds the name,
+// before the rename (null: nothing).
+void OnPlaceholderTaken(void (*hook)());
+// The empty file PublishNoReplace's last way leaves under a name when the
+// process is killed before its rename: one of this user's, mode 0600, with
+// the stamp of a process that no longer runs. Removes it; true when it did.
+bool RemoveStalePlaceholder(const std::string& path);
+
+// The syncs to disk made so far by this process: of files (SaveFile's and
+// FileStream::sync_to_disk) and of directories (SaveFile's, after publishing).
+struct SyncCounts {
+    std::uint64_t files = 0;
+    std::uint64_t directories = 0;
+};
+SyncCounts CountedSyncs();
 
 // A directory of this user that no one else can write into: a real
 // directory (not a symlink), owned by the effective user, no group or other
@@ -189,6 +214,10 @@ public:
     // Writes what is buffered, then `data` straight to the file, never
     // through the buffer (for secrets); false (the stream failed) on an error.
     bool write_direct(const void* data, std::size_t size);
+    // Writes what is buffered, then the pieces straight to the file, in one
+    // call when nothing was buffered; false (the stream failed) on an error.
+    bool write_gathered(const Piece* pieces, std::size_t count);
+    int fd() const { return buf_.fd(); }
 
 private:
     FileBuf buf_;
@@ -207,8 +236,11 @@ struct SaveOptions {
 // Writes a file whole, so that an interrupted write never leaves a part of
 // it under its name: the bytes go to a new temporary file beside the target
 // (CreateTemporaryBeside), which Commit flushes, closes and gives the
-// target's name. Until then the target is untouched; an object destroyed
-// without a Commit that worked removes its temporary file.
+// target's name. Without replace, where the file system offers it, the
+// temporary file has no name at all (O_TMPFILE) and Commit links it under
+// the target's name, which never replaces a file; a kill leaves nothing.
+// Until then the target is untouched; an object destroyed without a Commit
+// that worked removes its temporary file.
 class SaveFile {
 public:
     explicit SaveFile(std::string target, SaveOptions options = SaveOptions());
@@ -220,6 +252,8 @@ public:
     bool is_open() const { return stream_.is_open(); }
     // Where the bytes go, part by part.
     FileStream& stream() { return stream_; }
+    // True until Commit while the file being written has no name at all.
+    bool unnamed() const { return unnamed_; }
     // Publishes the file. False when anything written failed or the name could
     // not be given; the temporary file is then gone and the target untouched,
     // and errno is EEXIST only when (without replace) the name was taken.
@@ -227,9 +261,12 @@ public:
     bool Commit();
 
 private:
+    bool CommitUnnamed();
+
     std::string target_;
     SaveOptions options_;
-    std::string temporary_;  // empty once committed
+    std::string temporary_;  // empty once committed, and for an unnamed file
+    bool unnamed_ = false;   // until committed: the file has no name yet
     FileStream stream_;
 };
 

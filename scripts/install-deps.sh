@@ -16,7 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
 RUN_PKGS=(build-essential g++ cmake ninja-build pkg-config
           qt6-base-dev libgl-dev fonts-dejavu-core libsodium-dev xdg-utils)
 TEST_PKGS=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-           xvfb xauth openssl python3 grep ripgrep inn2-inews)
+           xvfb xauth openssl python3 grep ripgrep inn2-inews strace)
 
 case "${1:---tests}" in
   --run) PKGS=("${RUN_PKGS[@]}"); TESTS="" ;;

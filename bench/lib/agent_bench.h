@@ -54,13 +54,15 @@ inline void UseServer(const InnServer& inn, const char* directory) {
     MessageLevel = 1;
 }
 
-// A Search All run over one group with one filter line, to its end: its
-// seconds, or -1 when it did not start (said on stderr as from `who`).
-inline double SearchAll(const char* who, const char* group, const std::string& filterLine) {
+// A run of the search type over one group with one filter line (none when
+// empty), to its end: its seconds, or -1 when it did not start (said on
+// stderr as from `who`).
+inline double RunOver(const char* who, const char* group, const std::string& filterLine,
+                      SearchType type) {
     RunWindowInputs inputs;
     inputs.groups[0] = group;
-    inputs.filterLines[0] = filterLine.c_str();
-    inputs.searchType = SearchType::SearchAll;
+    if (!filterLine.empty()) inputs.filterLines[0] = filterLine.c_str();
+    inputs.searchType = type;
     const auto t0 = std::chrono::steady_clock::now();
     auto* thread = new HarvThread;
     if (!thread->Start(RunSearch, inputs)) {
@@ -68,8 +70,15 @@ inline double SearchAll(const char* who, const char* group, const std::string& f
         std::fprintf(stderr, "%s: the run did not start\n", who);
         return -1;
     }
-    while (IsAgentRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Looked at often at first, then seldom, so that a long run's waiting
+    // takes little from the agent's thread.
+    for (int waits = 0; IsAgentRunning(); ++waits)
+        std::this_thread::sleep_for(std::chrono::microseconds(waits < 200 ? 1000 : 5000));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double SearchAll(const char* who, const char* group, const std::string& filterLine) {
+    return RunOver(who, group, filterLine, SearchType::SearchAll);
 }
 
 // Regular files in the directory; their bytes in `bytes`.

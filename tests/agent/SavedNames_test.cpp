@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,4 +150,99 @@ TEST(SavedNames, EachFileIsReadOnceForItsMessageId) {
     const SavedNames::Choice again = names.Choose(first, extension, "<299@x>");
     EXPECT_EQ(again.kind, SavedNames::Same);
     EXPECT_EQ(again.number, 299u);
+}
+
+namespace {
+
+// A child that saves the article "Hello" with the last publish way and is
+// killed (or, with stopOnly, stopped) once its placeholder holds the name.
+class PlaceholderSaver {
+public:
+    PlaceholderSaver(NewsSearch& search, const std::string& dir, bool stopOnly) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        platform::UseLastPublishWay(true);
+        platform::OnPlaceholderTaken(stopOnly ? [] { raise(SIGSTOP); } : [] { raise(SIGKILL); });
+        EMail a;
+        a.subject = "Hello";
+        a.messageId = "<placeholder@x>";
+        a.body = "\r\nx";
+        NewsGroup group;
+        EMailFilter filter;
+        search.SaveArticle(group, dir.c_str(), a, filter);
+        _exit(0);
+    }
+    ~PlaceholderSaver() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    // True once the child is killed (or stopped) where it was meant to be.
+    bool Held(bool stopOnly) {
+        int status = 0;
+        if (waitpid(pid_, &status, stopOnly ? WUNTRACED : 0) != pid_) return false;
+        if (!stopOnly) pid_ = -1;
+        return stopOnly ? WIFSTOPPED(status) : WIFSIGNALED(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// A save killed between the last publish way's placeholder and its rename
+// leaves an empty file under the article's name; the next save removes it
+// and takes the name. Only that file goes: an empty file of the user's, a
+// placeholder changed since, or one whose process still runs stays, and
+// the article is saved under the next number.
+TEST_F(SavedNamesTest, TheEmptyPlaceholderOfAKilledSaveGivesBackTheName) {
+    const struct {
+        const char* what;
+        bool stopOnly;         // the saver still runs
+        unsigned int chmodTo;  // 0: left as it is
+        bool grows;            // a byte is written into it
+        bool userFile;         // an empty 0600 file of the user's instead
+        const char* savedAs;
+    } cases[] = {
+        {"killed save's placeholder", false, 0, false, false, "Hello.TXT"},
+        {"placeholder of a save still running", true, 0, false, false, "Hello.001.TXT"},
+        {"placeholder made 0644", false, 0644, false, false, "Hello.001.TXT"},
+        {"placeholder written into", false, 0, true, false, "Hello.001.TXT"},
+        {"user's empty 0600 file", false, 0, false, true, "Hello.001.TXT"},
+    };
+    const std::string top = dir_;
+    int n = 0;
+    for (const auto& c : cases) {
+        dir_ = top + "/" + std::to_string(++n);
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700)) << c.what;
+        const std::string first = dir_ + "/Hello.TXT";
+        std::unique_ptr<PlaceholderSaver> saver;
+        if (c.userFile) {
+            const int fd = platform::CreateExclusive(first, 0600);
+            ASSERT_GE(fd, 0) << c.what;
+            platform::CloseDescriptor(fd);
+        } else {
+            saver = std::make_unique<PlaceholderSaver>(search_, dir_, c.stopOnly);
+            ASSERT_TRUE(saver->Held(c.stopOnly)) << c.what;
+        }
+        platform::FileEntry e;
+        ASSERT_TRUE(platform::StatEntry(first, e)) << c.what;
+        ASSERT_EQ(e.size, 0u) << c.what;
+        ASSERT_EQ(e.mode & 07777, 0600u) << c.what;
+        if (c.chmodTo) {
+            ASSERT_EQ(chmod(first.c_str(), c.chmodTo), 0) << c.what;
+        }
+        if (c.grows) {
+            const int fd = platform::OpenForAppend(first);
+            ASSERT_TRUE(platform::WriteAll(fd, "x", 1)) << c.what;
+            platform::CloseDescriptor(fd);
+        }
+
+        ASSERT_EQ(Save("Hello", "<placeholder@x>"), 1) << c.what;
+        EXPECT_EQ(Id(c.savedAs), "<placeholder@x>") << c.what;
+        std::vector<std::string> names = Files();
+        std::erase_if(names, [](const std::string& f) { return platform::IsTemporaryName(f); });
+        EXPECT_EQ(names.size(), std::string(c.savedAs) == "Hello.TXT" ? 1u : 2u) << c.what;
+    }
 }

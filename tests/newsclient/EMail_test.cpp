@@ -416,3 +416,40 @@ TEST(EMail, TakeTextReadsAsTheStreamWithItsNul) {
         EXPECT_LT(taken.capacity(), 64u);
     }
 }
+
+// The body is written over the received text and keeps its buffer; where a
+// line would overtake the text still to be read (lines ending in a bare LF
+// gain a byte) the rest is made in a buffer of its own. Either way the body
+// is what the stream reader gives, its length known, the text given up.
+TEST(EMail, TakeTextKeepsTheBodyInTheReceivedBuffer) {
+    const struct {
+        std::string text;
+        bool inPlace;
+    } cases[] = {
+        {"\nFrom: a@b\r\nSubject: s\r\n\r\none\r\n  two  \r\n#\r\n", true},
+        {"\nFrom: a@b\r\n\r\n#\r\n", true},
+        {"From: a@b\n\n" + std::string(40, '\n') + "tail\r\n", false},
+        {"\nFrom: a@b\r\n\r\nx\0y\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nend"s, false},
+    };
+    for (const auto& c : cases) {
+        EMail want;
+        std::istringstream is(c.text + '\0');
+        ASSERT_EQ(want.read(is), 1) << testing::PrintToString(c.text);
+
+        TextBuffer text;
+        text.Assign(c.text);
+        const char* received = text.data();
+        EMail got;
+        ASSERT_EQ(got.TakeText(text), 1) << testing::PrintToString(c.text);
+        EXPECT_EQ(Body(got), Body(want)) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.body.c_str() == received, c.inPlace) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.BodyLength(), Body(want).size());
+        EXPECT_EQ(got.body.capacity(), zstring(Body(want).c_str()).capacity());
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(text.data(), nullptr);
+
+        // A body assigned afterwards is counted again.
+        got.body = "\r\nshorter";
+        EXPECT_EQ(got.BodyLength(), 9u);
+    }
+}

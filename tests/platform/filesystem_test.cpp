@@ -461,8 +461,12 @@ TEST(FileSystem, SaveFilePublishesWholeOrLeavesTheTargetAsItWas) {
             file.stream().write(bytes.data() + 7, 4);
             if (c.fault == WriteFails) file.stream().setstate(std::ios::badbit);
             if (file.is_open()) {
-                // Beside the target while being written; the target is untouched.
-                EXPECT_EQ(TemporaryFilesIn(dir).size(), 1u) << c.what;
+                // Beside the target while being written, without a name where it
+                // never replaces one; the target is untouched.
+                if (c.options.replace) {
+                    EXPECT_FALSE(file.unnamed()) << c.what;
+                }
+                EXPECT_EQ(TemporaryFilesIn(dir).size(), file.unnamed() ? 0u : 1u) << c.what;
                 if (c.before == File) {
                     EXPECT_EQ(ReadFileBytes(target), "old") << c.what;
                 }
@@ -605,4 +609,34 @@ TEST(FileSystem, IsPrivateDirectoryRefusesLinksFilesAndSharedDirectories) {
     ASSERT_EQ(::symlink(h.path("own").c_str(), h.path("link").c_str()), 0);
     for (const Case& c : cases)
         EXPECT_EQ(platform::IsPrivateDirectory(h.path(c.name)), c.isPrivate) << c.name;
+}
+
+// A file written whole with syncToDisk is put on disk, and then its folder's
+// entry; without it neither is synced. Both ways of publishing, and both a
+// streamed and a one-piece write.
+TEST(FileSystem, SaveFileSyncsTheFileAndItsFolderWhenAsked) {
+    TestHome h;
+    const std::string dir = h.path("synced");
+    ASSERT_TRUE(platform::MakeDirectory(dir));
+    int n = 0;
+    for (bool replace : {true, false})
+        for (bool sync : {true, false})
+            for (bool whole : {true, false}) {
+                const std::string target = dir + "/f" + std::to_string(++n);
+                const platform::SaveOptions options{.replace = replace, .syncToDisk = sync};
+                const platform::SyncCounts before = platform::CountedSyncs();
+                if (whole) {
+                    ASSERT_TRUE(platform::SaveWholeFile(target, "bytes", options)) << n;
+                } else {
+                    platform::SaveFile file(target, options);
+                    file.stream() << "bytes";
+                    ASSERT_TRUE(file.Commit()) << n;
+                }
+                const platform::SyncCounts after = platform::CountedSyncs();
+                EXPECT_EQ(after.files - before.files, sync ? 1u : 0u)
+                    << "replace " << replace << ", sync " << sync << ", whole " << whole;
+                EXPECT_EQ(after.directories - before.directories, sync ? 1u : 0u)
+                    << "replace " << replace << ", sync " << sync << ", whole " << whole;
+                EXPECT_EQ(ReadFileBytes(target), "bytes") << n;
+            }
 }
