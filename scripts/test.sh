@@ -62,6 +62,10 @@ finish() {
       bash tests/servers/inn-fixture.sh stop "$PWD/$d/inn2-state" >/dev/null 2>&1
     fi
   done
+  # and those of the fixture's own tests, in the run's temporary folder
+  while IFS= read -r d; do
+    bash tests/servers/inn-fixture.sh stop "${d%/instance}" >/dev/null 2>&1
+  done < <(find "$run_tmp" -name instance -type f 2>/dev/null)
   if [ -n "$keeper" ]; then end_group "$keeper" TERM; wait "$keeper" 2>/dev/null; fi
   [ -z "$drop_sudo" ] || sudo -k
   rm -rf "$run_tmp"
