@@ -19,6 +19,7 @@ run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/harvox-test-run.XXXXXX")
 step=""       # process group of the step that runs
 keeper=""     # process group of the loop that renews sudo's timestamp
 drop_sudo=""  # set when the timestamp is the run's own
+started_on=0  # the terminal the script started on
 
 # "${own_group[@]}" CMD... &: CMD in a process group of its own (the group's
 # id is its pid), with SIGINT and SIGQUIT back to their defaults, which bash
@@ -52,22 +53,36 @@ end_group() {  # PGID SIGNAL
   kill -s KILL -- "-$1" 2>/dev/null || kill -s KILL "$1" 2>/dev/null || true
 }
 
+# the controlling terminal of this script (0 for none)
+terminal() {
+  local line
+  read -r line </proc/$$/stat
+  read -r _ _ _ _ tty _ <<<"${line##*) }"
+  echo "$tty"
+}
+
 finish() {
   trap '' INT TERM HUP
   set +e
   if [ -n "$step" ]; then end_group "$step" TERM; wait "$step" 2>/dev/null; fi
-  local d
-  for d in build build-asan; do
-    if [ -d "$d/inn2-state" ]; then
-      bash tests/servers/inn-fixture.sh stop "$PWD/$d/inn2-state" >/dev/null 2>&1
-    fi
-  done
-  # and those of the fixture's own tests, in the run's temporary folder
-  while IFS= read -r d; do
-    bash tests/servers/inn-fixture.sh stop "${d%/instance}" >/dev/null 2>&1
-  done < <(find "$run_tmp" -name instance -type f 2>/dev/null)
+  # A closed terminal takes sudo's timestamp with it: a sudo call now would
+  # fail for want of a password. The fixture then stops its instances itself
+  # once this script is gone.
+  local d sudo_usable=1
+  if [ "$(id -u)" != 0 ] && [ "$started_on" != 0 ] && [ "$(terminal)" = 0 ]; then sudo_usable=""; fi
+  if [ -n "$sudo_usable" ]; then
+    for d in build build-asan; do
+      if [ -d "$d/inn2-state" ]; then
+        bash tests/servers/inn-fixture.sh stop "$PWD/$d/inn2-state" >/dev/null 2>&1
+      fi
+    done
+    # and those of the fixture's own tests, in the run's temporary folder
+    while IFS= read -r d; do
+      bash tests/servers/inn-fixture.sh stop "${d%/instance}" >/dev/null 2>&1
+    done < <(find "$run_tmp" -name instance -type f 2>/dev/null)
+  fi
   if [ -n "$keeper" ]; then end_group "$keeper" TERM; wait "$keeper" 2>/dev/null; fi
-  [ -z "$drop_sudo" ] || sudo -k
+  [ -z "$drop_sudo" ] || [ -z "$sudo_usable" ] || sudo -k
   rm -rf "$run_tmp"
 }
 
@@ -96,6 +111,9 @@ run_step() {
 }
 
 export TMPDIR=$run_tmp
+# the tests' INN2 instances end with this run at the latest
+export HARVOX_RUN_PID=$$
+started_on=$(terminal)
 
 if [ "$(id -u)" != 0 ]; then
   command -v sudo >/dev/null || { echo "test.sh: run it as root, or install sudo: the tests' INN2 runs as user news" >&2; exit 1; }

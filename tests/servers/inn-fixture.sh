@@ -233,7 +233,7 @@ EOF
 # Builds the instance in INN_DIR (the password on standard input), starts innd
 # and the authenticating nnrpd, and prints their ports and pids as key=value
 # lines. Their own output goes to standard error.
-serve() {  # INN_DIR USER
+serve() {  # INN_DIR USER [RUN_PID RUN_START]
   local inn_dir=$1 user=$2 pass
   IFS= read -r pass
   build_instance "$inn_dir" "$user" "$pass"
@@ -275,6 +275,12 @@ serve() {  # INN_DIR USER
   if [ -z "$ok" ]; then stop_instance "$inn_dir"; die "the authenticating nnrpd did not come up"; fi
   listening "$port" || { stop_instance "$inn_dir"; die "innd does not answer on port $port"; }
 
+  if [ -n "${3:-}" ]; then
+    # out of the caller's process group and session: it outlives the run
+    setsid bash -c "$BASH_EXECUTION_STRING" inn-fixture _watch "$inn_dir" "$3" "$4" \
+      </dev/null >/dev/null 2>&1 &
+  fi
+
   echo "port=$port"
   echo "auth_port=$auth_port"
   echo "innd_pid=$(cat "$inn_dir/run/innd.pid")"
@@ -290,6 +296,28 @@ unserve() {  # INN_DIR
   fi
   stop_instance "$1"
   rm -rf "$1" 2>/dev/null || true
+}
+
+# the start time of process PID ("" when it is gone)
+start_time() {
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
+  line=${line##*) }
+  set -- $line
+  echo "${20}"
+}
+
+# Stops and removes the instance once the run that started it (the process
+# RUN_PID, started at RUN_START) is gone; ends by itself when the instance goes.
+# A run that lost its terminal cannot reach news through sudo any more.
+watch_run() {  # INN_DIR RUN_PID RUN_START
+  while [ -f "$1/$MARK" ]; do
+    if [ "$(start_time "$2")" != "$3" ]; then
+      unserve "$1"
+      return 0
+    fi
+    sleep 1
+  done
 }
 
 # ---- run as the caller ----------------------------------------------------------
@@ -367,7 +395,12 @@ start() {
 
   local user=harvoxtest pass out
   pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-  if ! out=$(printf '%s\n' "$pass" | script_as_news _serve "$inn_dir" "$user" 2>>"$STATE_DIR/innd.out"); then
+  # HARVOX_RUN_PID: the test run (scripts/test.sh) whose end also ends the instance
+  local run=()
+  if [[ "${HARVOX_RUN_PID:-}" =~ ^[0-9]+$ ]] && [ -n "$(start_time "$HARVOX_RUN_PID")" ]; then
+    run=("$HARVOX_RUN_PID" "$(start_time "$HARVOX_RUN_PID")")
+  fi
+  if ! out=$(printf '%s\n' "$pass" | script_as_news _serve "$inn_dir" "$user" "${run[@]}" 2>>"$STATE_DIR/innd.out"); then
     cat "$STATE_DIR/innd.out" >&2 2>/dev/null || true
     stop_dir "$inn_dir"
     die "INN2 did not start"
@@ -408,8 +441,9 @@ start() {
 
 [ $# -ge 2 ] || usage
 case "$1" in
-  _serve) [ $# -eq 3 ] || usage; serve "$2" "$3"; exit ;;
+  _serve) [ $# -eq 3 ] || [ $# -eq 5 ] || usage; serve "${@:2}"; exit ;;
   _unserve) [ $# -eq 2 ] || usage; unserve "$2"; exit ;;
+  _watch) [ $# -eq 4 ] || usage; watch_run "$2" "$3" "$4"; exit ;;
 esac
 
 [ $# -eq 2 ] || usage
