@@ -94,16 +94,18 @@ void LetTheAgentEnd() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program identity exists from static initialisation on; the
-    // settings come after it, with their defaults, not yet read.
+    // The program identity exists from static initialisation on. The
+    // settings, with their defaults, not yet read, come once the window
+    // system has started: the defaults make the program's folders, and a
+    // start without a display writes nothing.
     TheProductVersion.ProductName();
-    CreateSetupInfo();
 
     int status = 0;
     {
         std::optional<WindowSystemStart> starting(std::in_place);
         HarvoxApplication app(argc, argv);
         starting.reset();
+        CreateSetupInfo();
         Q_INIT_RESOURCE(help);
         QApplication::setApplicationName("The Harvox");
         QtWindowServices services;

@@ -18,7 +18,7 @@ using StreamArray = Array<n_stream, unsigned int>;
 using IntArray = Array<int, unsigned int>;
 
 // An element type without a stream form of its own.
-struct Plain {
+struct PlainRecord {
     int value = 7;
 };
 
@@ -280,7 +280,7 @@ TEST(Array, WorkedExample) {
 }
 
 TEST(Array, ElementsWithoutStreamFormWriteOnlyTheCount) {
-    Array<Plain> p;
+    Array<PlainRecord> p;
     p[2].value = 1;
     std::ostringstream os;
     p.write(os);

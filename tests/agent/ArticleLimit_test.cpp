@@ -16,7 +16,7 @@
 namespace {
 
 // Articles 1 to 3 of "t.big"; article `big` has a body of `bigBytes`.
-FakeNntpServer::Handler Group(int big, size_t bigBytes) {
+FakeNntpServer::Handler ServeGroup(int big, size_t bigBytes) {
     return [big, bigBytes](const std::string& line) -> std::optional<std::string> {
         if (line == "GROUP t.big") return std::string("211 3 1 3 t.big\r\n");
         if (line.rfind("STAT ", 0) == 0) {
@@ -58,7 +58,7 @@ TEST(ArticleLimit, AnArticleOverTheLimitIsSkippedWithOneLineAndTheWalkGoesOn) {
         for (int i = 0; i < 2; ++i)
             server.AddConnection(FakeNntpServer::Script()
                                      .Send("200 hello\r\n")
-                                     .Serve(Group(c.big, c.bigBytes), 3000));
+                                     .Serve(ServeGroup(c.big, c.bigBytes), 3000));
         ASSERT_TRUE(server.Start()) << server.Error();
 
         Array<NewsGroup, unsigned int> groups;

@@ -27,7 +27,7 @@ namespace {
 
 using Script = FakeNntpServer::Script;
 
-std::string Article(const std::string& group, int n) {
+std::string ArticleText(const std::string& group, int n) {
     const std::string id = "<" + group + "." + std::to_string(n) + "@fake>";
     return "220 " + std::to_string(n) + " " + id + " article\r\n" +
            "Path: fake!not-for-mail\r\nFrom: a@b.invalid\r\nNewsgroups: " + group +
@@ -50,16 +50,16 @@ Script Opened(const std::string& group, int last = 3) {
 
 // The first half of an article's reply.
 std::string Half(const std::string& group, int n) {
-    const std::string a = Article(group, n);
+    const std::string a = ArticleText(group, n);
     return a.substr(0, a.size() / 2);
 }
 
 // The backward walk of t.a up to the ARTICLE 2 that breaks off halfway.
 Script UpToTheBreak() {
-    const std::string two = Article("t.a", 2);
+    const std::string two = ArticleText("t.a", 2);
     return Opened("t.a")
         .Reply("STAT 3", Stat("t.a", 3))
-        .Reply("ARTICLE 3", Article("t.a", 3))
+        .Reply("ARTICLE 3", ArticleText("t.a", 3))
         .Reply("STAT 2", Stat("t.a", 2))
         .ExpectLine("ARTICLE 2")
         .Send(two.substr(0, two.size() / 2));
@@ -69,12 +69,12 @@ Script UpToTheBreak() {
 // then serves the group t.b of one article.
 Script Resumed() {
     return Opened("t.a")
-        .Reply("ARTICLE 2", Article("t.a", 2))
+        .Reply("ARTICLE 2", ArticleText("t.a", 2))
         .Reply("STAT 1", Stat("t.a", 1))
-        .Reply("ARTICLE 1", Article("t.a", 1))
+        .Reply("ARTICLE 1", ArticleText("t.a", 1))
         .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
         .Reply("STAT 1", Stat("t.b", 1))
-        .Reply("ARTICLE 1", Article("t.b", 1));
+        .Reply("ARTICLE 1", ArticleText("t.b", 1));
 }
 
 class ReconnectTest : public ::testing::Test {
@@ -228,7 +228,7 @@ TEST_F(ReconnectTest, AnArticleThatBreaksEveryConnectionIsSkipped) {
     FakeNntpServer srv;
     srv.AddConnection(Opened("t.a", 5)
                           .Reply("STAT 1", Stat("t.a", 1))
-                          .Reply("ARTICLE 1", Article("t.a", 1))
+                          .Reply("ARTICLE 1", ArticleText("t.a", 1))
                           .Reply("STAT 2", Stat("t.a", 2))
                           .ExpectLine("ARTICLE 2")
                           .Send(Half("t.a", 2))
@@ -236,18 +236,18 @@ TEST_F(ReconnectTest, AnArticleThatBreaksEveryConnectionIsSkipped) {
     srv.AddConnection(Opened("t.a", 5).ExpectLine("ARTICLE 2").Send(Half("t.a", 2)).Reset());
     srv.AddConnection(Opened("t.a", 5)
                           .Reply("STAT 3", Stat("t.a", 3))
-                          .Reply("ARTICLE 3", Article("t.a", 3))
+                          .Reply("ARTICLE 3", ArticleText("t.a", 3))
                           .Reply("STAT 4", Stat("t.a", 4))
                           .ExpectLine("ARTICLE 4")
                           .Send(Half("t.a", 4))
                           .Close());
     srv.AddConnection(Opened("t.a", 5)
-                          .Reply("ARTICLE 4", Article("t.a", 4))
+                          .Reply("ARTICLE 4", ArticleText("t.a", 4))
                           .Reply("STAT 5", Stat("t.a", 5))
-                          .Reply("ARTICLE 5", Article("t.a", 5))
+                          .Reply("ARTICLE 5", ArticleText("t.a", 5))
                           .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
                           .Reply("STAT 1", Stat("t.b", 1))
-                          .Reply("ARTICLE 1", Article("t.b", 1)));
+                          .Reply("ARTICLE 1", ArticleText("t.b", 1)));
     Run(srv, DownloadNew);
     EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
     EXPECT_EQ(srv.Connections(), 4u);
@@ -321,10 +321,10 @@ TEST_F(ReconnectTest, ThePasswordIsMaskedFromTheFirstByteAcrossAReopen) {
                           .Send(Half("t.a", 3))
                           .Reset());
     srv.AddConnection(loggedOn()
-                          .Reply("ARTICLE 3", Article("t.a", 3))
+                          .Reply("ARTICLE 3", ArticleText("t.a", 3))
                           .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
                           .Reply("STAT 1", Stat("t.b", 1))
-                          .Reply("ARTICLE 1", Article("t.b", 1)));
+                          .Reply("ARTICLE 1", ArticleText("t.b", 1)));
     ASSERT_TRUE(srv.Start()) << srv.Error();
     ioSetupInfo& s = RunSettings(srv.Host(), srv.Port(), dir_);
     s.logonUser = "bob";

@@ -29,7 +29,7 @@ namespace {
 
 // The article of round r, number i: its size varies so that kills land in
 // every part of the write; `scale` times as many lines.
-EMail Article(int round, int i, int scale = 1) {
+EMail RoundArticle(int round, int i, int scale = 1) {
     EMail m;
     const std::string tag = std::to_string(round) + "-" + std::to_string(i);
     m.subject = ("kill " + tag).c_str();
@@ -82,7 +82,7 @@ struct SaveWays {
     tell("r");
     for (int i = 0;; ++i) {
         if (limit && i == limit) _exit(0);
-        EMail m = Article(round, i, ways.scale);
+        EMail m = RoundArticle(round, i, ways.scale);
         const std::string name =
             dir + "/k" + std::to_string(round) + "-" + std::to_string(i) + ".TXT";
         if (!m.Save(name.c_str())) _exit(2);
@@ -229,7 +229,7 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
                 EXPECT_EQ(header.Load((dir + "/" + e.name).c_str()), 0) << e.name;
                 continue;
             }
-            ASSERT_EQ(bytes, Bytes(Article(r, i, ways.scale))) << e.name << " is not whole";
+            ASSERT_EQ(bytes, Bytes(RoundArticle(r, i, ways.scale))) << e.name << " is not whole";
             ++articles;
         }
         // Each start clears what the killed one before it left.
@@ -247,7 +247,7 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
     if (ways.lastPublishWay) return;
 
     // The next write in each directory clears the last leftovers.
-    EMail last = Article(kills, 0);
+    EMail last = RoundArticle(kills, 0);
     ASSERT_EQ(last.Save((dir + "/last.TXT").c_str()), 1);
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -41,9 +42,9 @@ struct ChildRun {
 };
 
 // This test program once more, running `test` (a disabled one) with `roots`
-// as the user's own.
-ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots,
-                        const std::string& outFile) {
+// as the user's own. `during(pid)` runs while it does.
+ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots, const std::string& outFile,
+                        const std::function<void(pid_t)>& during = nullptr) {
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + test,
                                      "--gtest_also_run_disabled_tests"};
     std::vector<std::string> env;
@@ -73,11 +74,24 @@ ChildRun RunThisProgram(const std::string& test, const EnvRoots& roots,
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return run;
+    if (during) during(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {}
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.output = ReadFileBytes(outFile);
     return run;
+}
+
+// Runs a shell command line, $1 being `arg`; its exit status, -1 when it
+// did not exit.
+int Shell(const std::string& line, const std::string& arg) {
+    std::string sh = "/bin/sh", c = "-c", name = "sh", a = arg, l = line;
+    char* argv[] = {sh.data(), c.data(), l.data(), name.data(), a.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, sh.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -189,53 +203,65 @@ TEST(OwnHomeForEachTest, FailsATestThatWritesTheUsersFilesOnly) {
     EXPECT_FALSE(StatIsDirectory(user.tmpdir + "/harvox-" + Uid()));
     EXPECT_FALSE(StatIsDirectory(user.configHome + "/harvox"));
 
+    // the user's own files as the program sees them are a home of its own:
+    // the failure names that, and the user's real folder stays untouched
     ChildRun bad =
         RunThisProgram("TestHomeChild.DISABLED_WritesTheUsersLog", user, h.path("bad.out"));
     EXPECT_EQ(bad.status, 1) << bad.output;
-    EXPECT_NE(bad.output.find("created " + user.tmpdir + "/harvox-" + Uid() + "/StdLog.Log"),
+    EXPECT_NE(bad.output.find("/harvox-" + Uid() + "/StdLog.Log"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("the test wrote where the program keeps the user's own files"),
               std::string::npos)
         << bad.output;
+    EXPECT_FALSE(PathExists(user.tmpdir + "/harvox-" + Uid()));
     EXPECT_NE(bad.output.find("[  FAILED  ] TestHomeChild.DISABLED_WritesTheUsersLog"),
               std::string::npos)
         << bad.output;
 }
 
-TEST(OtherWriters, AreProgramsOfOtherBuildsWithTheSamePlaces) {
+// Waits until the file HARVOX_TEST_OTHER_WRITE names is there (10 s at most).
+TEST(TestHomeChild, DISABLED_WaitsForAnotherProgramsWrite) {
+    const char* path = std::getenv("HARVOX_TEST_OTHER_WRITE");
+    ASSERT_TRUE(path && *path);
+    for (int i = 0; i < 1000 && !PathExists(path); ++i) ::usleep(10000);
+    EXPECT_TRUE(PathExists(path)) << path;
+}
+
+TEST(OwnHomeForEachTest, AnotherProgramWritingTheUsersFilesFailsNoTest) {
     TestHome h;
-    const EnvRoots roots{h.path("r/tmp"), h.path("r/config"), h.path("r/data"), h.path("r/home")};
-    const std::string other = h.path("test_other");  // a test program of another build
-    std::filesystem::copy_file("/bin/sleep", other);
-    std::filesystem::permissions(other, std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-    std::vector<std::string> env = {"TMPDIR=" + roots.tmpdir, "XDG_CONFIG_HOME=" + roots.configHome,
-                                    "XDG_DATA_HOME=" + roots.dataHome, "HOME=" + roots.home};
-    std::string seconds = "30";
-    std::string program = other;
-    char* argv[] = {program.data(), seconds.data(), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, other.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reap{pid};
-    const std::string listed = std::to_string(pid) + " " + other;
-    auto has = [&](const std::vector<std::string>& v) {
-        return std::find(v.begin(), v.end(), listed) != v.end();
+    const EnvRoots user{h.path("user/tmp"), h.path("user/config"), h.path("user/data"),
+                        h.path("user/home")};
+    std::error_code ec;
+    for (const std::string& d : {user.tmpdir, user.configHome, user.dataHome, user.home})
+        ASSERT_TRUE(std::filesystem::create_directories(d, ec)) << d;
+    const std::string place = user.tmpdir + "/harvox-" + Uid();
+    struct Case {
+        const char* what;
+        const char* line;  // run by another program while the test runs, $1 its place
     };
-    // its environment is read once it runs the program
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
-        seen = has(OtherWriters(PlaceWatch(roots), "/nonexistent-build"));
-        if (!seen) ::usleep(10000);
+    const Case cases[] = {
+        {"a new folder and file", "mkdir -p \"$1/NEWS\" && echo x >\"$1/NEWS/bench.txt\""},
+        {"a changed log", "echo line >>\"$1/StdLog.Log\""},
+        {"a removed file", "rm \"$1/NEWS/bench.txt\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string done = h.path("written" + std::to_string(++n));
+        ::setenv("HARVOX_TEST_OTHER_WRITE", done.c_str(), 1);
+        ChildRun run = RunThisProgram(
+            "TestHomeChild.DISABLED_WaitsForAnotherProgramsWrite", user,
+            h.path("run" + std::to_string(n) + ".out"), [&](pid_t) {
+                // the child's test has begun once its output names it
+                for (int i = 0; i < 1000; ++i) {
+                    if (ReadFileBytes(h.path("run" + std::to_string(n) + ".out")).find("[ RUN") !=
+                        std::string::npos)
+                        break;
+                    ::usleep(10000);
+                }
+                EXPECT_EQ(Shell(c.line, place), 0);
+                WriteFileBytes(done, "");
+            });
+        ::unsetenv("HARVOX_TEST_OTHER_WRITE");
+        EXPECT_EQ(run.status, 0) << run.output;
     }
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(has(OtherWriters(PlaceWatch(roots), h.root())));  // of this build
-    EXPECT_FALSE(has(OtherWriters(PlaceWatch(EnvRoots{h.path("x"), "", "", h.path("y")}),
-                                  "/nonexistent-build")));  // other places
 }

@@ -2,7 +2,7 @@
 # A private INN2 news server for the tests, wholly inside one state directory.
 #
 #   inn-fixture.sh start STATE_DIR   build a fresh instance, start it, write STATE_DIR/env
-#   inn-fixture.sh stop  STATE_DIR   stop the processes it recorded, remove the instance
+#   inn-fixture.sh stop  STATE_DIR   stop the instance's processes, remove the instance
 #
 # innd listens on a free 127.0.0.1 port and hands every client from 127.0.0.1 to a
 # reader (nnrpd), so reader commands work without MODE READER. Only 127.0.0.2 is a
@@ -53,6 +53,9 @@ env_value() {
   done <"$file"
 }
 
+# a name this script gives an instance in /tmp
+tmp_instance_name() { [[ "$1" =~ ^/tmp/harvox-inn\.[0-9A-Za-z]+$ ]]; }
+
 # an instance directory this script made: absolute, no "..", with its mark
 instance_dir() {
   case "$1" in */../* | */.. | *[[:space:]]*) return 1 ;; /*) ;; *) return 1 ;; esac
@@ -70,25 +73,22 @@ ours() {
   tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "INNCONF=$conf"
 }
 
-# children of PID that belong to the same instance (readers forked per client)
-children_of() {
-  local pid=$1 conf=$2 c
-  for c in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
-    ours "$c" "$conf" && echo "$c"
+# every live innd/nnrpd of the instance whose config is CONF (readers forked
+# per client included): found by their environment, so also those of a start
+# that was interrupted before it recorded them
+instance_pids() {
+  local conf=$1 d comm
+  for d in /proc/[0-9]*; do
+    { read -r comm <"$d/comm"; } 2>/dev/null || continue
+    case "$comm" in innd | nnrpd) ours "${d#/proc/}" "$conf" && echo "${d#/proc/}" ;; esac
   done
   return 0
 }
 
-# stop the instance in INN_DIR: only the pids it recorded, and their reader children
+# stop the instance in INN_DIR: only its own processes
 stop_instance() {
-  local inn_dir=$1 conf=$1/etc/inn.conf pids=() p f i alive port
-  for f in "$inn_dir"/run/innd.pid "$inn_dir"/run/nnrpd*.pid; do
-    [ -f "$f" ] || continue
-    p=$(head -c 32 "$f" | tr -dc 0-9)
-    ours "$p" "$conf" || continue
-    pids+=("$p")
-    while read -r c; do [ -n "$c" ] && pids+=("$c"); done < <(children_of "$p" "$conf")
-  done
+  local inn_dir=$1 conf=$1/etc/inn.conf pids=() p i alive port
+  while read -r p; do [ -n "$p" ] && pids+=("$p"); done < <(instance_pids "$conf")
   [ ${#pids[@]} -eq 0 ] && return 0
   kill -TERM "${pids[@]}" 2>/dev/null || true
   # innd notices the signal only when its select() returns: wake it with a connection
@@ -233,7 +233,7 @@ EOF
 # Builds the instance in INN_DIR (the password on standard input), starts innd
 # and the authenticating nnrpd, and prints their ports and pids as key=value
 # lines. Their own output goes to standard error.
-serve() {  # INN_DIR USER
+serve() {  # INN_DIR USER [RUN_PID RUN_START]
   local inn_dir=$1 user=$2 pass
   IFS= read -r pass
   build_instance "$inn_dir" "$user" "$pass"
@@ -275,17 +275,49 @@ serve() {  # INN_DIR USER
   if [ -z "$ok" ]; then stop_instance "$inn_dir"; die "the authenticating nnrpd did not come up"; fi
   listening "$port" || { stop_instance "$inn_dir"; die "innd does not answer on port $port"; }
 
+  if [ -n "${3:-}" ]; then
+    # out of the caller's process group and session: it outlives the run
+    setsid bash -c "$BASH_EXECUTION_STRING" inn-fixture _watch "$inn_dir" "$3" "$4" \
+      </dev/null >/dev/null 2>&1 &
+  fi
+
   echo "port=$port"
   echo "auth_port=$auth_port"
   echo "innd_pid=$(cat "$inn_dir/run/innd.pid")"
   echo "nnrpd_pid=$(cat "$inn_dir/run/nnrpd-$auth_port.pid")"
 }
 
-# Stops the instance and removes what it can of it.
+# Stops the instance and removes what it can of it; a directory a start made
+# but left before marking it is removed when empty.
 unserve() {  # INN_DIR
-  instance_dir "$1" || return 0
+  if ! instance_dir "$1"; then
+    if tmp_instance_name "$1" && [ ! -L "$1" ]; then rmdir "$1" 2>/dev/null || true; fi
+    return 0
+  fi
   stop_instance "$1"
   rm -rf "$1" 2>/dev/null || true
+}
+
+# the start time of process PID ("" when it is gone)
+start_time() {
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 0
+  line=${line##*) }
+  set -- $line
+  echo "${20}"
+}
+
+# Stops and removes the instance once the run that started it (the process
+# RUN_PID, started at RUN_START) is gone; ends by itself when the instance goes.
+# A run that lost its terminal cannot reach news through sudo any more.
+watch_run() {  # INN_DIR RUN_PID RUN_START
+  while [ -f "$1/$MARK" ]; do
+    if [ "$(start_time "$2")" != "$3" ]; then
+      unserve "$1"
+      return 0
+    fi
+    sleep 1
+  done
 }
 
 # ---- run as the caller ----------------------------------------------------------
@@ -293,10 +325,13 @@ unserve() {  # INN_DIR
 # stop an instance (as news) and remove it
 stop_dir() {
   local d=$1
-  instance_dir "$d" || return 0
-  script_as_news _unserve "$d" || true
-  rm -rf "$d" 2>/dev/null || true
-  [ ! -e "$d" ] || echo "inn-fixture: could not remove $d" >&2
+  if instance_dir "$d"; then
+    script_as_news _unserve "$d" || true
+    rm -rf "$d" 2>/dev/null || true
+    [ ! -e "$d" ] || echo "inn-fixture: could not remove $d" >&2
+  elif tmp_instance_name "$d" && [ -d "$d" ]; then
+    script_as_news _unserve "$d" || true  # the empty one of a start interrupted early
+  fi
 }
 
 # stop what a state directory describes and remove it
@@ -341,15 +376,31 @@ start() {
     chmod 755 "$STATE_DIR"
     mkdir "$inn_dir"
     chown "$NEWS_USER:$NEWS_USER" "$inn_dir"
+    printf '%s' "$inn_dir" >"$STATE_DIR/instance"
   else
-    inn_dir=$(cd / && as_news mktemp -d /tmp/harvox-inn.XXXXXX) || die "cannot make an instance directory as $NEWS_USER"
+    # The name is recorded before news makes the directory (and its mark):
+    # a stop after a start interrupted at any point finds it.
+    local attempt candidate
+    inn_dir=""
+    for attempt in 1 2 3 4 5 6 7 8; do
+      candidate=/tmp/harvox-inn.$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+      printf '%s' "$candidate" >"$STATE_DIR/instance"
+      if (cd / && as_news sh -c 'mkdir -m 755 "$1" && : >"$1/$2"' sh "$candidate" "$MARK") 2>/dev/null; then
+        inn_dir=$candidate
+        break
+      fi
+    done
+    [ -n "$inn_dir" ] || die "cannot make an instance directory as $NEWS_USER"
   fi
-  # where the instance lives, for a stop after an interrupted start
-  printf '%s' "$inn_dir" >"$STATE_DIR/instance"
 
   local user=harvoxtest pass out
   pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-  if ! out=$(printf '%s\n' "$pass" | script_as_news _serve "$inn_dir" "$user" 2>>"$STATE_DIR/innd.out"); then
+  # HARVOX_RUN_PID: the test run (scripts/test.sh) whose end also ends the instance
+  local run=()
+  if [[ "${HARVOX_RUN_PID:-}" =~ ^[0-9]+$ ]] && [ -n "$(start_time "$HARVOX_RUN_PID")" ]; then
+    run=("$HARVOX_RUN_PID" "$(start_time "$HARVOX_RUN_PID")")
+  fi
+  if ! out=$(printf '%s\n' "$pass" | script_as_news _serve "$inn_dir" "$user" "${run[@]}" 2>>"$STATE_DIR/innd.out"); then
     cat "$STATE_DIR/innd.out" >&2 2>/dev/null || true
     stop_dir "$inn_dir"
     die "INN2 did not start"
@@ -390,8 +441,9 @@ start() {
 
 [ $# -ge 2 ] || usage
 case "$1" in
-  _serve) [ $# -eq 3 ] || usage; serve "$2" "$3"; exit ;;
+  _serve) [ $# -eq 3 ] || [ $# -eq 5 ] || usage; serve "${@:2}"; exit ;;
   _unserve) [ $# -eq 2 ] || usage; unserve "$2"; exit ;;
+  _watch) [ $# -eq 4 ] || usage; watch_run "$2" "$3" "$4"; exit ;;
 esac
 
 [ $# -eq 2 ] || usage

@@ -141,69 +141,6 @@ std::vector<std::string> PlaceWatch::Changes() const {
     return out;
 }
 
-namespace {
-
-std::string Link(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::read_symlink(path, ec);
-    return ec ? std::string() : p.string();
-}
-
-// The roots of a process's environment as it started.
-EnvRoots RootsOf(const std::string& procDir) {
-    const std::string env = ReadFileBytes(procDir + "/environ");
-    EnvRoots r;
-    for (size_t i = 0; i < env.size();) {
-        size_t end = env.find('\0', i);
-        if (end == std::string::npos) end = env.size();
-        const std::string var = env.substr(i, end - i);
-        const size_t eq = var.find('=');
-        if (eq != std::string::npos && eq + 1 < var.size() && var[eq + 1] == '/') {
-            const std::string name = var.substr(0, eq), value = var.substr(eq + 1);
-            if (name == "TMPDIR")
-                r.tmpdir = value;
-            else if (name == "XDG_CONFIG_HOME")
-                r.configHome = value;
-            else if (name == "XDG_DATA_HOME")
-                r.dataHome = value;
-            else if (name == "HOME")
-                r.home = value;
-        }
-        i = end + 1;
-    }
-    return r;
-}
-
-}  // namespace
-
-std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build) {
-    std::vector<std::string> out;
-    const std::string self = std::to_string(::getpid());
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
-            continue;
-        struct stat st;
-        if (::stat(it->path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-        const std::string exe = Link(it->path().string() + "/exe");
-        const std::string name = exe.substr(exe.rfind('/') + 1);
-        if (name != "harvox" && name != "ctest" && name.compare(0, 5, "test_") != 0) continue;
-        // a ctest run is known by its folder
-        const std::string where = name == "ctest" ? Link(it->path().string() + "/cwd") : exe;
-        if (where.empty() || where == build || where.compare(0, build.size() + 1, build + "/") == 0)
-            continue;
-        const PlaceWatch theirs(RootsOf(it->path().string()));
-        bool same = false;
-        for (const std::string& p : theirs.Places())
-            same = same || std::find(watch.Places().begin(), watch.Places().end(), p) !=
-                               watch.Places().end();
-        if (same) out.push_back(pid + " " + exe);
-    }
-    return out;
-}
-
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

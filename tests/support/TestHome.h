@@ -1,7 +1,8 @@
 // A private home for one test: fresh TMPDIR, XDG_CONFIG_HOME, XDG_DATA_HOME
 // and HOME under one temporary directory, removed again at the end. The main
-// of the test programs gives every test one (see TestMain.cpp) and fails a
-// test that writes where the program keeps the user's own files.
+// of the test programs gives every test one, and the whole program one that
+// stands for the user's own folders (see TestMain.cpp); a test that writes
+// into the latter fails.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,9 @@ struct EnvRoots {
     static EnvRoots FromEnvironment();
 };
 
-// The user's own roots: the environment as the test program found it at its
-// start, before any test had a home of its own.
+// The user's own roots as a test program sees them: a home of the program's
+// own, made before any static initialiser runs (see TestMain.cpp), in place
+// of the environment it was started with.
 const EnvRoots& UserRoots();
 
 // The places where the program keeps its files under a set of roots:
@@ -68,11 +70,6 @@ private:
     std::vector<std::string> places_;
     std::map<std::string, Entry> marked_;
 };
-
-// Other programs of this user that may write those places meanwhile: harvox,
-// test programs and ctest runs from outside the build directory `build`
-// whose environment gives them the same places as `watch`. "<pid> <path>" each.
-std::vector<std::string> OtherWriters(const PlaceWatch& watch, const std::string& build);
 
 // Whole file as bytes; empty when it cannot be read, so also for a missing
 // file: where a test means "absent", it asks PathExists.

@@ -77,5 +77,8 @@ TEST(Startup, WithoutADisplayOneLineSaysSoAndTheExitCodeIsOne) {
         EXPECT_EQ(run.err,
                   "harvox: no display: start it in a graphical session, or under Xvfb for tests\n");
         EXPECT_EQ(run.out, "");
+        // nothing written: no temporary, settings or data folder
+        for (const std::string& dir : {h.tmp(), h.config(), h.data(), h.home()})
+            EXPECT_EQ(FileNamesIn(dir), std::vector<std::string>{}) << dir;
     }
 }
