@@ -373,19 +373,19 @@ TEST_F(ReconnectTest, AStoppedRunDoesNotReopen) {
 // connection: the resume point goes past it, so a second run, here of a
 // group where it is the last, fetches nothing again.
 TEST_F(ReconnectTest, AnArticleOverTheSizeLimitIsNotFetchedAgain) {
-    std::string big = Article("t.a", 3);
+    std::string big = ArticleText("t.a", 3);
     big.insert(big.find("body of 3"), std::string(400, 'x') + "\r\n");
     FakeNntpServer srv;
     srv.AddConnection(Opened("t.a")
                           .Reply("STAT 1", Stat("t.a", 1))
-                          .Reply("ARTICLE 1", Article("t.a", 1))
+                          .Reply("ARTICLE 1", ArticleText("t.a", 1))
                           .Reply("STAT 2", Stat("t.a", 2))
-                          .Reply("ARTICLE 2", Article("t.a", 2))
+                          .Reply("ARTICLE 2", ArticleText("t.a", 2))
                           .Reply("STAT 3", Stat("t.a", 3))
                           .Reply("ARTICLE 3", big)
                           .Reply("GROUP t.b", "211 1 1 1 t.b\r\n")
                           .Reply("STAT 1", Stat("t.b", 1))
-                          .Reply("ARTICLE 1", Article("t.b", 1)));
+                          .Reply("ARTICLE 1", ArticleText("t.b", 1)));
     srv.AddConnection(Opened("t.a").Reply("GROUP t.b", "211 1 1 1 t.b\r\n"));
     ASSERT_TRUE(srv.Start()) << srv.Error();
     RunSettings(srv.Host(), srv.Port(), dir_);
@@ -425,7 +425,7 @@ FakeNntpServer::Script BreakingOn(int last, std::set<std::string> bad) {
         if (stat || article) {
             const int n = std::stoi(line.substr(stat ? 5 : 8));
             if (n < 1 || n > (group == "t.a" ? last : 1)) return std::string("423 no\r\n");
-            return stat ? Stat(group, n) : Article(group, n);
+            return stat ? Stat(group, n) : ArticleText(group, n);
         }
         return std::string("500 what\r\n");
     };
@@ -441,7 +441,7 @@ std::vector<int> ArticlesAsked(const FakeNntpServer& srv, size_t from, size_t to
     return out;
 }
 
-std::vector<std::string> Saved(const std::string& group, std::vector<int> numbers) {
+std::vector<std::string> SavedFileNames(const std::string& group, std::vector<int> numbers) {
     std::vector<std::string> out;
     for (int n : numbers) out.push_back(group + " " + std::to_string(n) + ".TXT");
     return out;
@@ -558,7 +558,7 @@ TEST_F(ReconnectTest, ABadItemCostsOnlyItselfWhereverItStands) {
             ASSERT_TRUE(WaitForAgentEnd());
         };
         runOnce();
-        std::vector<std::string> files = Saved("t.a", c.saved);
+        std::vector<std::string> files = SavedFileNames("t.a", c.saved);
         if (!ended) files.push_back("t.b 1.TXT");
         EXPECT_EQ(Files(), files) << log_.Dump();
         for (const std::string& e : c.errors) EXPECT_EQ(log_.CountHolding(e), 1) << e;
@@ -580,7 +580,7 @@ TEST_F(ReconnectTest, ABadItemCostsOnlyItselfWhereverItStands) {
         EXPECT_EQ(ArticlesAsked(srv, before, srv.Connections()), c.asked) << log_.Dump();
         std::vector<int> all = c.saved;
         all.insert(all.end(), c.savedLater.begin(), c.savedLater.end());
-        files = Saved("t.a", all);
+        files = SavedFileNames("t.a", all);
         files.push_back("t.b 1.TXT");
         EXPECT_EQ(Files(), files);
         EXPECT_EQ(log_.Count(LogKind::Error), c.laterErrors) << log_.Dump();
