@@ -14,9 +14,7 @@ SIZE=${AGENT_RUN_BYTES:-3000}
 bench_inn_start agent_run "${1:?usage: agent_run.sh BUILD_DIR}" bench_agent_run || exit 0
 "$BIN" seed "$WORK/state" "$GROUP" "$COUNT" "$SIZE"
 
-# The agent's files and settings stay inside the work directory.
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+bench_private_home
 
 # One untimed walk first, so that every measured walk finds the server warm.
 python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" >/dev/null

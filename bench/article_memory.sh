@@ -14,8 +14,7 @@ cd "$(dirname "$0")/.."
 SIZES=${ARTICLE_MEMORY_BYTES:-10000000 60000000}
 bench_inn_start article_memory "${1:?usage: article_memory.sh BUILD_DIR}" bench_article_memory || exit 0
 
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+bench_private_home
 
 for BYTES in $SIZES; do
   G="$GROUP.b$BYTES"

@@ -17,8 +17,7 @@ SIZE=${DOWNLOAD_ALL_BYTES:-3000}
 bench_inn_start download_all "${1:?usage: download_all.sh BUILD_DIR}" bench_agent_run || exit 0
 "$BIN" seed "$WORK/state" "$GROUP" "$COUNT" "$SIZE"
 
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+bench_private_home
 
 # One untimed walk first, so that every measured walk finds the server warm.
 python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" >/dev/null

@@ -17,8 +17,7 @@ done
 "$BIN" seed "$WORK/state" "$SAME" "$COUNT" same
 "$BIN" seed "$WORK/state" "$DISTINCT" "$COUNT" distinct
 
-export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+bench_private_home
 
 # An untimed run first warms the server.
 "$BIN" run "$WORK/state" "$DISTINCT" "$WORK/warm" >/dev/null

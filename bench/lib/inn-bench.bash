@@ -22,3 +22,9 @@ bench_inn_start() {
 
 val() { sed -n "s/^$1=//p" "$WORK/state/env"; }
 
+
+# The agent's files and settings stay inside the work directory.
+bench_private_home() {
+  export TMPDIR="$WORK/tmp" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
+  mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+}
