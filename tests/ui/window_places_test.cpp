@@ -20,8 +20,14 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
 #include "ui/WindowText.h"
+#include "ui/uAbout.h"
+#include "ui/uExtendedSearch.h"
 #include "ui/uHXI.h"
+#include "ui/uHarvScheduler.h"
 #include "ui/uHarvoxLog.h"
+#include "ui/uLocalSearch.h"
+#include "ui/uLogonForm.h"
+#include "ui/uNGSelect.h"
 
 namespace {
 
