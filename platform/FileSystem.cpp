@@ -747,39 +747,25 @@ SaveFile::~SaveFile() {
     RemoveFile(temporary_);
 }
 
-bool SaveFile::CommitUnnamed() {
-    unnamed_ = false;
-    bool ok =
-        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
-    int e = errno;
-    if (ok) {
-        ok = LinkUnnamed(stream_.fd(), target_);
-        e = errno;
-    } else if (e == EEXIST) {
-        e = EIO;  // a name taken is only the publish's answer
-    }
+// Gives the unnamed file its name while its descriptor is open; a close
+// that fails afterwards takes the name back.
+bool SaveFile::PublishUnnamed(bool ok) {
+    if (ok) ok = LinkUnnamed(stream_.fd(), target_);
+    const int e = errno;
     stream_.close();
     if (ok && stream_.fail()) {
         ::unlink(target_.c_str());
-        ok = false;
-        e = EIO;
+        errno = EIO;
+        return false;
     }
     errno = e;
-    if (ok && options_.syncToDisk) SyncDirectory(DirectoryOf(target_));
     return ok;
 }
 
-bool SaveFile::Commit() {
-    if (unnamed_ && stream_.is_open()) return CommitUnnamed();
-    if (temporary_.empty() || !stream_.is_open()) {
-        errno = EINVAL;
-        return false;
-    }
-    bool ok =
-        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
+// Closes the named temporary file and renames it to the target.
+bool SaveFile::PublishNamed(bool ok) {
     stream_.close();
     ok = ok && !stream_.fail();
-    if (!ok && errno == EEXIST) errno = EIO;  // a name taken is only the publish's answer
     if (ok)
         ok = options_.replace ? RenameFile(temporary_, target_)
                               : PublishNoReplace(temporary_, target_);
@@ -789,6 +775,19 @@ bool SaveFile::Commit() {
         errno = e;
     }
     temporary_.clear();
+    return ok;
+}
+
+bool SaveFile::Commit() {
+    const bool unnamed = std::exchange(unnamed_, false);
+    if (!stream_.is_open() || (!unnamed && temporary_.empty())) {
+        errno = EINVAL;
+        return false;
+    }
+    const bool written =
+        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
+    if (!written && errno == EEXIST) errno = EIO;  // a name taken is only the publish's answer
+    const bool ok = unnamed ? PublishUnnamed(written) : PublishNamed(written);
     if (ok && options_.syncToDisk) SyncDirectory(DirectoryOf(target_));
     return ok;
 }

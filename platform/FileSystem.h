@@ -261,7 +261,8 @@ public:
     bool Commit();
 
 private:
-    bool CommitUnnamed();
+    bool PublishUnnamed(bool ok);
+    bool PublishNamed(bool ok);
 
     std::string target_;
     SaveOptions options_;
