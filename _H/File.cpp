@@ -59,11 +59,10 @@ int File::QualifyPath(zstring& path) {
 
 int File::IsValidName(const zstring& name, int pathMode) {
     if (name.is_null()) return 0;
-    if (std::strpbrk(name.c_str(), "*?\"<>|")) return 0;
-    // No drive letters here: in a name (mode 0) and in a path (mode 1) alike,
-    // a ':' makes it invalid.
-    (void)pathMode;
-    return name.find(':') == zstring::npos ? 1 : 0;
+    // Linux takes every byte in a path, and every byte but '/' in one name
+    // (a zstring holds no NUL).
+    if (pathMode == 1) return 1;
+    return name.find('/') == zstring::npos ? 1 : 0;
 }
 
 int File::SetName(const zstring& path) {

@@ -24,7 +24,8 @@ public:
     // Puts the current directory and '/' in front of a path without any '/';
     // returns IsValidName of the result in path mode 1.
     static int QualifyPath(zstring& path);
-    // 1 when the name is not empty, holds none of * ? " < > | and no ':'.
+    // 1 when the system takes it: a path (mode 1) that is not empty, or a
+    // name (another mode) that is not empty and holds no '/'.
     static int IsValidName(const zstring& name, int pathMode);
 
     // Takes the qualified path as the name when it is valid (closing the open

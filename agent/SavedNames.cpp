@@ -21,8 +21,8 @@ bool IsBlank(const char* text) {
 bool SavedNames::IsTaken(const zstring& path) {
     platform::FileEntry entry;
     if (!platform::StatEntry(path.c_str(), entry, false)) return false;
-    // The empty placeholder of a save killed before its rename holds no article.
-    if (entry.IsRegular() && entry.size == 0 && (entry.mode & 07777) == 0600 &&
+    // The placeholder of a save killed before its rename holds no article.
+    if ((entry.IsSymlink() || (entry.IsRegular() && entry.size == 0)) &&
         platform::RemoveStalePlaceholder(path.c_str()))
         return false;
     return true;

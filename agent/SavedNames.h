@@ -34,7 +34,7 @@ public:
     // the Message-ID is not blank; else empty.
     static std::string StoredMessageId(const zstring& path);
     // A name is taken when anything (a file, a directory, a dangling link) holds
-    // it, except the empty placeholder a killed save left (which goes).
+    // it, except the placeholder a killed save left (which goes).
     static bool IsTaken(const zstring& path);
 
 private:

@@ -25,6 +25,24 @@ namespace {
 
 std::atomic<std::uint64_t> fileSyncs{0};
 std::atomic<std::uint64_t> directorySyncs{0};
+// Test seams: the call that puts a descriptor on disk, and closes that fail.
+std::atomic<int (*)(int)> syncCall{&::fsync};
+std::atomic<bool> closesFail{false};
+
+// Puts what the descriptor holds on disk; counts the sync once it was made.
+bool SyncedToDisk(int fd, std::atomic<std::uint64_t>& made) {
+    if (syncCall.load()(fd) != 0) return false;
+    ++made;
+    return true;
+}
+
+// Closes the descriptor; false when the system (or a test) reports a failure.
+bool ClosedWell(int fd) {
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    if (!closesFail.load()) return closed;
+    errno = EIO;
+    return false;
+}
 
 void FillEntry(const struct stat& st, const std::string& name, FileEntry& out) {
     out.name = name;
@@ -193,7 +211,7 @@ void FileBuf::attach(int fd) {
 bool FileBuf::close() {
     if (fd_ < 0) return true;
     bool ok = FlushOutput() && !writeFailed_;
-    if (::close(fd_) != 0 && errno != EINTR) ok = false;
+    if (!ClosedWell(fd_)) ok = false;
     fd_ = -1;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
@@ -308,13 +326,16 @@ void FileStream::close() {
 
 SyncCounts CountedSyncs() { return {fileSyncs.load(), directorySyncs.load()}; }
 
+void UseSyncCall(int (*sync)(int)) { syncCall = sync ? sync : &::fsync; }
+
+void MakeClosesFail(bool on) { closesFail = on; }
+
 bool FileStream::sync_to_disk() {
     if (!buf_.is_open() || fail() || buf_.pubsync() != 0) {
         setstate(std::ios_base::failbit);
         return false;
     }
-    ++fileSyncs;
-    if (::fsync(buf_.fd()) != 0) {
+    if (!SyncedToDisk(buf_.fd(), fileSyncs)) {
         setstate(std::ios_base::failbit);
         return false;
     }
@@ -503,8 +524,9 @@ bool AllOf(const std::string& s, std::size_t from, std::size_t to, const char* s
     return true;
 }
 
-// The process id inside a temporary name, or 0 when it is none.
-long TemporaryOwner(const std::string& name) {
+}  // namespace
+
+long publishing::TemporaryOwner(const std::string& name) {
     const std::size_t pre = sizeof kTempPrefix - 1;
     const std::size_t suf = sizeof kTempSuffix - 1;
     if (name.size() < pre + 1 + 1 + kTempHexDigits + suf) return 0;
@@ -521,6 +543,8 @@ long TemporaryOwner(const std::string& name) {
     return pid > 0 && pid <= INT_MAX ? pid : 0;
 }
 
+namespace {
+
 // The process id, asked once per process (a fork's child asks anew), and
 // the number of forks this process descends from since it first asked.
 std::atomic<long> ownPid{0};
@@ -531,7 +555,9 @@ void AfterForkInChild() {
     ownPid.store(static_cast<long>(::getpid()));
 }
 
-long OwnPid() {
+}  // namespace
+
+long publishing::OwnPid() {
     static const bool watched = ::pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
     (void)watched;
     long pid = ownPid.load();
@@ -542,10 +568,12 @@ long OwnPid() {
     return pid;
 }
 
-bool ProcessRuns(long pid) {
+bool publishing::ProcessRuns(long pid) {
     if (pid == OwnPid()) return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
+
+namespace {
 
 std::string TemporaryName() {
     static const unsigned long long seed = [] {
@@ -561,49 +589,59 @@ std::string TemporaryName() {
     r *= 0xBF58476D1CE4E5B9ull;
     r ^= r >> 32;
     char name[64];
-    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix, OwnPid(),
+    std::snprintf(name, sizeof name, "%s%ld-%012llx%s", kTempPrefix, publishing::OwnPid(),
                   r & 0xFFFFFFFFFFFFull, kTempSuffix);
     return name;
 }
 
 }  // namespace
 
-bool IsTemporaryName(const std::string& name) { return TemporaryOwner(name) != 0; }
+bool IsTemporaryName(const std::string& name) { return publishing::TemporaryOwner(name) != 0; }
 
 namespace {
 
-// Removes the temporary files that processes which no longer run left in the
-// directory; only the first call per process and directory does the work.
-void RemoveLeftoverTemporaries(const std::string& directory) {
-    {
-        // Once per process: a fork starts with none done.
-        static std::mutex lock;
-        static std::set<std::string> done;
-        static unsigned doneIn = 0;  // the fork generation `done` belongs to
-        OwnPid();
-        std::lock_guard<std::mutex> guard(lock);
-        if (doneIn != forkGeneration.load()) {
-            done.clear();
-            doneIn = forkGeneration.load();
-        }
-        if (!done.insert(directory).second) return;
+// True the first time this process asks about the directory (a fork starts
+// with none asked).
+bool FirstAskAbout(const std::string& directory) {
+    static std::mutex lock;
+    static std::set<std::string> asked;
+    static unsigned askedIn = 0;  // the fork generation `asked` belongs to
+    publishing::OwnPid();
+    std::lock_guard<std::mutex> guard(lock);
+    if (askedIn != forkGeneration.load()) {
+        asked.clear();
+        askedIn = forkGeneration.load();
     }
+    return asked.insert(directory).second;
+}
+
+void SweepTemporaries(const std::string& directory) {
     int removed = 0;
     RemoveRegularFilesWhere(
         directory,
         [](const char* name) {
-            const long pid = TemporaryOwner(name);
-            return pid != 0 && !ProcessRuns(pid);
+            const long pid = publishing::TemporaryOwner(name);
+            return pid != 0 && !publishing::ProcessRuns(pid);
         },
         removed);
 }
 
+// The first write of this process in a directory sweeps it.
+void SweepOnce(const std::string& directory) {
+    if (FirstAskAbout(directory)) SweepTemporaries(directory);
+}
+
 }  // namespace
+
+void RemoveLeftoverTemporaries(const std::string& directory) {
+    FirstAskAbout(directory);
+    SweepTemporaries(directory);
+}
 
 int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned int mode) {
     if (target.empty()) return -1;
     const std::string directory = DirectoryOf(target);
-    RemoveLeftoverTemporaries(directory);
+    SweepOnce(directory);
     const std::string dir = directory.back() == '/' ? directory : directory + "/";
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = dir + TemporaryName();
@@ -617,112 +655,22 @@ int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned
 
 namespace {
 
-// Set by tests: PublishNoReplace goes straight to its last way.
-std::atomic<bool> lastWayOnly{false};
-std::atomic<void (*)()> placeholderTaken{nullptr};
-
-// The placeholder's stamp: its modification time is the creating process's
-// id in seconds and this in nanoseconds.
-constexpr long kPlaceholderNanoseconds = 314159265;
-constexpr unsigned int kPlaceholderMode = 0600;
-
-// For a file system with neither hard links nor a no-replace rename: the name
-// is taken by an empty file of our own, then the whole file is renamed over
-// it, so a kill at any moment leaves nothing or that empty file there, which
-// its stamp tells from any other (RemoveStalePlaceholder).
-bool PlaceholderNoReplace(const std::string& from, const std::string& to) {
-    const int fd = CreateExclusive(to, kPlaceholderMode);
-    if (fd < 0) return false;
-    const struct timespec stamp[2] = {{0, UTIME_OMIT}, {OwnPid(), kPlaceholderNanoseconds}};
-    ::futimens(fd, stamp);
-    const bool closed = ::close(fd) == 0;
-    if (void (*hook)() = placeholderTaken.load()) hook();
-    if (closed && ::rename(from.c_str(), to.c_str()) == 0) return true;
-    const int e = errno;
-    ::unlink(to.c_str());
-    errno = e;
-    return false;
-}
-
-}  // namespace
-
-void UseLastPublishWay(bool on) { lastWayOnly = on; }
-
-void OnPlaceholderTaken(void (*hook)()) { placeholderTaken = hook; }
-
-bool RemoveStalePlaceholder(const std::string& path) {
-    struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode) || st.st_size != 0 || (st.st_mode & 07777) != kPlaceholderMode ||
-        st.st_uid != ::geteuid() || st.st_nlink != 1)
-        return false;
-    const long pid = static_cast<long>(st.st_mtim.tv_sec);
-    if (st.st_mtim.tv_nsec != kPlaceholderNanoseconds || pid <= 0 || pid > INT_MAX ||
-        ProcessRuns(pid))
-        return false;
-    return ::unlink(path.c_str()) == 0;
-}
-
-bool PublishNoReplace(const std::string& from, const std::string& to) {
-    if (from.empty() || to.empty()) return false;
-    if (lastWayOnly) return PlaceholderNoReplace(from, to);
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return PlaceholderNoReplace(from, to);
-}
-
-namespace {
-
 // Puts the directory's entries on disk; a directory that cannot be opened
 // or synced is left as it is.
 void SyncDirectory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ++directorySyncs;
-    ::fsync(fd);
+    SyncedToDisk(fd, directorySyncs);
     ::close(fd);
 }
-
-// How an unnamed file gets its name: not known yet, by its descriptor
-// (AT_EMPTY_PATH, which wants a privilege), through /proc, or not at all.
-enum class LinkWay { Unknown, Descriptor, Proc, None };
-std::atomic<LinkWay> linkWay{LinkWay::Unknown};
 
 // A new file without a name in the directory of `target`, or -1 where the
 // file system or the system has none.
 int OpenUnnamedBeside(const std::string& target, unsigned int mode) {
-    if (lastWayOnly || target.empty()) return -1;
-    LinkWay way = linkWay.load();
-    if (way == LinkWay::Unknown && ::access("/proc/self/fd", X_OK) != 0) {
-        linkWay = way = LinkWay::None;
-    }
-    if (way == LinkWay::None) return -1;
+    if (target.empty()) return -1;
     const std::string directory = DirectoryOf(target);
-    RemoveLeftoverTemporaries(directory);
-    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-}
-
-// Gives an unnamed file the name `to`, never replacing anything there.
-bool LinkUnnamed(int fd, const std::string& to) {
-    if (linkWay.load() != LinkWay::Proc) {
-        if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
-            linkWay = LinkWay::Descriptor;
-            return true;
-        }
-        if (errno != ENOENT || linkWay.load() == LinkWay::Descriptor) return false;
-        linkWay = LinkWay::Proc;
-    }
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, path, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    SweepOnce(directory);
+    return publishing::OpenUnnamedIn(directory, mode);
 }
 
 // The descriptor SaveFile writes to: an unnamed file when it may be one,
@@ -750,7 +698,7 @@ SaveFile::~SaveFile() {
 // Gives the unnamed file its name while its descriptor is open; a close
 // that fails afterwards takes the name back.
 bool SaveFile::PublishUnnamed(bool ok) {
-    if (ok) ok = LinkUnnamed(stream_.fd(), target_);
+    if (ok) ok = publishing::LinkUnnamed(stream_.fd(), target_);
     const int e = errno;
     stream_.close();
     if (ok && stream_.fail()) {

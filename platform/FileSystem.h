@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NoReplace.h"
+
 namespace platform {
 
 // A moment in local time as calendar fields (month 1-12, day 1-31).
@@ -123,23 +125,11 @@ bool IsTemporaryName(const std::string& name);
 // call per process and directory also removes the temporary files that
 // processes which no longer run left there.
 int CreateTemporaryBeside(const std::string& target, std::string& path, unsigned int mode);
-// Gives the file at `from` the name `to` without ever replacing anything
-// there (link, then unlink of `from`). False when `to` is taken (errno
-// EEXIST) or the system refuses; `from` is then left as it was. Where
-// neither hard links nor a no-replace rename work, an empty file of its own
-// takes the name first and `from` is renamed over it: a kill then leaves at
-// most that empty file under the name, never a part of the file.
-bool PublishNoReplace(const std::string& from, const std::string& to);
-// Tests: true makes PublishNoReplace use its last way only (and SaveFile
-// a named temporary file, as where the system has no unnamed ones).
-void UseLastPublishWay(bool on);
-// Tests: the last way calls this once its placeholder holds the name,
-// before the rename (null: nothing).
-void OnPlaceholderTaken(void (*hook)());
-// The empty file PublishNoReplace's last way leaves under a name when the
-// process is killed before its rename: one of this user's, mode 0600, with
-// the stamp of a process that no longer runs. Removes it; true when it did.
-bool RemoveStalePlaceholder(const std::string& path);
+// Removes now the temporary files that processes which no longer run left in
+// the directory (a run calls it when it starts, so that a run that writes
+// nothing still clears them). The program's writes do the same by themselves
+// the first time the process writes in a directory.
+void RemoveLeftoverTemporaries(const std::string& directory);
 
 // The syncs to disk made so far by this process: of files (SaveFile's and
 // FileStream::sync_to_disk) and of directories (SaveFile's, after publishing).
@@ -148,6 +138,12 @@ struct SyncCounts {
     std::uint64_t directories = 0;
 };
 SyncCounts CountedSyncs();
+// Tests: the call that puts a descriptor's file on disk (null: fsync); a
+// sync counts once this call has answered 0.
+void UseSyncCall(int (*sync)(int));
+// Tests: true makes every close of a FileStream report a failure (EIO); the
+// descriptor is closed all the same.
+void MakeClosesFail(bool on);
 
 // A directory of this user that no one else can write into: a real
 // directory (not a symlink), owned by the effective user, no group or other

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,10 +52,12 @@ TEST(File, QualifyPathPutsTheCurrentDirectoryBeforeBareNames) {
         {"/news/a.TXT", "/news/a.TXT", 1},
         {"/", "/", 1},
         {"dir\\name", d + "/dir\\name", 1},  // '\' is an ordinary byte here
-        {"a?b", d + "/a?b", 0},
-        {"/x/a|b", "/x/a|b", 0},
-        {"C:a.txt", d + "/C:a.txt", 0},
-        {"/c:/docs", "/c:/docs", 0},
+        // Every byte but NUL is a path's own.
+        {"a?b", d + "/a?b", 1},
+        {"/x/a|b", "/x/a|b", 1},
+        {"C:a.txt", d + "/C:a.txt", 1},
+        {"/c:/docs", "/c:/docs", 1},
+        {"/news/*\"<>:|?", "/news/*\"<>:|?", 1},
     };
     for (const Case& c : cases) {
         zstring p(c.in.c_str());
@@ -87,21 +90,26 @@ TEST(File, IsValidNameTable) {
         {"/", 1, 1},
         {"", 1, 0},
         {"", 0, 0},
-        {"C:", 1, 0},
-        {"a:b:c", 1, 0},
-        {"AB:c", 1, 0},
-        {"/x:y", 1, 0},
-        {"a?.txt", 1, 0},
-        {"a|b", 1, 0},
-        {"a*b", 0, 0},
-        {"a\"b", 1, 0},
-        {"<a>", 0, 0},
-        {"a>b", 1, 0},
-        {"Re_ a_b_", 0, 1},
-        {"a:b", 0, 0},
-        {"sub/a.txt", 0, 1},
-        {"back\\slash", 0, 1},
+        // A path takes every byte; a name every byte but '/'.
+        {"C:", 1, 1},
+        {"a:b:c", 1, 1},
+        {"/x:y", 1, 1},
+        {"a?.txt", 1, 1},
+        {"a|b", 1, 1},
+        {"a\"b", 1, 1},
+        {"a>b", 1, 1},
+        {"/news/*\"<>:|?/x", 1, 1},
         {"tab\there", 1, 1},
+        {"\x01\x7f\xff", 1, 1},
+        {"a*b", 0, 1},
+        {"<a>", 0, 1},
+        {"a:b", 0, 1},
+        {"Re_ a_b_", 0, 1},
+        {"back\\slash", 0, 1},
+        {"\x01\x7f\xff", 0, 1},
+        {"sub/a.txt", 0, 0},
+        {"/", 0, 0},
+        {"a/", 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(File::IsValidName(c.name, c.mode), c.valid)
@@ -118,32 +126,49 @@ TEST(File, StartsAsDefaultFileInTheCurrentDirectory) {
     EXPECT_EQ(f.Exists(), 0);
 }
 
-TEST(File, SetNameKeepsTheOldNameWhenThePathIsUnusable) {
-    TestHome h;
+// The one path the system cannot take: an empty one, which stays empty when
+// the current directory is gone and cannot be read.
+class FileInRemovedDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::MakeDirectory(gone_));
+        cwd_ = std::make_unique<CwdGuard>(gone_);
+        ASSERT_TRUE(cwd_->ok());
+        ASSERT_EQ(::rmdir(gone_.c_str()), 0);
+    }
+    TestHome home_;
+    const std::string gone_ = home_.path("gone");
+    std::unique_ptr<CwdGuard> cwd_;
+};
+
+TEST_F(FileInRemovedDirectory, SetNameKeepsTheOldNameWhenThePathIsUnusable) {
     File f;
-    const std::string good = h.path("a.TXT");
+    const std::string good = home_.path("a.TXT");
     EXPECT_EQ(f.SetName(good.c_str()), 1);
     EXPECT_EQ(std::string(f.Name().c_str()), good);
-    for (const char* bad : {"/x/what?.TXT", "/x/a:b", "/x/<y>"}) {
-        EXPECT_EQ(f.SetName(bad), 0) << bad;
-        EXPECT_EQ(std::string(f.Name().c_str()), good) << bad;
+    EXPECT_EQ(f.SetName(""), 0);
+    EXPECT_EQ(std::string(f.Name().c_str()), good);
+    // Any other byte is a path's own.
+    for (const char* odd : {"what?.TXT", "a:b", "<y>", "*|\""}) {
+        const std::string path = home_.path(odd);
+        EXPECT_EQ(f.SetName(path.c_str()), 1) << odd;
+        EXPECT_EQ(std::string(f.Name().c_str()), path) << odd;
     }
 }
 
-TEST(File, SetNameClosesTheOpenStream) {
-    TestHome h;
-    ASSERT_TRUE(WriteFileBytes(h.path("one.TXT"), "first"));
-    ASSERT_TRUE(WriteFileBytes(h.path("two.TXT"), "second"));
+TEST_F(FileInRemovedDirectory, SetNameClosesTheOpenStream) {
+    ASSERT_TRUE(WriteFileBytes(home_.path("one.TXT"), "first"));
+    ASSERT_TRUE(WriteFileBytes(home_.path("two?.TXT"), "second"));
     File f;
-    ASSERT_EQ(f.SetName(h.path("one.TXT").c_str()), 1);
+    ASSERT_EQ(f.SetName(home_.path("one.TXT").c_str()), 1);
     platform::FileStream* s = f.Open(std::ios::in | std::ios::binary);
     ASSERT_TRUE(s && *s);
-    ASSERT_EQ(f.SetName(h.path("two.TXT").c_str()), 1);
+    ASSERT_EQ(f.SetName(home_.path("two?.TXT").c_str()), 1);
     EXPECT_EQ(f.Stream(), nullptr);
     // An unusable name leaves the stream open.
     s = f.Open(std::ios::in | std::ios::binary);
     ASSERT_TRUE(s && *s);
-    EXPECT_EQ(f.SetName("/x/bad?"), 0);
+    EXPECT_EQ(f.SetName(""), 0);
     EXPECT_EQ(f.Stream(), s);
 }
 

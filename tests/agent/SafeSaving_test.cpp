@@ -317,6 +317,64 @@ TEST_F(SafeSavingTest, LeftoverTemporaryFilesAreRemovedByTheNextWrite) {
     EXPECT_EQ(ReadFileBytes(other + "/a.sea"), "bytes");
 }
 
+// A result folder is any folder the system takes, whatever bytes its name
+// holds: every article is saved, and under the name its Subject gives.
+TEST_F(SafeSavingTest, AResultFolderNamedWithAnyBytesGetsItsArticles) {
+    for (const char* name : {"C:news", "what? *now*", "\"q\" <a> |b|"}) {
+        SCOPED_TRACE(name);
+        dir_ = home_.path(name);
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
+        group_ = NewsGroup();
+        group_.SetName("t.safe");
+        platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
+        Run(FakeGroup());
+        for (long n = 1; n <= 5; ++n) {
+            EXPECT_TRUE(Saved(n)) << n << testing::PrintToString(Texts());
+        }
+        EXPECT_EQ(Count(LogKind::NotWritten), 0);
+        EXPECT_EQ(lines_.back().text, "= Examined a total of 5 articles from [1] news groups.");
+    }
+}
+
+// Local Search reads every saved file, whatever bytes its name holds.
+TEST_F(SafeSavingTest, LocalSearchFindsFilesNamedWithAnyBytes) {
+    const char* const names[] = {"\"q\" <a>.TXT", "C:x.TXT", "a|b*.TXT", "what?.TXT"};
+    for (const char* name : names) {
+        ASSERT_TRUE(WriteFileBytes(dir_ + "/" + name, "Subject: s\r\n\r\n\r\nbody"));
+    }
+    NewsSearch search;
+    search.SetStatusObject(new RecordingStatus(&lines_));
+    Array<Node, unsigned int> results;
+    EMailFilter filter;
+    filter.mode = LocalSearch;
+    ASSERT_EQ(search.LocalSearch(dir_.c_str(), results, filter, 0), 1);
+    ASSERT_EQ(results.Count(), std::size(names));
+    for (unsigned int i = 0; i < results.Count(); ++i) {
+        EXPECT_STREQ(results[i].name.c_str(), names[i]);
+    }
+    EXPECT_EQ(Count(LogKind::Matched), 4);
+    EXPECT_EQ(Count(LogKind::Rejected), 0);
+}
+
+// A save killed between the link of its named temporary file and the unlink
+// leaves a second link to the article. The next run clears it when it starts,
+// though it has nothing to save.
+TEST_F(SafeSavingTest, ARunThatSavesNothingClearsLeftoversWhenItStarts) {
+    Run(FakeGroup());
+    ASSERT_TRUE(Saved(5));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string leftover = dir_ + "/.harvox-" + std::to_string(child) + "-0123456789ab.tmp";
+    ASSERT_EQ(::link((dir_ + "/Article 5.TXT").c_str(), leftover.c_str()), 0);
+
+    Run(FakeGroup());
+    EXPECT_EQ(Count(LogKind::Matched), 0) << testing::PrintToString(Texts());
+    EXPECT_FALSE(platform::IsRegularFile(leftover));
+    EXPECT_TRUE(Saved(5));
+}
+
 // A file larger than an article can be is skipped with one line, not read.
 TEST_F(SafeSavingTest, LocalSearchSkipsFilesLargerThanAnArticle) {
     auto article = [](std::size_t size) {

@@ -1,7 +1,8 @@
 // A process that saves articles, a search file and the resume state in a
-// loop is killed at random moments, a few hundred times. After every kill
-// each article under its own name is whole, each replaced file holds one
-// whole version, and the leftovers of the killed write go at the next start.
+// loop is killed at random moments, a few hundred times, for each way a file
+// system lets a file be published. After every kill each article under its
+// own name is whole, each replaced file holds one whole version, and the
+// leftovers of the killed write go when the next run starts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,7 +23,9 @@
 #include "_H/array"
 #include "agent/NewsSearch.h"
 #include "newsclient/EMail.h"
+#include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
+#include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -60,19 +63,22 @@ bool IsWholeVersion(const std::string& bytes) {
     return bytes == Version(std::atol(bytes.c_str() + 8));
 }
 
-// How a saver writes.
+// How a saver writes: the way files are published, and articles `scale`
+// times as long. The placeholder ways write articles only.
 struct SaveWays {
-    // Articles only, `scale` times as long, published the way of file
-    // systems without hard links or a no-replace rename.
-    bool lastPublishWay = false;
+    platform::PublishWay way = platform::PublishWay::Best;
     int scale = 1;
+    bool Placeholder() const {
+        return way == platform::PublishWay::LinkPlaceholder ||
+               way == platform::PublishWay::EmptyPlaceholder;
+    }
 };
 
 // Saves until killed, or ends after `limit` rounds of writes when it is not
 // 0. On `signal`: 'r' when the writing begins, then 'w' after each write.
 [[noreturn]] void SaveForever(const std::string& dir, int round, int signal, int limit,
                               SaveWays ways) {
-    platform::UseLastPublishWay(ways.lastPublishWay);
+    platform::UsePublishWay(ways.way);
     NewsSearch search;
     Array<NewsGroup, unsigned int> groups;
     groups[0].SetName("kill.group");
@@ -87,7 +93,7 @@ struct SaveWays {
             dir + "/k" + std::to_string(round) + "-" + std::to_string(i) + ".TXT";
         if (!m.Save(name.c_str())) _exit(2);
         tell("w");
-        if (ways.lastPublishWay) continue;
+        if (ways.Placeholder()) continue;
         if (!platform::SaveWholeFile(dir + "/run.sea", Version(round * 1000L + i), {.mode = 0600}))
             _exit(3);
         tell("w");
@@ -222,9 +228,9 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
             if (!checked.insert(e.name).second) continue;
             int r = -1, i = -1;
             ASSERT_EQ(std::sscanf(e.name.c_str(), "k%d-%d.TXT", &r, &i), 2) << e.name;
-            // The last way may leave the empty file that held the name, which
-            // no one takes for the article.
-            if (ways.lastPublishWay && bytes.empty()) {
+            // A placeholder way may leave what held the name, which no one
+            // takes for the article.
+            if (ways.Placeholder() && bytes.empty()) {
                 EMailHeader header;
                 EXPECT_EQ(header.Load((dir + "/" + e.name).c_str()), 0) << e.name;
                 continue;
@@ -232,8 +238,18 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
             ASSERT_EQ(bytes, Bytes(RoundArticle(r, i, ways.scale))) << e.name << " is not whole";
             ++articles;
         }
-        // Each start clears what the killed one before it left.
         ASSERT_LE(leftovers, 3) << "round " << round;
+        // A run that starts clears what the killed one left, though it
+        // writes nothing.
+        {
+            std::vector<LoggedLine> lines;
+            NewsSearch search;
+            search.SetStatusObject(new RecordingStatus(&lines));
+            Array<NewsGroup, unsigned int> none;
+            EMailFilter filter;
+            search.SearchGroups(dir.c_str(), none, filter);
+        }
+        ASSERT_EQ(TemporaryFilesIn(dir), std::vector<std::string>()) << "round " << round;
 
         if (platform::IsRegularFile(state)) {
             NewsSearch search;
@@ -244,7 +260,7 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
         ASSERT_FALSE(platform::IsRegularFile(state + ".damaged"));
     }
     EXPECT_GE(articles, roundsPastASave);
-    if (ways.lastPublishWay) return;
+    if (ways.Placeholder()) return;
 
     // The next write in each directory clears the last leftovers.
     EMail last = RoundArticle(kills, 0);
@@ -258,12 +274,26 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
     }
 }
 
-TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) { KillSaversAndCheck(SaveWays(), 200); }
-
-// Where neither hard links nor a no-replace rename work, a kill at any
-// moment still leaves no part of an article under its name.
-TEST(SaveKill, TheLastPublishWayLeavesNoPartOfAnArticle) {
-    KillSaversAndCheck({.lastPublishWay = true, .scale = 10}, 80);
+// One row per way of publishing: an unnamed file linked under its name; a
+// named temporary file linked, then unlinked (no unnamed files); and, where
+// there are no hard links nor a no-replace rename, a placeholder that holds
+// the name until the whole file is renamed over it.
+TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
+    using platform::PublishWay;
+    const struct {
+        const char* way;
+        SaveWays ways;
+        int kills;
+    } rows[] = {
+        {"unnamed file", {PublishWay::Best, 1}, 200},
+        {"named temporary file", {PublishWay::NamedTemporary, 1}, 200},
+        {"link placeholder", {PublishWay::LinkPlaceholder, 10}, 80},
+        {"empty placeholder", {PublishWay::EmptyPlaceholder, 10}, 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.way);
+        KillSaversAndCheck(row.ways, row.kills);
+    }
 }
 
 }  // namespace

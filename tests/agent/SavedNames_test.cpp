@@ -154,14 +154,15 @@ TEST(SavedNames, EachFileIsReadOnceForItsMessageId) {
 
 namespace {
 
-// A child that saves the article "Hello" with the last publish way and is
+// A child that saves the article "Hello" with a placeholder way and is
 // killed (or, with stopOnly, stopped) once its placeholder holds the name.
 class PlaceholderSaver {
 public:
-    PlaceholderSaver(NewsSearch& search, const std::string& dir, bool stopOnly) {
+    PlaceholderSaver(NewsSearch& search, const std::string& dir, platform::PublishWay way,
+                     bool stopOnly) {
         pid_ = fork();
         if (pid_ != 0) return;
-        platform::UseLastPublishWay(true);
+        platform::UsePublishWay(way);
         platform::OnPlaceholderTaken(stopOnly ? [] { raise(SIGSTOP); } : [] { raise(SIGKILL); });
         EMail a;
         a.subject = "Hello";
@@ -191,58 +192,93 @@ private:
 
 }  // namespace
 
-// A save killed between the last publish way's placeholder and its rename
-// leaves an empty file under the article's name; the next save removes it
-// and takes the name. Only that file goes: an empty file of the user's, a
-// placeholder changed since, or one whose process still runs stays, and
-// the article is saved under the next number.
-TEST_F(SavedNamesTest, TheEmptyPlaceholderOfAKilledSaveGivesBackTheName) {
+// A save killed between a placeholder and its rename leaves the placeholder
+// under the article's name: a link to the save's temporary file that never
+// resolves, or, where there are no links, an empty file stamped with the
+// saving process. The next save removes it and takes the name. Only that
+// placeholder goes: one whose process still runs, one changed since, or a
+// link or empty 0600 file of the user's stays, and the article is saved
+// under the next number.
+TEST_F(SavedNamesTest, ThePlaceholderOfAKilledSaveGivesBackTheName) {
+    using platform::PublishWay;
+    enum Own { None, EmptyFile, LinkToFile, LinkLikeOurs };
     const struct {
         const char* what;
+        PublishWay way;
         bool stopOnly;         // the saver still runs
         unsigned int chmodTo;  // 0: left as it is
         bool grows;            // a byte is written into it
-        bool userFile;         // an empty 0600 file of the user's instead
+        Own own;               // a file of the user's instead
         const char* savedAs;
     } cases[] = {
-        {"killed save's placeholder", false, 0, false, false, "Hello.TXT"},
-        {"placeholder of a save still running", true, 0, false, false, "Hello.001.TXT"},
-        {"placeholder made 0644", false, 0644, false, false, "Hello.001.TXT"},
-        {"placeholder written into", false, 0, true, false, "Hello.001.TXT"},
-        {"user's empty 0600 file", false, 0, false, true, "Hello.001.TXT"},
+        {"killed save's empty placeholder", PublishWay::EmptyPlaceholder, false, 0, false, None,
+         "Hello.TXT"},
+        {"empty placeholder of a save still running", PublishWay::EmptyPlaceholder, true, 0, false,
+         None, "Hello.001.TXT"},
+        {"empty placeholder made 0644", PublishWay::EmptyPlaceholder, false, 0644, false, None,
+         "Hello.001.TXT"},
+        {"empty placeholder written into", PublishWay::EmptyPlaceholder, false, 0, true, None,
+         "Hello.001.TXT"},
+        {"killed save's link placeholder", PublishWay::LinkPlaceholder, false, 0, false, None,
+         "Hello.TXT"},
+        {"link placeholder of a save still running", PublishWay::LinkPlaceholder, true, 0, false,
+         None, "Hello.001.TXT"},
+        {"user's empty 0600 file", PublishWay::Best, false, 0, false, EmptyFile, "Hello.001.TXT"},
+        {"user's dangling link", PublishWay::Best, false, 0, false, LinkToFile, "Hello.001.TXT"},
+        {"user's link to a temporary's name", PublishWay::Best, false, 0, false, LinkLikeOurs,
+         "Hello.001.TXT"},
     };
+    // A process id that no longer runs.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+
     const std::string top = dir_;
     int n = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         dir_ = top + "/" + std::to_string(++n);
-        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700)) << c.what;
+        ASSERT_TRUE(platform::MakeDirectory(dir_, 0700));
         const std::string first = dir_ + "/Hello.TXT";
         std::unique_ptr<PlaceholderSaver> saver;
-        if (c.userFile) {
+        if (c.own == EmptyFile) {
             const int fd = platform::CreateExclusive(first, 0600);
-            ASSERT_GE(fd, 0) << c.what;
+            ASSERT_GE(fd, 0);
             platform::CloseDescriptor(fd);
+        } else if (c.own == LinkToFile) {
+            ASSERT_EQ(symlink("missing.TXT", first.c_str()), 0);
+        } else if (c.own == LinkLikeOurs) {
+            const std::string text = ".harvox-" + std::to_string(gone) + "-0123456789ab.tmp";
+            ASSERT_EQ(symlink(text.c_str(), first.c_str()), 0);
         } else {
-            saver = std::make_unique<PlaceholderSaver>(search_, dir_, c.stopOnly);
-            ASSERT_TRUE(saver->Held(c.stopOnly)) << c.what;
+            saver = std::make_unique<PlaceholderSaver>(search_, dir_, c.way, c.stopOnly);
+            ASSERT_TRUE(saver->Held(c.stopOnly));
         }
         platform::FileEntry e;
-        ASSERT_TRUE(platform::StatEntry(first, e)) << c.what;
-        ASSERT_EQ(e.size, 0u) << c.what;
-        ASSERT_EQ(e.mode & 07777, 0600u) << c.what;
+        ASSERT_TRUE(platform::StatEntry(first, e));
+        if (c.way == PublishWay::EmptyPlaceholder) {
+            ASSERT_EQ(e.size, 0u);
+            ASSERT_EQ(e.mode & 07777, 0600u);
+        }
+        if (c.way == PublishWay::LinkPlaceholder) {
+            ASSERT_TRUE(e.IsSymlink());
+            // It names the save's temporary file and never resolves.
+            EXPECT_FALSE(platform::IsRegularFile(first));
+        }
         if (c.chmodTo) {
-            ASSERT_EQ(chmod(first.c_str(), c.chmodTo), 0) << c.what;
+            ASSERT_EQ(chmod(first.c_str(), c.chmodTo), 0);
         }
         if (c.grows) {
             const int fd = platform::OpenForAppend(first);
-            ASSERT_TRUE(platform::WriteAll(fd, "x", 1)) << c.what;
+            ASSERT_TRUE(platform::WriteAll(fd, "x", 1));
             platform::CloseDescriptor(fd);
         }
 
-        ASSERT_EQ(Save("Hello", "<placeholder@x>"), 1) << c.what;
-        EXPECT_EQ(Id(c.savedAs), "<placeholder@x>") << c.what;
+        ASSERT_EQ(Save("Hello", "<placeholder@x>"), 1);
+        EXPECT_EQ(Id(c.savedAs), "<placeholder@x>");
         std::vector<std::string> names = Files();
         std::erase_if(names, [](const std::string& f) { return platform::IsTemporaryName(f); });
-        EXPECT_EQ(names.size(), std::string(c.savedAs) == "Hello.TXT" ? 1u : 2u) << c.what;
+        EXPECT_EQ(names.size(), std::string(c.savedAs) == "Hello.TXT" ? 1u : 2u);
     }
 }

@@ -282,7 +282,8 @@ TEST(EMail, SaveNeverReplacesOrFollows) {
 
     EXPECT_EQ(m.Save(""), 0);
     EXPECT_EQ(m.Save(static_cast<const char*>(nullptr)), 0);
-    EXPECT_EQ(m.Save((home.tmp() + "/bad|name.TXT").c_str()), 0);
+    EXPECT_EQ(m.Save((home.tmp() + "/odd|name?.TXT").c_str()),
+              1);  // every byte but '/' is a name's
     EXPECT_EQ(m.Save((home.tmp() + "/missing/dir/x.TXT").c_str()), 0);
 }
 

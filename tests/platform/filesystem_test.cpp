@@ -640,3 +640,115 @@ TEST(FileSystem, SaveFileSyncsTheFileAndItsFolderWhenAsked) {
                 EXPECT_EQ(ReadFileBytes(target), "bytes") << n;
             }
 }
+
+namespace {
+
+std::vector<ino_t> fsyncedInodes;
+
+// Records which file each sync was asked for, then syncs it.
+int RecordingFsync(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) fsyncedInodes.push_back(st.st_ino);
+    return ::fsync(fd);
+}
+
+int FailingFsync(int) {
+    errno = EIO;
+    return -1;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// A sync counts once the system has made it: the call goes to the file's own
+// descriptor, then to its folder's; one that fails fails the save, leaves the
+// target as it was and counts nothing.
+TEST(FileSystem, SaveFileCountsOnlyTheSyncsTheSystemMade) {
+    TestHome h;
+    const std::string dir = h.path("synced");
+    ASSERT_TRUE(platform::MakeDirectory(dir));
+    int n = 0;
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replacing" : "never replacing");
+        const platform::SaveOptions options{.replace = replace, .syncToDisk = true};
+        const std::string target = dir + "/f" + std::to_string(++n);
+
+        fsyncedInodes.clear();
+        platform::UseSyncCall(RecordingFsync);
+        platform::SyncCounts before = platform::CountedSyncs();
+        const bool saved = platform::SaveWholeFile(target, "bytes", options);
+        platform::SyncCounts after = platform::CountedSyncs();
+        platform::UseSyncCall(nullptr);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(fsyncedInodes, (std::vector<ino_t>{InodeOf(target), InodeOf(dir)}));
+        EXPECT_EQ(after.files - before.files, 1u);
+        EXPECT_EQ(after.directories - before.directories, 1u);
+
+        platform::UseSyncCall(FailingFsync);
+        before = platform::CountedSyncs();
+        errno = 0;
+        EXPECT_FALSE(platform::SaveWholeFile(target, "other", options));
+        const int error = errno;
+        after = platform::CountedSyncs();
+        platform::UseSyncCall(nullptr);
+        EXPECT_NE(error, EEXIST);
+        EXPECT_EQ(after.files, before.files);
+        EXPECT_EQ(after.directories, before.directories);
+        EXPECT_EQ(ReadFileBytes(target), "bytes");
+        EXPECT_TRUE(TemporaryFilesIn(dir).empty());
+    }
+
+    // The stream's own sync answers alike.
+    const std::string path = dir + "/stream";
+    platform::FileStream stream(platform::CreateExclusive(path, 0600));
+    stream << "x";
+    platform::UseSyncCall(FailingFsync);
+    EXPECT_FALSE(stream.sync_to_disk());
+    platform::UseSyncCall(nullptr);
+    EXPECT_TRUE(stream.fail());
+}
+
+// A close that fails means the last bytes may not be in the file: nothing is
+// published, whichever way the file would get its name. An unnamed file has
+// its name by then, and the name is taken back.
+TEST(FileSystem, ACloseThatFailsPublishesNothing) {
+    using platform::PublishWay;
+    const struct {
+        const char* what;
+        PublishWay way;
+        bool replace;
+    } cases[] = {
+        {"unnamed file", PublishWay::Best, false},
+        {"named temporary file", PublishWay::NamedTemporary, false},
+        {"link placeholder", PublishWay::LinkPlaceholder, false},
+        {"empty placeholder", PublishWay::EmptyPlaceholder, false},
+        {"replacing", PublishWay::Best, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome h;
+        const std::string target = h.path("article");
+        platform::UsePublishWay(c.way);
+        platform::SaveFile file(target, {.mode = 0600, .replace = c.replace, .syncToDisk = false});
+        file.stream() << "bytes";
+        if (c.way == PublishWay::Best && !c.replace && !file.unnamed()) {
+            platform::UsePublishWay(PublishWay::Best);
+            GTEST_SKIP() << "no unnamed files here";
+        }
+        platform::MakeClosesFail(true);
+        errno = 0;
+        const bool saved = file.Commit();
+        const int error = errno;
+        platform::MakeClosesFail(false);
+        platform::UsePublishWay(PublishWay::Best);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EIO);
+        platform::FileEntry e;
+        EXPECT_FALSE(platform::StatEntry(target, e));
+        EXPECT_TRUE(TemporaryFilesIn(h.root()).empty());
+    }
+}
