@@ -475,9 +475,10 @@ void HXICore::SetWords(const std::string& text) {
     searchChanged_ = 1;
 }
 
-void HXICore::edContains3KeyPress(char key) {
-    if (key == ' ' || key == ',' || key == '.' || key == ';' || key == '=')
-        Services().ShowNotice("Warning", PhraseWarning);
+int HXICore::edContains3KeyPress(char key) {
+    if (key != ' ' && key != ',' && key != '.' && key != ';' && key != '=') return 0;
+    c.warning = PhraseWarning;
+    return 1;
 }
 
 void HXICore::btnAddClick() {
@@ -541,10 +542,14 @@ void HXICore::btnMoreWordsClick() {
         c.enabled["edContains3"] = c.words.find('\t') == std::string::npos;
         return;
     }
-    std::string::size_type gt = c.words.find('>');
-    if (gt != std::string::npos)
+    // Cancel: the edit keeps its words. A whole enhanced line from "Edit"
+    // keeps its word list without the qualifier, which "Add" puts back; only
+    // a word list leaves the edit disabled.
+    const bool wordList = c.words.find('\t') != std::string::npos;
+    const std::string::size_type gt = c.words.find('>');
+    if (wordList && c.words.rfind("ENHANCE(", 0) != 0 && gt != std::string::npos)
         SetWords(gt + 2 <= c.words.size() ? c.words.substr(gt + 2) : std::string());
-    c.enabled["edContains3"] = false;
+    c.enabled["edContains3"] = !wordList;
 }
 
 // ---------------------------------------------------------------- search files

@@ -78,7 +78,9 @@ struct HXIControls {
     std::string qualifier;    // cbAndOrNotSelection
     int qualifierChoice = 1;  // 1 rbMustContain, 2 rbMustNotContain, 0 none
     std::string words;        // edContains3
-    HXIList searchNames;      // cbSearchNames
+    // The phrase warning, a line beside the word edit; "" when none is shown.
+    std::string warning;  // PhraseWarning
+    HXIList searchNames;  // cbSearchNames
     std::string searchNamesHint;
     std::string maxArticles = "400";  // ebNGMaxArticles
     int trackPosition = 400;          // TrackBar1
@@ -179,8 +181,10 @@ public:
     void SetQualifier(const std::string& text);
     void SetWords(const std::string& text);
     // The key typed into the word edit or the qualifier field; the key is
-    // always taken.
-    void edContains3KeyPress(char key);
+    // always taken. A separator brings up the phrase warning: 1 then.
+    int edContains3KeyPress(char key);
+    // The phrase warning goes away (Escape, or its time is up).
+    void DismissWarning() { c.warning.clear(); }
     void btnAddClick();
     void btnEditClick();
     void btnDeleteClick();

@@ -48,6 +48,10 @@ public:
     // blank (the saved file keeps its bytes).
     static std::string OneLine(const std::string& field);
 
+    // F1: the window has no topic of its own; the search types' topic (the
+    // Search Filter page) tells of Local Search.
+    static constexpr int HelpContext = 119;
+
 private:
     std::string directory_;
 };

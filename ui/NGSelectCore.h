@@ -61,6 +61,9 @@ public:
     void ShowListDate(std::uint64_t generation, const zstring& date) override;
 
     static const char* const DefaultKey;  // "jobs", the loader's own default
+    // F1: the picker has no topic of its own; it belongs to the Search
+    // Groups page, whose topic tells of it.
+    static constexpr int HelpContext = 120;
 
 private:
     // What tells one list file from another.

@@ -64,6 +64,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 
     connect(Button1, &QPushButton::clicked, this, &TAboutForm::Button1Click);
     NoDefaultButtons(this);
+    HelpTopicKey(this, HelpContext);
 
     FormCreate();
 

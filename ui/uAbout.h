@@ -18,6 +18,10 @@ public:
     QLabel* stVersion;
     QPushButton* Button1;
 
+    // F1: the box has no topic of its own; the main window's Help menu,
+    // where it is opened, opens the contents.
+    static constexpr int HelpContext = 0;
+
 public slots:
     void FormCreate();
     void Button1Click();

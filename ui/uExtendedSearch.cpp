@@ -91,6 +91,7 @@ TuEnhancedSearch::TuEnhancedSearch(QWidget* parent) : QDialog(parent) {
     connect(btnButton2, &QPushButton::clicked, this, &TuEnhancedSearch::btnButton2Click);
     connect(btnButton3, &QPushButton::clicked, this, &TuEnhancedSearch::btnButton3Click);
     connect(lbWordList, &QListWidget::itemDoubleClicked, this, &TuEnhancedSearch::btnButton2Click);
+    new RowKeys(lbWordList, [this] { btnButton2Click(); });
     connect(btnOkay, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TuEnhancedSearch::btnHelpClick);

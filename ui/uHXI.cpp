@@ -17,15 +17,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "_H/ProgramId.h"
 #include "agent/SearchTypes.h"
+#include "ui/FormButtons.h"
 #include "ui/RunControl.h"
 #include "ui/WindowText.h"
 #include "ui/uAbout.h"
@@ -304,6 +307,19 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     cbAndOrNotSelection->setPalette(silver);
     Label1 = Named(new QLabel("the word(s)", p), "Label1");
     edContains3 = Named(new QLineEdit(p), "edContains3");
+    pnPhraseWarning = Named(new QWidget(p), "pnPhraseWarning");
+    auto* warningCaption = Named(new QLabel("Warning", pnPhraseWarning), "stPhraseWarningCaption");
+    QFont bold = warningCaption->font();
+    bold.setBold(true);
+    warningCaption->setFont(bold);
+    stPhraseWarning = Named(new QLabel(pnPhraseWarning), "stPhraseWarning");
+    stPhraseWarning->setTextFormat(Qt::PlainText);
+    stPhraseWarning->setWordWrap(true);
+    auto* warning = new QHBoxLayout(pnPhraseWarning);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->addWidget(warningCaption, 0, Qt::AlignTop);
+    warning->addWidget(stPhraseWarning, 1);
+    pnPhraseWarning->hide();
     btnAdd = Button(p, "btnAdd", "Add");
     btnEdit = Button(p, "btnEdit", "Edit");
     btnDelete = Button(p, "btnDelete", "Delete");
@@ -325,6 +341,7 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     words->addWidget(cbAndOrNotSelection);
     words->addWidget(Label1);
     words->addWidget(edContains3);
+    words->addWidget(pnPhraseWarning);
     line->addLayout(words, 1);
     v->addLayout(line);
     auto* buttons = new QHBoxLayout;
@@ -340,8 +357,23 @@ void THXI01::BuildSearchFilter(QWidget* p) {
     connect(TrackBar1, &QSlider::valueChanged, this, &THXI01::TrackBar1Change);
     connect(lbSearchFilter, &QListWidget::currentRowChanged, this,
             [this](int r) { core_.c.filter.selected = r; });
-    // A double click anywhere on the list, on a line or off one, acts as "Edit".
+    // A double click anywhere on the list, on a line or off one, acts as "Edit";
+    // so do Return, Enter and Space.
     lbSearchFilter->viewport()->installEventFilter(this);
+    new RowKeys(lbSearchFilter, [this] { btnEditClick(); });
+    // The phrase warning goes by itself a while after the last separator, or
+    // by Escape.
+    warningTime_ = Named(new QTimer(this), "PhraseWarningTime");
+    warningTime_->setSingleShot(true);
+    warningTime_->setInterval(8000);
+    warningEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    warningEscape_->setEnabled(false);
+    auto dismiss = [this] {
+        core_.DismissWarning();
+        ShowPhraseWarning();
+    };
+    connect(warningTime_, &QTimer::timeout, this, dismiss);
+    connect(warningEscape_, &QShortcut::activated, this, dismiss);
     connect(rbMustContain, &QRadioButton::clicked, this, &THXI01::rbMustContainClick);
     connect(rbMustNotContain, &QRadioButton::clicked, this, &THXI01::rbMustNotContainClick);
     connect(edContains3, &QLineEdit::textEdited, this,
@@ -537,6 +569,7 @@ void THXI01::Refresh() {
         else if (auto* a = qobject_cast<QAction*>(it->second))
             a->setVisible(on);
     }
+    ShowPhraseWarning();
     refreshing_ = false;
 }
 
@@ -561,10 +594,22 @@ bool THXI01::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == edContains3 || watched == cbAndOrNotSelection) &&
         event->type() == QEvent::KeyPress) {
         QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() == 1 && text[0].unicode() < 128)
-            core_.edContains3KeyPress(static_cast<char>(text[0].unicode()));
+        // Each separator shows the warning and gives it its time again.
+        if (text.size() == 1 && text[0].unicode() < 128 &&
+            core_.edContains3KeyPress(static_cast<char>(text[0].unicode()))) {
+            ShowPhraseWarning();
+            warningTime_->start();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void THXI01::ShowPhraseWarning() {
+    const bool shown = !core_.c.warning.empty();
+    if (shown) stPhraseWarning->setText(Q(core_.c.warning));
+    pnPhraseWarning->setVisible(shown);
+    warningEscape_->setEnabled(shown);
+    if (!shown) warningTime_->stop();
 }
 
 void THXI01::closeEvent(QCloseEvent* event) {

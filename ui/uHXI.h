@@ -23,7 +23,9 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QCheckBox;
+class QShortcut;
 class QSlider;
+class QTimer;
 class QTabWidget;
 class THarvoxLog;
 
@@ -65,6 +67,10 @@ public:
     QLineEdit* cbAndOrNotSelection;
     QLabel* Label1;
     QLineEdit* edContains3;
+    // The phrase warning under the word edit: its caption and text. It takes
+    // no keys; Escape or its time closes it.
+    QWidget* pnPhraseWarning;
+    QLabel* stPhraseWarning;
     QPushButton* btnAdd;
     QPushButton* btnEdit;
     QPushButton* btnDelete;
@@ -184,6 +190,8 @@ private:
     void BuildSearchFilter(QWidget* page);
     void BuildProgramOptions(QWidget* page);
     void BuildMenus();
+    // Shows or hides the phrase warning as the core holds it.
+    void ShowPhraseWarning();
     // Runs one core operation and shows the result.
     template <class F>
     void Run(F&& operation);
@@ -194,6 +202,8 @@ private:
     bool closing_ = false;
     bool placed_ = false;
     std::map<std::string, QObject*> named_;
+    QTimer* warningTime_ = nullptr;
+    QShortcut* warningEscape_ = nullptr;
 };
 
 // The display form of search-file paths for the other windows' lists.

@@ -118,7 +118,6 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
 
     // List of Searches
     lbSearches = Named(new QListWidget(this), "lbSearches");
-    lbSearches->setFocusPolicy(Qt::NoFocus);
     lbSearches->setSelectionMode(QAbstractItemView::SingleSelection);
     lbSearches->setItemDelegate(
         new TabStopDelegate(fontMetrics().averageCharWidth() * 100 / 4.0, lbSearches));
@@ -169,9 +168,13 @@ THarvSchedulerForm::THarvSchedulerForm(QWidget* parent) : QDialog(parent) {
     // Only the user's own edits: texts set by the program raise no textEdited.
     connect(ebHour, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebHourChange);
     connect(ebMin, &QLineEdit::textEdited, this, &THarvSchedulerForm::ebMinChange);
-    NoDefaultButtons(this);
-    wintext::TabOrder({dtStartDate, ebHour, ebMin, ckAM, ckPM, ebIntervalInMinutes, Button1,
-                       Button2, btnEmpty, btnOkay, btnHelp, btnCancel});
+    // "-" is for a chosen row only.
+    connect(lbSearches, &QListWidget::itemSelectionChanged, this,
+            &THarvSchedulerForm::ShowRemovable);
+    // Return in a field answers Okay; a button with the focus takes it itself.
+    OkayIsDefault(this, btnOkay);
+    wintext::TabOrder({dtStartDate, ebHour, ebMin, ckAM, ckPM, ebIntervalInMinutes, lbSearches,
+                       Button1, Button2, btnEmpty, btnOkay, btnHelp, btnCancel});
 
     FormCreate();
 
@@ -213,6 +216,12 @@ void THarvSchedulerForm::ShowSearches(const HXIList& searches) {
     for (const std::string& line : searches.lines) lbSearches->addItem(Q(line));
     lbSearches->setCurrentRow(searches.selected);
     if (searches.selected < 0) lbSearches->clearSelection();
+    ShowRemovable();
+}
+
+void THarvSchedulerForm::ShowRemovable() {
+    QListWidgetItem* current = lbSearches->currentItem();
+    Button2->setEnabled(current && current->isSelected());
 }
 
 void THarvSchedulerForm::SetSchedule(ScheduledExecutionInfo& schedule) {

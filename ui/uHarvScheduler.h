@@ -62,6 +62,8 @@ private:
     SchedulerDialogState ReadControls() const;
     void ShowControls(const SchedulerDialogState& state);
     void ShowSearches(const HXIList& searches);
+    // "-" is enabled exactly while a row of the list is chosen.
+    void ShowRemovable();
 
     int okay_ = 0;
     bool centred_ = false;

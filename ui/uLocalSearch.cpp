@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "agent/ioSetupInfo.h"
+#include "ui/FormButtons.h"
 #include "ui/WindowText.h"
 
 TLocalSearchResults* LocalSearchResults = nullptr;
@@ -65,6 +66,9 @@ TLocalSearchResults::TLocalSearchResults(QWidget* parent) : QDialog(parent) {
             &TLocalSearchResults::lbLocalFilesClick);
     connect(lbLocalFiles, &QListWidget::itemDoubleClicked, this,
             &TLocalSearchResults::lbLocalFilesDblClick);
+    new RowKeys(lbLocalFiles, [this] { lbLocalFilesDblClick(); });
+    // Its own topic is that of the search types, Local Search among them.
+    HelpTopicKey(this, LocalSearchCore::HelpContext);
 }
 
 void TLocalSearchResults::ShowResults(Array<Node, unsigned int>& results) {

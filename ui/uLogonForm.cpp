@@ -105,7 +105,8 @@ TLogonForm::TLogonForm(QWidget* parent) : QDialog(parent) {
     connect(btnLogonHelp, &QPushButton::clicked, this, &TLogonForm::btnLogonHelpClick);
     wintext::HelpKey(this, [this] { return btnLogonHelp; });
     connect(btnLogonCancel, &QPushButton::clicked, this, &TLogonForm::btnLogonCancelClick);
-    NoDefaultButtons(this);
+    // Return in a field answers Okay; a button with the focus takes it itself.
+    OkayIsDefault(this, btnLogonOkay);
     wintext::TabOrder({ckMustLogon, ebUser, ebPass1, ebPass2, ckShowLogon, btnLogonOkay,
                        btnLogonHelp, btnLogonCancel});
 

@@ -90,6 +90,9 @@ TNGSelect::TNGSelect(QWidget* parent) : QDialog(parent), core_(*this) {
     connect(btnDone, &QPushButton::clicked, this, &TNGSelect::btnDoneClick);
     // Return in "Lookup Key:" looks the key up; no button is a default one.
     connect(ebMatch, &QLineEdit::returnPressed, this, &TNGSelect::btnLookupKeyNowClick);
+    // Return, Enter and Space on the list pick as a double click does.
+    new RowKeys(lbNewsGroups, [this] { lbNewsGroupsDblClick(); });
+    HelpTopicKey(this, NGSelectCore::HelpContext);
     NoDefaultButtons(this);
     wintext::TabOrder({lbNewsGroups, ebMatch, btnLookupKeyNow, btnSelect, btnDone});
 }

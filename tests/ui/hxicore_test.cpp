@@ -360,9 +360,15 @@ TEST_F(HXICoreTest, AddRefusalsAndPhraseWarning) {
         EXPECT_TRUE(core_.c.filter.lines.empty());
     }
     services_.boxes.clear();
-    for (char key : std::string("a ,.;=b")) core_.edContains3KeyPress(key);
-    EXPECT_EQ(services_.boxes.size(), 5u);
-    EXPECT_EQ(services_.boxes[0].caption, "Warning");
+    std::string warned;
+    for (char key : std::string("a ,.;=b")) warned += core_.edContains3KeyPress(key) ? '!' : '-';
+    EXPECT_EQ(warned, "-!!!!!-");
+    EXPECT_EQ(core_.c.warning,
+              "Phrases are treated as literal search blocks. Use another qualifier to separate "
+              "search words.");
+    EXPECT_TRUE(services_.boxes.empty());  // a line beside the field, no box
+    core_.DismissWarning();
+    EXPECT_EQ(core_.c.warning, "");
 }
 
 TEST_F(HXICoreTest, EditPlainLineThenAddMovesItToTheEnd) {
@@ -394,6 +400,33 @@ TEST_F(HXICoreTest, EditEnhancedLineAndCancel) {
     EXPECT_EQ(core_.c.qualifier, "must contain");
     core_.btnAddClick();
     EXPECT_EQ(core_.c.filter.lines, (StringList{" <must contain> jobs", line}));
+}
+
+// Cancel leaves the word edit as it was before the dialog; only a word
+// list keeps it disabled.
+TEST_F(HXICoreTest, EnhancedSearchCancelLeavesTheWordEditAsItWas) {
+    const std::string list = "ENHANCE(a)\t1 1 a\v+-";
+    struct {
+        const char* words;
+        bool enabledBefore;
+        std::string after;
+        bool enabledAfter;
+    } cases[] = {
+        {"", true, "", true},
+        {"apple", true, "apple", true},
+        {"a > b", true, "a > b", true},
+        {"x>", true, "x>", true},
+        {list.c_str(), false, list, false},
+    };
+    links_.enhancedAnswer = 0;  // Cancel
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.words);
+        core_.c.words = k.words;
+        core_.c.enabled["edContains3"] = k.enabledBefore;
+        core_.btnMoreWordsClick();
+        EXPECT_EQ(core_.c.words, k.after);
+        EXPECT_EQ(core_.c.IsEnabled("edContains3"), k.enabledAfter);
+    }
 }
 
 TEST_F(HXICoreTest, EnhancedSearchOkayTakesTheWordList) {

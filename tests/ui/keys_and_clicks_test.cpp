@@ -92,13 +92,9 @@ TEST_F(KeysTest, NoKeyTypedAfterABlankInAFilterWordIsLost) {
     ASSERT_EQ(QApplication::focusWidget(), main_->edContains3);
     TypeOn("remote work, now");
     EXPECT_EQ(main_->edContains3->text(), "remote work, now");
-    // The warning still says what it says.
-    QMessageBox* notice = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) notice = box;
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->windowTitle(), "Warning");
-    EXPECT_EQ(notice->text(),
+    // The warning still says what it says, in a line under the field.
+    ASSERT_TRUE(main_->pnPhraseWarning->isVisible());
+    EXPECT_EQ(main_->stPhraseWarning->text(),
               "Phrases are treated as literal search blocks. Use another qualifier to separate "
               "search words.");
     // Return adds the line, as "Add" does.

@@ -67,7 +67,9 @@ TEST_F(SchedulerFormTest, CreatedWithItsComponentsAndAnIdleDefault) {
     EXPECT_EQ(form.btnOkay->text(), "Okay");
     EXPECT_EQ(form.btnHelp->text(), "Help");
     EXPECT_EQ(form.btnCancel->text(), "Cancel");
-    EXPECT_EQ(form.lbSearches->focusPolicy(), Qt::NoFocus);
+    // The list takes the keyboard; "-" waits for a chosen row.
+    EXPECT_EQ(form.lbSearches->focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(form.Button2->isEnabled());
     EXPECT_EQ(form.dlgOpenSearch.fileName, "DEFAULT.SEA");
     EXPECT_EQ(form.dlgOpenSearch.filter, "Search Files|*.SEA");
 

@@ -106,7 +106,8 @@ TEST(TabOrder, EveryWindowFromTopToBottom) {
         {"scheduler",
          [&] { return windows.scheduler.get(); },
          [&] { return windows.scheduler->ebHour; },
-         {"ebHour", "ebMin", "ckAM", "ebIntervalInMinutes", "Button1", "Button2", "btnEmpty",
+         // "-" is disabled while no row of the empty list is chosen.
+         {"ebHour", "ebMin", "ckAM", "ebIntervalInMinutes", "lbSearches", "Button1", "btnEmpty",
           "btnOkay", "btnHelp", "btnCancel", "dtStartDate"}},
         {"enhanced search",
          [&] { return windows.enhancedSearch.get(); },
