@@ -8,6 +8,10 @@ const char* const NoOpenerReason =
     "desktop's opener, xdg-open (Debian package xdg-utils), and the programs it is set up "
     "to use.";
 
+const char* const OpenerNotFoundReason =
+    "The desktop's opener, xdg-open, was not found on the PATH. It comes with the Debian "
+    "package xdg-utils.";
+
 void ReportNotOpened(const std::string& path, const std::string& reason) {
     platform::Services().MessageBox(
         "Notice",

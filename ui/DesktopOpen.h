@@ -15,3 +15,5 @@ void ReportNotOpened(const std::string& path, const std::string& reason);
 
 // The reason given when the desktop has no program to open the path.
 extern const char* const NoOpenerReason;
+// The reason given when no xdg-open is found on the PATH.
+extern const char* const OpenerNotFoundReason;

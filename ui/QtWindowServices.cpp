@@ -6,12 +6,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -25,14 +32,75 @@
 using wintext::Q;
 using wintext::S;
 using wintext::Shown;
+using wintext::ShownParts;
 
 namespace {
 
 QWidget* BoxParent() { return QApplication::activeWindow(); }
 
-std::string NotStartedReason() {
-    return std::string("The desktop's opener, xdg-open, could not be started.\n\n") +
-           NoOpenerReason;
+// F1 in a box or a file dialog, which have no help topic of their own,
+// opens the help of the window they belong to: the first of the owner and
+// the windows above it that has a help key.
+void OwnersHelpKey(QWidget* dialog, QWidget* owner) {
+    auto* key = new QShortcut(QKeySequence::HelpContents, dialog);
+    QObject::connect(key, &QShortcut::activated, dialog, [owner = QPointer<QWidget>(owner)] {
+        const QList<QKeySequence> help = QKeySequence::keyBindings(QKeySequence::HelpContents);
+        for (QWidget* w = owner ? owner->window() : nullptr; w;
+             w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+            for (QShortcut* s : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+                if (s->isEnabled() && help.contains(s->key())) {
+                    emit s->activated();
+                    return;
+                }
+            }
+        }
+    });
+}
+
+// Table rows (indented lines) in a fixed-pitch font and unwrapped, so that
+// the columns their spaces make line up.
+void FixedPitchTableRows(QTextDocument* document) {
+    QTextCharFormat fixed;
+    fixed.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    fixed.setFontFixedPitch(true);
+    fixed.setFontStyleHint(QFont::TypeWriter);
+    QTextBlockFormat unwrapped;
+    unwrapped.setNonBreakableLines(true);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        if (line.trimmed().isEmpty() || !line.front().isSpace()) continue;
+        QTextCursor row(block);
+        row.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        row.mergeCharFormat(fixed);
+        row.mergeBlockFormat(unwrapped);
+    }
+}
+
+// Qt's own file dialog, so that its keys and columns are the program's:
+// F1 opens the owner's help, and the Size, Type and Date columns are as
+// wide as what they show. A start that names a file opens its folder with
+// the file chosen.
+std::string RunFileDialog(const std::string& title, const std::string& accept,
+                          const std::string& start, const std::string& filter, bool save) {
+    QWidget* owner = BoxParent();
+    QFileDialog dialog(owner, Q(title), QString(), Q(QtWindowServices::QtFilter(filter)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!accept.empty()) dialog.setLabelText(QFileDialog::Accept, Q(accept));
+    if (const QFileInfo at(Q(start)); at.isDir()) {
+        dialog.setDirectory(at.absoluteFilePath());
+    } else if (!start.empty()) {
+        dialog.setDirectory(at.absolutePath());
+        dialog.selectFile(at.fileName());
+    }
+    OwnersHelpKey(&dialog, owner);
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+    return S(dialog.selectedFiles().front());
 }
 
 // A topic of the help resources that ship with the program ("" without one).
@@ -104,8 +172,10 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
         qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    // A path in the text need not be UTF-8: it shows as group names do.
-    QMessageBox box(qicon, Q(caption), Shown(text), qbuttons, BoxParent());
+    // A path in the text need not be UTF-8: it shows as group names do,
+    // and the rest of the text as what it is.
+    QMessageBox box(qicon, Q(caption), ShownParts(text), qbuttons, BoxParent());
+    OwnersHelpKey(&box, box.parentWidget());
     // The text is shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
     if (onTop) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -203,6 +273,7 @@ void QtWindowServices::ShowHelp(int context) {
         helpText_->setPlainText("Help contents");
     else
         helpText_->setPlainText(QString("Help topic %1").arg(context));
+    FixedPitchTableRows(helpText_->document());
     help_->show();
     help_->raise();
     help_->activateWindow();
@@ -273,8 +344,8 @@ bool QtWindowServices::StartOpener(const std::string& path) {
     QObject::connect(
         opener, &QProcess::finished, opener, [opener, done](int code, QProcess::ExitStatus status) {
             if (status == QProcess::NormalExit && code == 0) return done("");
-            std::string message =
-                S(QString::fromLocal8Bit(opener->readAllStandardError()).trimmed());
+            // Its message keeps its bytes: it may quote a path that is not UTF-8.
+            std::string message = opener->readAllStandardError().trimmed().toStdString();
             std::string reason = status == QProcess::NormalExit
                                      ? "The desktop's opener, xdg-open, ended with exit status " +
                                            std::to_string(code)
@@ -286,12 +357,14 @@ bool QtWindowServices::StartOpener(const std::string& path) {
             done(reason);
         });
     QObject::connect(opener, &QProcess::errorOccurred, opener,
-                     [done](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) done(NotStartedReason());
+                     [opener, done](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             done("The desktop's opener, xdg-open, could not be started: " +
+                                  S(opener->errorString()) + ".");
                      });
     // Not on the PATH: said here, not in the shell's words.
     if (QStandardPaths::findExecutable("xdg-open").isEmpty()) {
-        done(NotStartedReason());
+        done(OpenerNotFoundReason);
         return true;
     }
     opener->start();
@@ -327,30 +400,17 @@ std::string QtWindowServices::QtFilter(const std::string& filter) {
 
 std::string QtWindowServices::OpenFileDialog(const std::string& title, const std::string& dir,
                                              const std::string& filter) {
-    return S(QFileDialog::getOpenFileName(BoxParent(), Q(title), Q(dir), Q(QtFilter(filter))));
+    return RunFileDialog(title, "", dir, filter, false);
 }
 
 std::string QtWindowServices::ChooseFileDialog(const std::string& title, const std::string& accept,
                                                const std::string& dir, const std::string& filter) {
-    QFileDialog dialog(BoxParent(), Q(title), QString(), Q(QtFilter(filter)));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!accept.empty()) dialog.setLabelText(QFileDialog::Accept, Q(accept));
-    // A start that names a file opens its folder with the file chosen.
-    const QFileInfo start(Q(dir));
-    if (start.isDir()) {
-        dialog.setDirectory(start.absoluteFilePath());
-    } else {
-        dialog.setDirectory(start.absolutePath());
-        dialog.selectFile(start.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
-    return S(dialog.selectedFiles().front());
+    return RunFileDialog(title, accept, dir, filter, false);
 }
 
 std::string QtWindowServices::SaveFileDialog(const std::string& title, const std::string& dir,
                                              const std::string& filter) {
-    return S(QFileDialog::getSaveFileName(BoxParent(), Q(title), Q(dir), Q(QtFilter(filter))));
+    return RunFileDialog(title, "", dir, filter, true);
 }
 
 void QtWindowServices::PostToGui(std::function<void()> work) {

@@ -44,6 +44,8 @@ public:
     // started. When it ends with a failure, a box names the path and why.
     bool OpenFolder(const std::string& path) override;
     bool OpenFile(const std::string& path) override;
+    // The file dialogs are Qt's own, never the desktop's: F1 in them opens
+    // the help of the window they belong to, as it does in a box.
     // The filter may be in the "Text (*.txt)|*.txt|..." form or Qt's own.
     std::string OpenFileDialog(const std::string& title, const std::string& dir,
                                const std::string& filter) override;
@@ -61,6 +63,8 @@ public:
     void SetHelpTopics(std::map<int, std::string> topics);
     // The context last shown, -1 before any.
     int LastHelpContext() const { return lastHelp_; }
+    // Openers started and not yet ended.
+    std::size_t OpenersRunning() const { return openers_.size(); }
 
     // A help text as the window shows it: the lines of a paragraph joined
     // into one, to be wrapped at the window's width; blank lines and

@@ -35,6 +35,24 @@ inline QString Shown(const char* data, std::size_t size) {
 }
 inline QString Shown(const std::string& s) { return Shown(s.data(), s.size()); }
 
+// A text made of parts of different origins (a path of Latin-1 folders and
+// UTF-8 names, a name quoted in a program's UTF-8 message): each run of
+// non-ASCII bytes between ASCII characters is shown as Shown shows it, so a
+// part that is not UTF-8 leaves the UTF-8 of the others as it is.
+inline QString ShownParts(const std::string& s) {
+    if (QUtf8StringView(s.data(), static_cast<qsizetype>(s.size())).isValidUtf8()) return Q(s);
+    QString out;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        std::size_t end = at;
+        const bool ascii = static_cast<unsigned char>(s[at]) < 0x80;
+        while (end < s.size() && (static_cast<unsigned char>(s[end]) < 0x80) == ascii) ++end;
+        out += Shown(s.data() + at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 // The bytes of a field's text after an edit: Latin-1 again when the field
 // showed bytes `was` that are not UTF-8 and the text still is Latin-1, else
 // UTF-8.

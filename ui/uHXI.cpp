@@ -486,8 +486,8 @@ void THXI01::BuildMenus() {
     Help1 = item(help, "Help1", "&Help...");
     About1 = item(help, "About1", "&About...");
     separator(help, "N3");
-    Website1 = item(help, "Website1", "Website...");
-    RelatedProducts1 = item(help, "RelatedProducts1", "Related Products...");
+    Website1 = item(help, "Website1", "&Website...");
+    RelatedProducts1 = item(help, "RelatedProducts1", "&Related Products...");
 
     connect(LoadSearch1, &QAction::triggered, this, &THXI01::LoadSearch1Click);
     connect(SaveSearch1, &QAction::triggered, this, &THXI01::SaveSearch1Click);

@@ -78,7 +78,7 @@ void TLocalSearchResults::ShowResults(Array<Node, unsigned int>& results) {
         const QSignalBlocker quiet(lbLocalFiles);
         lbLocalFiles->clear();
         for (const std::string& line : lines) {
-            auto* item = new QListWidgetItem(Shown(line), lbLocalFiles);
+            auto* item = new QListWidgetItem(wintext::ShownParts(line), lbLocalFiles);
             item->setData(PathRole, QByteArray(line.data(), static_cast<qsizetype>(line.size())));
         }
         if (!lines.empty()) lbLocalFiles->setCurrentRow(0);

@@ -16,6 +16,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
 #include "ui/QtWindowServices.h"
+#include "ui/WindowText.h"
 
 namespace {
 
@@ -157,6 +158,39 @@ TEST(QtWindowServices, ABoxShowsALatin1PathAsThePickerShowsGroupNames) {
                         "enbahn engineer.TXT");
     EXPECT_EQ(text, QString::fromUtf8("Unable to open /r/Stra\xc3\x9f"
                                       "enbahn engineer.TXT"));
+}
+
+// A text of parts from different places: each run of bytes that are not
+// ASCII shows as UTF-8 where it is UTF-8, else as Latin-1.
+TEST(QtWindowServices, EachPartOfATextIsShownAsWhatItIs) {
+    const std::pair<std::string, QString> cases[] = {
+        {"plain", "plain"},
+        {"Ing\xc3\xa9nieur", QString::fromUtf8("Ing\xc3\xa9nieur")},
+        {"f\xfcr", QString::fromUtf8("f\xc3\xbcr")},
+        {"/r/Stra\xdf"
+         "e/Ing\xc3\xa9nieur.TXT",
+         QString::fromUtf8("/r/Stra\xc3\x9f"
+                           "e/Ing\xc3\xa9nieur.TXT")},
+        {"Unable to open /r/\xe9t\xe9\n\nxdg-open: f\xc3\xbcr '/r/\xe9t\xe9'",
+         QString::fromUtf8("Unable to open /r/\xc3\xa9t\xc3\xa9\n\nxdg-open: f\xc3\xbcr "
+                           "'/r/\xc3\xa9t\xc3\xa9'")},
+        {std::string("a\0b", 3), QString::fromUtf8("a\0b", 3)},
+        {"", ""},
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(wintext::ShownParts(bytes), shown) << bytes;
+
+    // The box shows its text so.
+    QtTestApp();
+    QtWindowServices services;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MessageBox("Notice", cases[4].first);
+    EXPECT_EQ(text, cases[4].second);
 }
 
 TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -97,6 +98,12 @@ protected:
         windows_.main->ShowLocalSearchResults(found);
         windows_.localResults->lbLocalFilesDblClick();
     }
+    // Until no opener runs; then the box its end posted has come.
+    bool WaitForOpeners() {
+        const bool ended = WaitUntil([&] { return services_.OpenersRunning() == 0; });
+        ProcessQtEvents();
+        return ended;
+    }
     int OpenedCount() const {
         const std::string opened = ReadFileBytes(home_.path("opened"));
         int n = 0;
@@ -148,14 +155,13 @@ TEST_F(DesktopOpenerTest, AFailingOpenerBringsTheBoxWithThePathAndTheReason) {
             ProcessQtEvents(50);
             EXPECT_EQ(Boxes(), "");
             ASSERT_TRUE(WriteFileBytes(home_.path("release"), ""));
+            // Each opener has ended, and what its end brings has come,
+            // before the next case writes its status.
+            ASSERT_TRUE(WaitForOpeners());
             if (std::string(status) == "0") {
-                // Long enough for a box that would come.
-                ProcessQtEvents(500);
                 EXPECT_EQ(Boxes(), "");
                 continue;
             }
-            ASSERT_TRUE(WaitUntil([&] { return !services_.boxes.empty(); }));
-            ProcessQtEvents(50);
             ASSERT_EQ(services_.boxes.size(), 1u) << Boxes();
             const std::string& box = services_.boxes[0];
             EXPECT_EQ(box.rfind("Notice: Unable to open " + c.path + "\n\n", 0), 0u) << box;
@@ -180,8 +186,11 @@ TEST_F(DesktopOpenerTest, AnOpenerThatCannotStartSaysSo) {
     ASSERT_TRUE(WaitUntil([&] { return !services_.boxes.empty(); }));
     const std::string& box = services_.boxes[0];
     EXPECT_EQ(box.rfind("Notice: Unable to open " + results + "\n\n", 0), 0u) << box;
-    EXPECT_NE(box.find("could not be started"), std::string::npos) << box;
-    EXPECT_NE(box.find(NoOpenerReason), std::string::npos) << box;
+    // What is known, and nothing else: no xdg-open on the PATH, and where it
+    // comes from.
+    EXPECT_EQ(box, "Notice: Unable to open " + results + "\n\n" + OpenerNotFoundReason);
+    EXPECT_NE(box.find("not found on the PATH"), std::string::npos) << box;
+    EXPECT_NE(box.find("xdg-utils"), std::string::npos) << box;
 }
 
 // A file saved from a Latin-1 Subject, in a result directory whose name is
@@ -251,6 +260,56 @@ TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
               "Operation verification: Okay to delete all downloaded articles in " + results + "?");
     EXPECT_EQ(::access(article.c_str(), F_OK), -1);
     EXPECT_EQ(::access(shellish.c_str(), F_OK), -1);
+}
+
+// Names of two encodings in one path, and a program's UTF-8 message that
+// quotes them: the list line and the box show each part as what it is.
+TEST_F(DesktopOpenerTest, EachPartOfATextShowsInItsOwnEncoding) {
+    THXI01& main = *windows_.main;
+    const std::string results = home_.path(
+        "Ergebnisse f\xfcr Stra\xdf"
+        "e");
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    main.Core().c.resultDirectory = results;
+    SetupInfo->resultDirectory = results.c_str();
+    // An opener whose message is German, in UTF-8.
+    ASSERT_TRUE(WriteFileBytes(home_.path("bin/xdg-open"),
+                               "#!/bin/sh\n"
+                               "echo \"xdg-open: f\xc3\xbcr '$1' ist kein Programm da\" >&2\n"
+                               "exit 3\n"));
+    ASSERT_EQ(::chmod(home_.path("bin/xdg-open").c_str(), 0700), 0);
+    services_.showBoxes = true;
+    const QString folder = QString::fromLatin1(results.c_str());
+    const struct {
+        const char* what;
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"a UTF-8 name in a Latin-1 folder", "Ing\xc3\xa9nieur.TXT",
+         QString::fromUtf8("Ing\xc3\xa9nieur.TXT")},
+        {"a Latin-1 name in a Latin-1 folder",
+         "Stra\xdf"
+         "enbahn.TXT",
+         QString::fromUtf8("Stra\xc3\x9f"
+                           "enbahn.TXT")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string article = results + "/" + c.name;
+        ASSERT_TRUE(WriteFileBytes(article, "From: a@b.invalid\r\nSubject: s\r\n\r\nbody\r\n"));
+        const QString path = folder + "/" + c.shown;
+        services_.shown.clear();
+        DoubleClickResult(article);
+        ASSERT_EQ(windows_.localResults->lbLocalFiles->count(), 1);
+        EXPECT_EQ(windows_.localResults->lbLocalFiles->item(0)->text(), path);
+        ASSERT_TRUE(WaitUntil([&] { return !services_.shown.empty(); }));
+        EXPECT_EQ(services_.shown[0],
+                  "Unable to open " + path +
+                      "\n\nThe desktop's opener, xdg-open, ended with exit status 3: xdg-open: " +
+                      QString::fromUtf8("f\xc3\xbcr '") + path + "' ist kein Programm da\n\n" +
+                      QString::fromUtf8(NoOpenerReason));
+        ::unlink(article.c_str());
+    }
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // Help opened from a modal dialog: the window stack as the desktop keeps it
 // (each window above the one it belongs to), where the keyboard goes, and
-// what Escape closes. And Escape in the logon dialog, which is Cancel.
+// what Escape closes. And Escape in the logon dialog, which is Cancel. F1 in
+// a box or a file dialog opens the help of the window it belongs to.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -22,6 +29,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/BoxRecordingServices.h"
+#include "ui/QtWindowServices.h"
 #include "ui/uExtendedSearch.h"
 #include "ui/uHXI.h"
 #include "ui/uHarvScheduler.h"
@@ -192,6 +200,121 @@ TEST_F(DialogHelpTest, EscapeAndTheCloseButtonInTheLogonDialogDoWhatCancelDoes) 
         EXPECT_FALSE(logon.ckShowLogon->isChecked()) << c.how;
         EXPECT_EQ(logon.ebUser->text().toStdString(), "") << c.how;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// F1 in the boxes and file dialogs, which have no topic of their own: the
+// help of the window they belong to opens over them, with the keys.
+class OwnersHelpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        DestroySetupInfo();
+        services_.Install();
+        windows_.Create(CreateSetupInfo());
+        windows_.main->show();
+        windows_.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(windows_.main.get()));
+    }
+    void TearDown() override {
+        windows_.Destroy();
+        DestroySetupInfo();
+    }
+
+    TestHome home_;
+    QtWindowServices services_;
+    HarvoxWindows windows_;
+};
+
+// What F1 did in the first box or file dialog that came up.
+struct HelpInModal {
+    std::string kind = "(none)";
+    int context = -1;
+    bool helpOverIt = false, keysInHelp = false;
+};
+
+// Waits for a box or a file dialog to come up over `under`, presses F1 in
+// it, notes what opened, then closes the help and the box or dialog
+// without an answer.
+void PressF1InNextModal(QWidget* under, HelpInModal& seen, QtWindowServices& services) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, under, &seen, &services] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == under) return;
+        if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) return;
+        poll->stop();
+        poll->deleteLater();
+        seen.kind = qobject_cast<QMessageBox*>(modal) ? "box" : "file dialog";
+        // The keys go to it once it is the active window, as a window
+        // manager makes a new dialog.
+        modal->activateWindow();
+        if (!QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
+            seen.kind += " (never active)";
+        QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_F1);
+        ProcessQtEvents(20);
+        seen.context = services.LastHelpContext();
+        if (QDialog* help = HelpWindow(); help && help->isVisible()) {
+            seen.helpOverIt = help->parentWidget() == modal;
+            seen.keysInHelp = help->isAncestorOf(QApplication::focusWidget());
+            help->hide();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    poll->start(10);
+}
+
+TEST_F(OwnersHelpTest, F1InABoxOrAFileDialogOpensTheHelpOfItsWindow) {
+    THXI01& main = *windows_.main;
+    const std::string results = main.ebOutputDirectory->text().toStdString();
+    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    // Runs `open` in the modal dialog `dialog` once it is up.
+    auto inDialog = [](QDialog* dialog, std::function<void()> open) {
+        QTimer::singleShot(0, dialog, [dialog, open] {
+            dialog->activateWindow();
+            if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }))
+                open();
+            dialog->reject();
+        });
+        dialog->exec();
+    };
+    struct Case {
+        const char* what;
+        int page;  // the main window's page shown
+        QWidget* under;
+        std::function<void()> open;
+        const char* kind;
+        int context;
+    } cases[] = {
+        {"Load search", 1, &main, [&] { main.LoadSearch1->trigger(); }, "file dialog", 120},
+        {"Save search", 2, &main, [&] { main.SaveSearch1->trigger(); }, "file dialog", 119},
+        {"Delete search", 3, &main, [&] { main.DeleteSearch1->trigger(); }, "file dialog", 101},
+        {"Cleanup", 0, &main, [&] { main.Cleanup1->trigger(); }, "box", 121},
+        {"the scheduler's +", 0, windows_.scheduler.get(),
+         [&] { inDialog(windows_.scheduler.get(), [&] { windows_.scheduler->Button1->click(); }); },
+         "file dialog", SchedulerCore::HelpContext},
+        {"a box over the logon dialog", 0, windows_.logon.get(),
+         [&] { inDialog(windows_.logon.get(), [&] { windows_.logon->ckShowLogon->click(); }); },
+         "box", LogonCore::HelpContext},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.TabbedNotebook1->setCurrentIndex(c.page);
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        HelpInModal seen;
+        PressF1InNextModal(c.under, seen, services_);
+        c.open();
+        ProcessQtEvents(20);
+        EXPECT_EQ(seen.kind, c.kind);
+        EXPECT_EQ(seen.context, c.context);
+        EXPECT_TRUE(seen.helpOverIt);
+        EXPECT_TRUE(seen.keysInHelp);
+    }
+    // Cleanup was asked and not answered: nothing was deleted.
+    EXPECT_EQ(::access(results.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -134,6 +137,72 @@ TEST_F(FileMenuDialogsTest, LoadAndSaveSearchCarryTheirOwnTitles) {
     }
     EXPECT_TRUE(services_.asked.empty());
     EXPECT_EQ(::access(sea_.c_str(), F_OK), 0);
+}
+
+// The file dialog's columns after the name are as wide as what they show:
+// a size reads "107 bytes", not "107...tes".
+TEST_F(FileMenuDialogsTest, TheFileDialogsColumnsShowTheirTextWhole) {
+    THXI01& main = *windows_.main;
+    ASSERT_TRUE(WriteFileBytes(home_.path("sized.sea"), std::string(107, 'x')));
+    main.Core().openFileName = sea_;
+    struct Widths {
+        bool found = false;
+        int rows = 0;
+        std::vector<std::pair<int, int>> widthAndText;  // per column after the name
+    } seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* details = dialog->findChild<QTreeView*>();
+        if (details) {
+            seen.found = true;
+            // The folder is read in the background: until its files are in.
+            auto* model = qobject_cast<QFileSystemModel*>(details->model());
+            for (int i = 0; i < 500 && model && model->rowCount(details->rootIndex()) < 2; ++i)
+                ProcessQtEvents(10);
+            ProcessQtEvents(20);
+            seen.rows = model ? model->rowCount(details->rootIndex()) : 0;
+            for (int column = 1; column < details->header()->count(); ++column) {
+                if (details->isColumnHidden(column)) continue;
+                seen.widthAndText.push_back(
+                    {details->columnWidth(column),
+                     static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column)});
+            }
+        }
+        dialog->reject();
+    });
+    main.LoadSearch1->trigger();
+    ASSERT_TRUE(seen.found);
+    EXPECT_GE(seen.rows, 2);
+    ASSERT_FALSE(seen.widthAndText.empty());
+    for (std::size_t i = 0; i < seen.widthAndText.size(); ++i)
+        EXPECT_GE(seen.widthAndText[i].first, seen.widthAndText[i].second) << "column " << i + 1;
+}
+
+// What the README says the program does not do: a search file whose name
+// is not UTF-8 is not listed in the file dialog, beside one that is.
+TEST_F(FileMenuDialogsTest, ASearchFileNamedInLatin1IsNotListed) {
+    THXI01& main = *windows_.main;
+    ASSERT_TRUE(ioSearchInfo().Save(home_.path("caf\xe9.sea").c_str()));
+    main.Core().openFileName = sea_;
+    QStringList names;
+    QTimer::singleShot(0, [&names] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (auto* details = dialog->findChild<QTreeView*>()) {
+            auto* model = qobject_cast<QFileSystemModel*>(details->model());
+            for (int i = 0; i < 500 && model && !names.contains("jobs.sea"); ++i) {
+                ProcessQtEvents(10);
+                names.clear();
+                for (int row = 0; model && row < model->rowCount(details->rootIndex()); ++row)
+                    names << model->index(row, 0, details->rootIndex()).data().toString();
+            }
+        }
+        dialog->reject();
+    });
+    main.LoadSearch1->trigger();
+    EXPECT_TRUE(names.contains("jobs.sea")) << names.join(' ').toStdString();
+    for (const QString& name : names) EXPECT_FALSE(name.startsWith("caf")) << name.toStdString();
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // help window's text, as the user reads it, begins with the window's heading.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 #include <functional>
 #include <string>
@@ -81,6 +88,87 @@ TEST(Help, EachWindowsHelpShowsItsOwnTopic) {
 
     windows.Destroy();
     DestroySetupInfo();
+}
+
+// Each entry of the Help menu has a key of its own, and the key chooses it.
+TEST(Help, EveryHelpMenuEntryHasAMnemonicOfItsOwn) {
+    QtTestApp();
+    LoadShippedHelp();
+    TestHome home;
+    QtWindowServices services;
+    services.Install();
+    HarvoxWindows windows;
+    windows.Create(CreateSetupInfo());
+    THXI01& main = *windows.main;
+    main.show();
+
+    auto* menu = main.findChild<QMenu*>("Help2");
+    ASSERT_NE(menu, nullptr);
+    QSet<QKeySequence> keys;
+    for (QAction* entry : menu->actions()) {
+        if (entry->isSeparator()) continue;
+        const QKeySequence key = QKeySequence::mnemonic(entry->text());
+        EXPECT_FALSE(key.isEmpty()) << entry->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << entry->text().toStdString();
+        keys.insert(key);
+    }
+    EXPECT_EQ(QKeySequence::mnemonic(main.Website1->text()), QKeySequence(Qt::ALT | Qt::Key_W));
+    EXPECT_EQ(main.Website1->text().remove('&'), "Website...");
+    EXPECT_EQ(main.RelatedProducts1->text().remove('&'), "Related Products...");
+
+    // In the open menu, R opens the Related Products topic.
+    menu->popup(main.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_R);
+    EXPECT_EQ(services.LastHelpContext(), 124);
+    EXPECT_FALSE(menu->isVisible());
+
+    windows.Destroy();
+    DestroySetupInfo();
+}
+
+// The rows of a table in a shipped topic (indented lines, their columns
+// made with spaces or dot leaders) line up: each column of a table starts
+// at one place across its rows.
+TEST(Help, TheColumnsOfTheHelpTablesLineUp) {
+    QtTestApp();
+    LoadShippedHelp();
+    QtWindowServices services;
+    // Where the second column of a row begins: after its first gap of two
+    // spaces or of a dot leader.
+    const QRegularExpression gap("^\\s+\\S.*?(?:\\s{2,}|\\s\\.{2,}\\s)(?=\\S)");
+    int tables = 0;
+    for (int context : {0, 101, 104, 115, 119, 120, 121, 124, 125}) {
+        SCOPED_TRACE(context);
+        services.ShowHelp(context);
+        QTextBrowser* text = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "HelpWindow") text = w->findChild<QTextBrowser*>("HelpText");
+        ASSERT_NE(text, nullptr);
+        // Narrow enough that a row would wrap: a row stays one line.
+        text->window()->resize(240, 360);
+        ProcessQtEvents(20);
+        text->document()->documentLayout()->documentSize();
+        std::vector<int> columns;  // the x of each row of the table at hand
+        auto endTable = [&] {
+            if (columns.size() > 1) ++tables;
+            for (int x : columns) EXPECT_EQ(x, columns.front());
+            columns.clear();
+        };
+        for (QTextBlock row = text->document()->begin(); row.isValid(); row = row.next()) {
+            const QRegularExpressionMatch m = gap.match(row.text());
+            if (!m.hasMatch()) {
+                endTable();
+                continue;
+            }
+            EXPECT_EQ(row.layout()->lineCount(), 1) << row.text().toStdString();
+            QTextCursor at(row);
+            at.setPosition(row.position() + static_cast<int>(m.capturedLength()));
+            columns.push_back(text->cursorRect(at).x());
+        }
+        endTable();
+    }
+    EXPECT_GE(tables, 3);
 }
 
 }  // namespace
