@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 . bench/lib/inn-bench.bash
 . bench/lib/rounds.bash
 SIZES=${ARTICLE_MEMORY_BYTES:-10000000 60000000}
-bench_inn_start article_memory "${1:?usage: article_memory.sh BUILD_DIR}" bench_article_memory || exit 0
+bench_inn_start article_memory "${1:?usage: article_memory.sh BUILD_DIR}" bench_article_memory
 
 bench_private_home
 

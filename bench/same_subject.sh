@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . bench/lib/inn-bench.bash
 . bench/lib/rounds.bash
 COUNT=${SAME_SUBJECT_ARTICLES:-2000}
-bench_inn_start same_subject "${1:?usage: same_subject.sh BUILD_DIR}" bench_same_subject || exit 0
+bench_inn_start same_subject "${1:?usage: same_subject.sh BUILD_DIR}" bench_same_subject
 SAME="$GROUP.same"; DISTINCT="$GROUP.distinct"
 for g in "$SAME" "$DISTINCT"; do
   INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$g" y bench </dev/null
