@@ -9,6 +9,8 @@
 // time each adds from 3,000 to 10,000: the cost that every load and save
 // pays once (the file's sync) drops out, and a cost that grows with the
 // number of groups per group (a quadratic state file) shows as about 3x.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,9 +61,15 @@ int main(int argc, char** argv) {
         std::printf("bench_group_state: run by bench/group_state.sh (in a home of its own)\n");
         return 0;
     }
+    // Freed memory stays with the process: the sizes find their pages mapped
+    // alike, and the rows weigh the state's work, not the first touch of new
+    // pages (dear and uneven in a virtual machine).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const unsigned int sizes[] = {3000, 10000, 30000};
     std::vector<Array<NewsGroup, unsigned int>> groups(3);
     for (int i = 0; i < 3; ++i) Fill(groups[i], sizes[i]);
+    if (LoadAndSave(groups[2]) < 0) return 1;  // maps the pages of the largest
     std::vector<double> ratios;
     for (int r = 1; r <= bench::Rounds(); ++r) {
         double seconds[3] = {0, 0, 0};
