@@ -3,6 +3,7 @@
 //   bench_agent_run seed STATE_DIR GROUP COUNT BYTES    fills the group
 //   bench_agent_run run STATE_DIR GROUP RESULT_DIR       one run, one result line
 //   bench_agent_run download STATE_DIR GROUP RESULT_DIR  one Download All, one result line
+//   bench_agent_run words                                the filter's words, comma-separated
 // Every tenth article holds one of the filter's 20 words; each has a Subject
 // of its own.
 #include <atomic>
@@ -80,17 +81,18 @@ int Run(const char* state, const char* group, const char* directory, bool downlo
     CountingSink sink(expected);
     SetAgentLogSink(&sink);
 
+    double cpu = 0;
     const double seconds =
-        download ? bench::RunOver("bench_agent_run", group, "", SearchType::DownloadAll)
-                 : bench::SearchAll("bench_agent_run", group, FilterLine());
+        download ? bench::RunOver("bench_agent_run", group, "", SearchType::DownloadAll, &cpu)
+                 : bench::SearchAll("bench_agent_run", group, FilterLine(), &cpu);
     if (seconds < 0) return 1;
     SetAgentLogSink(nullptr);
 
     const long saved = bench::SavedFiles(directory);
     std::printf(
-        "articles=%ld saved=%ld matched=%ld seconds=%.4f peak_rss_kb=%ld "
+        "articles=%ld saved=%ld matched=%ld seconds=%.4f cpu_seconds=%.4f peak_rss_kb=%ld "
         "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
-        sink.examined.load(), saved, sink.matched.load(), seconds, bench::StatusKb("VmHWM:"),
+        sink.examined.load(), saved, sink.matched.load(), seconds, cpu, bench::StatusKb("VmHWM:"),
         sink.rssAtTenth.load(), bench::StatusKb("VmRSS:"), sink.errors.load());
     return sink.errors.load() ? 1 : 0;
 }
@@ -103,6 +105,11 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4], false);
     if (argc >= 5 && std::strcmp(argv[1], "download") == 0)
         return Run(argv[2], argv[3], argv[4], true);
+    if (argc >= 2 && std::strcmp(argv[1], "words") == 0) {
+        for (int i = 0; i < 20; ++i) std::printf("%s%s", i ? "," : "", kWords[i]);
+        std::printf("\n");
+        return 0;
+    }
     std::printf("bench_agent_run: run by bench/agent_run.sh (needs a news server)\n");
     return 0;
 }

@@ -51,16 +51,17 @@ int Run(const char* state, const char* group, const char* directory) {
     SetAgentLogSink(&sink);
     const long before = bench::StatusKb("VmRSS:");
     const long hwmBefore = bench::StatusKb("VmHWM:");
+    double cpu = 0;
     const double seconds =
-        bench::SearchAll("bench_article_memory", group, " <must contain> kettle");
+        bench::SearchAll("bench_article_memory", group, " <must contain> kettle", &cpu);
     SetAgentLogSink(nullptr);
     if (seconds < 0) return 1;
     long size = 0;
     const long saved = bench::SavedFiles(directory, &size);
     std::printf(
         "saved=%ld size_kb=%ld rss_before_kb=%ld hwm_before_kb=%ld peak_kb=%ld "
-        "seconds=%.3f errors=%ld\n",
-        saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds,
+        "seconds=%.4f cpu_seconds=%.4f errors=%ld\n",
+        saved, size / 1024, before, hwmBefore, bench::StatusKb("VmHWM:"), seconds, cpu,
         sink.errors.load());
     return sink.errors.load() || saved != 1 ? 1 : 0;
 }

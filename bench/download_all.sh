@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Download All benchmark: a whole Download All run of the agent
-# (bench_agent_run download) over 10,000 articles of about 3 KB in one INN2 group,
-# which saves every article to a file of its own, next to a floor client in
-# the same run that does the same STAT and ARTICLE dialogue and writes each
-# article to a file of its own (open, write, close: bench/nntp_floor.py with
-# a directory). Each round runs both, each into an empty directory, the
-# two taking turns to go first; the ratio is judged on its median. One more
-# round of each under strace counts the system calls per saved article.
+# (bench_agent_run download) over 10,000 articles of about 3 KB in one INN2
+# group, which saves every article to a file of its own, next to the C floor
+# (bench/nntp_floor.c walk with a directory: the same STAT and ARTICLE
+# dialogue, each article written to a file of its own with open, write and
+# close). Each round runs both, each into an empty directory, the two taking
+# turns to go first; the wall time's and the CPU time's ratios are judged on
+# their medians. Then rounds of each under strace count the system calls per
+# saved article, over a group of 2,000 articles, less the calls of the same
+# program over an empty group (its start and end); the sleeps of the
+# benchmark's own wait for the run's end are not counted.
 # Usage: bash bench/download_all.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,46 +17,91 @@ cd "$(dirname "$0")/.."
 . bench/lib/rounds.bash
 COUNT=${DOWNLOAD_ALL_ARTICLES:-10000}
 SIZE=${DOWNLOAD_ALL_BYTES:-3000}
-bench_inn_start download_all "${1:?usage: download_all.sh BUILD_DIR}" bench_agent_run || exit 0
+TRACED=${DOWNLOAD_ALL_TRACED_ARTICLES:-2000}
+floor_bin "${1:?usage: download_all.sh BUILD_DIR}"
+bench_inn_start download_all "$1" bench_agent_run
 "$BIN" seed "$WORK/state" "$GROUP" "$COUNT" "$SIZE"
 
 bench_private_home
 
 # One untimed walk first, so that every measured walk finds the server warm.
-python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" >/dev/null
+"$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" >/dev/null
 
-ratios=()
+times=() cpus=()
 for r in $(seq "$ROUNDS"); do
   mkdir "$WORK/floor.$r"
   # Odd rounds run the floor first, even ones harvox: a load that grows or
   # fades over a round weighs on both alike.
   if ((r % 2)); then
-    FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
+    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
     OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
   else
     OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
-    FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
+    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
   fi
   rm -rf "$WORK/floor.$r" "$WORK/ours.$r"
   t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
-  ratios+=("$t")
-  printf "round %d: harvox Download All %d saved in %.3f s, floor %d saved in %.3f s, ratio %.2f\n" \
-    "$r" "$(field saved "$OURS")" "$(field seconds "$OURS")" "$(field articles "$FLOOR")" \
-    "$(field seconds "$FLOOR")" "$t"
+  c=$(ratio "$(field cpu_seconds "$OURS")" "$(field cpu_seconds "$FLOOR")")
+  times+=("$t") cpus+=("$c")
+  printf "round %d (%s first): harvox Download All %d saved in %.3f s (CPU %.3f s), C floor %d saved in %.3f s (CPU %.3f s); wall ratio %.2f, CPU ratio %.2f\n" \
+    "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field saved "$OURS")" "$(field seconds "$OURS")" \
+    "$(field cpu_seconds "$OURS")" "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" \
+    "$(field cpu_seconds "$FLOOR")" "$t" "$c"
 done
+judge --beside "CPU ratio $(spread "${cpus[@]}")" \
+  "Download All of $COUNT articles: harvox / C floor wall time" most 1.1 "${times[@]}"
+judge --beside "wall ratio $(spread "${times[@]}")" \
+  "Download All of $COUNT articles: harvox / C floor CPU time (user + system)" most 1.3 "${cpus[@]}"
 
-# System calls per saved article, from one more (untimed) round of each.
-if command -v strace >/dev/null; then
-  calls() { awk '$NF == "total" { print $4 }' "$1"; }
-  mkdir "$WORK/floor.s"
-  strace -f -c -o "$WORK/floor.strace" python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" "$WORK/floor.s" >/dev/null
-  strace -f -c -o "$WORK/ours.strace" "$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.s" >/dev/null
-  saved=$(find "$WORK/ours.s" -type f | wc -l); fsaved=$(find "$WORK/floor.s" -type f | wc -l)
-  printf "system calls per saved article (strace -f -c, whole process): harvox %.1f, floor %.1f\n" \
-    "$(ratio "$(calls "$WORK/ours.strace")" "$saved")" "$(ratio "$(calls "$WORK/floor.strace")" "$fsaved")"
-  echo "harvox's calls per saved article, by call:"
-  awk -v n="$saved" '$NF != "total" && $NF ~ /^[a-z_0-9]+$/ && ($4 ~ /^[0-9]+$/) && $4 / n >= 0.05 { printf "  %-16s %6.2f\n", $NF, $4 / n }' "$WORK/ours.strace"
-else
-  echo "strace is not installed: system calls per saved article not counted"
+# System calls per saved article.
+CALLS_FIGURE="system calls per saved article (strace): harvox - C floor"
+if ! command -v strace >/dev/null; then
+  cannot "$CALLS_FIGURE" "at most 2.00" "strace is not installed (scripts/install-deps.sh installs it)"
+  exit 0
 fi
-judge "Download All of $COUNT articles: harvox / floor time" most 1.3 "${ratios[@]}"
+TG="$GROUP.traced" EMPTY="$GROUP.empty"
+for g in "$TG" "$EMPTY"; do
+  INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$g" y bench </dev/null
+done
+"$BIN" seed "$WORK/state" "$TG" "$TRACED" "$SIZE"
+NOSLEEP='trace=!nanosleep,clock_nanosleep'
+# traced NAME DIR COMMAND...: the command, saving into DIR, under strace -f -c
+# into $WORK/NAME.strace.
+traced() {
+  local name=$1 dir=$2
+  shift 2
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  strace -f -c -e "$NOSLEEP" -o "$WORK/$name.strace" "$@" >/dev/null
+}
+total() { awk '$NF == "total" { print $4 }' "$1"; }
+traced floor.empty "$WORK/fe" "$FLOOR_BIN" walk "$HOST" "$PORT" "$EMPTY" "$WORK/fe"
+traced ours.empty "$WORK/oe" "$BIN" download "$WORK/state" "$EMPTY" "$WORK/oe"
+diffs=()
+for r in $(seq "$ROUNDS"); do
+  for side in $( ((r % 2)) && echo "floor ours" || echo "ours floor"); do
+    if [ "$side" = floor ]; then
+      traced floor "$WORK/fs" "$FLOOR_BIN" walk "$HOST" "$PORT" "$TG" "$WORK/fs"
+    else
+      traced ours "$WORK/os" "$BIN" download "$WORK/state" "$TG" "$WORK/os"
+    fi
+  done
+  fsaved=$(find "$WORK/fs" -type f | wc -l) osaved=$(find "$WORK/os" -type f | wc -l)
+  fper=$(ratio "$(($(total "$WORK/floor.strace") - $(total "$WORK/floor.empty.strace")))" "$fsaved")
+  oper=$(ratio "$(($(total "$WORK/ours.strace") - $(total "$WORK/ours.empty.strace")))" "$osaved")
+  diffs+=("$(awk -v a="$oper" -v b="$fper" 'BEGIN { printf "%.4f", a - b }')")
+  printf "strace round %d: harvox %.2f calls per saved article (%d saved), C floor %.2f (%d saved)\n" \
+    "$r" "$oper" "$osaved" "$fper" "$fsaved"
+done
+# By call, from the last round: each side's calls less its empty run's, per saved article.
+for side in ours floor; do
+  n=$([ "$side" = ours ] && echo "$osaved" || echo "$fsaved")
+  echo "$([ "$side" = ours ] && echo harvox || echo "C floor")'s calls per saved article, by call:"
+  awk -v n="$n" '
+    FNR == NR { if ($NF ~ /^[a-z_0-9]+$/ && $NF != "total") base[$NF] = $4; next }
+    $NF ~ /^[a-z_0-9]+$/ && $NF != "total" && $4 ~ /^[0-9]+$/ {
+      per = ($4 - base[$NF]) / n
+      if (per >= 0.05) printf "  %-16s %6.2f\n", $NF, per
+    }' "$WORK/$side.empty.strace" "$WORK/$side.strace"
+done
+judge --beside "harvox $oper, C floor $fper in the last round" "$CALLS_FIGURE" most 2 "${diffs[@]}"

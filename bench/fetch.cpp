@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/lib/rounds.h"
 #include "newsclient/EMail.h"
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     group.SetName(argv[3]);
 
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = bench::CpuSeconds();
     if (!client.SelectGroup(group)) {
         std::fprintf(stderr, "bench_fetch: no group %s\n", argv[3]);
         return 1;
@@ -70,7 +72,10 @@ int main(int argc, char** argv) {
         if (articles == expected / 10) rssAtTenth = PeakRssKb();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("articles=%ld seconds=%.4f peak_rss_kb=%ld rss_at_tenth_kb=%ld errors=%ld\n",
-                articles, seconds, PeakRssKb(), rssAtTenth, status->errors);
+    const double cpu = bench::CpuSeconds() - cpu0;
+    std::printf(
+        "articles=%ld seconds=%.4f cpu_seconds=%.4f peak_rss_kb=%ld rss_at_tenth_kb=%ld "
+        "errors=%ld\n",
+        articles, seconds, cpu, PeakRssKb(), rssAtTenth, status->errors);
     return status->errors ? 1 : 0;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fetch benchmark: walks 1000 articles of about 3 KB with STAT and fetches each
 # with ARTICLE from a private INN2 server, with the project's client
-# (bench_fetch) and with a minimal one-command-at-a-time client
-# (bench/nntp_floor.py, the floor of this dialogue), one after the other in
-# each round; prints both and the ratio, judged on its median.
+# (bench_fetch) and with the C floor (bench/nntp_floor.c walk: the same
+# dialogue one command at a time, in blocking calls), one after the other in
+# each round, the two taking turns to go first; both time the walk from the
+# GROUP command. The wall time's ratio is judged on its median, the CPU
+# time's shown beside it.
 # Usage: bash bench/fetch.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,23 +13,32 @@ cd "$(dirname "$0")/.."
 . bench/lib/rounds.bash
 COUNT=${FETCH_ARTICLES:-1000}
 SIZE=${FETCH_BYTES:-3000}
-bench_inn_start fetch "${1:?usage: fetch.sh BUILD_DIR}" bench_fetch || exit 0
+floor_bin "${1:?usage: fetch.sh BUILD_DIR}"
+bench_inn_start fetch "$1" bench_fetch
 
 # Seed the group as a feeding peer (IHAVE), one article after the other.
 python3 bench/nntp_seed.py "$HOST" "$PORT" "$PEER" "$GROUP" "$COUNT" "$SIZE"
 
 # One untimed walk first, so that every measured walk finds the server warm.
-python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP" >/dev/null
+"$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" >/dev/null
 
-ratios=()
+times=() cpus=()
 for r in $(seq "$ROUNDS"); do
-  FLOOR=$(python3 bench/nntp_floor.py "$HOST" "$PORT" "$GROUP")
-  OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
-  t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
-  ratios+=("$t")
-  printf "round %d: harvox client %d articles in %.3f s, peak RSS %d KB (%d KB at 10%%); floor %d articles in %.3f s, peak RSS %d KB; ratio %.2f\n" \
-    "$r" "$(field articles "$OURS")" "$(field seconds "$OURS")" "$(field peak_rss_kb "$OURS")" \
-    "$(field rss_at_tenth_kb "$OURS")" "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" \
-    "$(field peak_rss_kb "$FLOOR")" "$t"
+  if ((r % 2)); then
+    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP")
+    OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
+  else
+    OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
+    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP")
+  fi
+  t=$(ratio "$(field seconds "$OURS")" "$(field walk_seconds "$FLOOR")")
+  c=$(ratio "$(field cpu_seconds "$OURS")" "$(field cpu_seconds "$FLOOR")")
+  times+=("$t") cpus+=("$c")
+  printf "round %d (%s first): harvox client %d articles in %.3f s (CPU %.3f s), peak RSS %d KB (%d KB at 10%%); C floor %d articles in %.3f s (CPU %.3f s), peak RSS %d KB; wall ratio %.2f, CPU ratio %.2f\n" \
+    "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field articles "$OURS")" "$(field seconds "$OURS")" \
+    "$(field cpu_seconds "$OURS")" "$(field peak_rss_kb "$OURS")" "$(field rss_at_tenth_kb "$OURS")" \
+    "$(field articles "$FLOOR")" "$(field walk_seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" \
+    "$(field peak_rss_kb "$FLOOR")" "$t" "$c"
 done
-judge "fetch of $COUNT articles: harvox client / floor time" most 1.5 "${ratios[@]}"
+judge --beside "CPU ratio $(spread "${cpus[@]}")" \
+  "fetch of $COUNT articles: harvox client / C floor time" most 1.5 "${times[@]}"

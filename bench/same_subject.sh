@@ -2,14 +2,14 @@
 # Same-Subject benchmark: a Search All run (bench_same_subject) saving 2000
 # articles that all have the Subject "Re: help" (each finds its ".NNN" name),
 # next to a run saving 2000 articles of distinct Subjects from the same INN2,
-# one after the other in each round, each from an empty directory; the
-# ratio is judged on its median.  Usage: bash bench/same_subject.sh BUILD_DIR
+# one after the other in each round (taking turns to go first), each from an
+# empty directory; the ratio is judged on its median.  Usage: bash bench/same_subject.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib/inn-bench.bash
 . bench/lib/rounds.bash
 COUNT=${SAME_SUBJECT_ARTICLES:-2000}
-bench_inn_start same_subject "${1:?usage: same_subject.sh BUILD_DIR}" bench_same_subject || exit 0
+bench_inn_start same_subject "${1:?usage: same_subject.sh BUILD_DIR}" bench_same_subject
 SAME="$GROUP.same"; DISTINCT="$GROUP.distinct"
 for g in "$SAME" "$DISTINCT"; do
   INNCONF=$(val innconf) "$(val ctlinnd)" -s -t 20 newgroup "$g" y bench </dev/null
@@ -23,8 +23,13 @@ bench_private_home
 "$BIN" run "$WORK/state" "$DISTINCT" "$WORK/warm" >/dev/null
 ratios=()
 for r in $(seq "$ROUNDS"); do
-  DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r")
-  SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r")
+  if ((r % 2)); then
+    DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r")
+    SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r")
+  else
+    SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r")
+    DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r")
+  fi
   rm -rf "$WORK/distinct.$r" "$WORK/same.$r"
   t=$(ratio "$(field seconds "$SAMEOUT")" "$(field seconds "$DIST")")
   ratios+=("$t")

@@ -14,6 +14,7 @@
 #include "agent/AgentHandOvers.h"
 #include "agent/ioSetupInfo.h"
 #include "agent/uHarvThread.h"
+#include "bench/lib/rounds.h"
 #include "platform/FileSystem.h"
 #include "tests/support/InnServer.h"
 
@@ -56,14 +57,15 @@ inline void UseServer(const InnServer& inn, const char* directory) {
 
 // A run of the search type over one group with one filter line (none when
 // empty), to its end: its seconds, or -1 when it did not start (said on
-// stderr as from `who`).
+// stderr as from `who`); its CPU seconds in `cpu`.
 inline double RunOver(const char* who, const char* group, const std::string& filterLine,
-                      SearchType type) {
+                      SearchType type, double* cpu = nullptr) {
     RunWindowInputs inputs;
     inputs.groups[0] = group;
     if (!filterLine.empty()) inputs.filterLines[0] = filterLine.c_str();
     inputs.searchType = type;
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = CpuSeconds();
     auto* thread = new HarvThread;
     if (!thread->Start(RunSearch, inputs)) {
         delete thread;
@@ -74,11 +76,13 @@ inline double RunOver(const char* who, const char* group, const std::string& fil
     // takes little from the agent's thread.
     for (int waits = 0; IsAgentRunning(); ++waits)
         std::this_thread::sleep_for(std::chrono::microseconds(waits < 200 ? 1000 : 5000));
+    if (cpu) *cpu = CpuSeconds() - cpu0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-inline double SearchAll(const char* who, const char* group, const std::string& filterLine) {
-    return RunOver(who, group, filterLine, SearchType::SearchAll);
+inline double SearchAll(const char* who, const char* group, const std::string& filterLine,
+                        double* cpu = nullptr) {
+    return RunOver(who, group, filterLine, SearchType::SearchAll, cpu);
 }
 
 // Regular files in the directory; their bytes in `bytes`.

@@ -2,15 +2,15 @@
 # private INN2 in a work directory (stopped and removed at exit) and creates
 # one group. Call: bench_inn_start NAME BUILD_DIR BINARY_NAME
 # Sets BIN, WORK, HOST, PORT, PEER and GROUP; `val KEY` reads the server's state.
-# Returns 1 (after saying why) when INN2 is not installed.
+# Exits 1 (after saying why) when INN2 is not installed.
 
 bench_inn_start() {
   local name=$1 build=$2
   BIN="$build/bench/$3"
   [ -x "$BIN" ] || { echo "$name.sh: $BIN not built" >&2; exit 1; }
   if [ ! -x /usr/lib/news/bin/innd ]; then
-    echo "$name.sh: INN2 is not installed (scripts/install-deps.sh installs it); skipped"
-    return 1
+    echo "$name.sh: INN2 is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
   fi
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/harvox-${name//_/}-XXXXXX")
   trap 'bash tests/servers/inn-fixture.sh stop "$WORK/state" >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT

@@ -11,5 +11,24 @@ field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2" | head -1; }
 # ratio A B: A / B with four decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }'; }
 
-# judge FIGURE most|least GOAL RATIO...
+# spread VALUE...: "min / median / max" of the values.
+spread() {
+  python3 -c 'import statistics, sys
+v = [float(x) for x in sys.argv[1:]]
+print("%.2f / %.2f / %.2f" % (min(v), statistics.median(v), max(v)) if v else "-")' "$@"
+}
+
+# judge [--beside TEXT] FIGURE most|least GOAL RATIO...
 judge() { python3 "$(dirname "${BASH_SOURCE[0]}")/judge.py" "$@"; }
+
+# The floor: the plain C client built beside the benchmarks (bench/nntp_floor.c).
+floor_bin() {
+  FLOOR_BIN="$1/bench/nntp_floor"
+  [ -x "$FLOOR_BIN" ] || { echo "the C floor $FLOOR_BIN is not built" >&2; exit 1; }
+}
+
+# cannot FIGURE GOAL REASON: the row of a figure that could not be measured.
+cannot() {
+  echo "$1: could not run: $3" >&2
+  [ -z "${BENCH_TABLE:-}" ] || printf "%s\t-\t%s\tNO (could not run: %s)\t\n" "$1" "$2" "$3" >>"$BENCH_TABLE"
+}

@@ -1,0 +1,129 @@
+// A reply trickled in small reads: the fake server sends an article a few
+// bytes per send, and the client's FetchArticle gathers it read by read. In
+// each round the sizes take turns (their order reversed every other round);
+// the client's CPU time per byte (its thread's, as the server's pace sets the
+// wall time) at the larger size against the smaller is judged on its
+// median, so that a buffer whose every read costs more as the text grows
+// (moved whole at each read) fails. Needs no server: bench_trickle.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "bench/lib/rounds.h"
+#include "newsclient/EMail.h"
+#include "newsclient/NewsGroup.h"
+#include "newsclient/Rfc977NewsGroupServer.h"
+#include "newsclient/RfcObjectStatus.h"
+#include "tests/support/FakeNntpServer.h"
+
+namespace {
+
+constexpr std::size_t kPiece = 8;  // bytes per send
+
+class QuietStatus : public RfcObjectStatus {
+public:
+    long errors = 0;
+    int Log(const char*, int, LogKind kind) override {
+        errors += kind == LogKind::Error;
+        return 1;
+    }
+};
+
+// The ARTICLE reply of about `bytes`, from its status line to its end line.
+std::string Reply(std::size_t bytes) {
+    std::string text =
+        "220 1 <1@trickle> article\r\nMessage-ID: <1@trickle>\r\n"
+        "Subject: A trickle\r\n\r\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "line " + std::to_string(i) + " of a reply that arrives a few bytes at a time\r\n";
+    return text + ".\r\n";
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Took {
+    double wall = -1, cpu = -1;
+};
+
+// One FetchArticle of the reply trickled kPiece bytes per send: its wall
+// and CPU seconds; -1 on a failure.
+Took FetchTrickled(const std::string& reply) {
+    FakeNntpServer server(600000, 60000);
+    server.AddConnection(FakeNntpServer::Script()
+                             .Send("200 fake news\r\n")
+                             .ExpectLine("ARTICLE 1")
+                             .SendPieces(reply, kPiece, 0)
+                             .StaySilent(60000));
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_trickle: %s\n", server.Error().c_str());
+        return {};
+    }
+    Rfc977NewsGroupServer client;
+    auto* status = new QuietStatus;
+    client.SetStatusObject(status);
+    HostName host;
+    host.host = server.Host().c_str();
+    host.port = static_cast<uint16_t>(server.Port());
+    if (!client.Connect(host)) {
+        std::fprintf(stderr, "bench_trickle: cannot connect to the fake server\n");
+        return {};
+    }
+    client.currentGroup.SetName("bench.trickle");
+    NewsGroup group;
+    group.SetName("bench.trickle");
+    EMail article;
+    ArticleThunk thunk;
+    thunk.number = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
+    const int fetched = client.FetchArticle(group, article, thunk);
+    Took took;
+    took.cpu = ThreadCpuSeconds() - cpu0;
+    took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    client.Disconnect();
+    if (!fetched || status->errors) {
+        std::fprintf(stderr, "bench_trickle: the trickled article of %zu bytes was not fetched\n",
+                     reply.size());
+        return {};
+    }
+    return took;
+}
+
+}  // namespace
+
+int main() {
+    const std::size_t sizes[] = {4 * 1024, 64 * 1024, 1024 * 1024};
+    const char* names[] = {"4 KB", "64 KB", "1 MB"};
+    std::vector<std::string> replies;
+    for (std::size_t size : sizes) replies.push_back(Reply(size));
+    FetchTrickled(replies[0]);  // warms the code and the allocator
+    std::vector<double> mid, high;
+    for (int r = 1; r <= bench::Rounds(); ++r) {
+        Took took[3];
+        double perByte[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int i = r % 2 ? k : 2 - k;
+            took[i] = FetchTrickled(replies[i]);
+            if (took[i].cpu < 0) return 1;
+            perByte[i] = took[i].cpu / static_cast<double>(replies[i].size());
+        }
+        std::printf("round %d:", r);
+        for (int i = 0; i < 3; ++i)
+            std::printf(" %s %.1f ms, CPU %.1f ms (%.1f ns per byte);", names[i],
+                        took[i].wall * 1e3, took[i].cpu * 1e3, perByte[i] * 1e9);
+        std::printf("\n");
+        mid.push_back(perByte[1] / perByte[0]);
+        high.push_back(perByte[2] / perByte[1]);
+    }
+    bench::Judge("reply trickled 8 bytes per send: CPU time per byte at 64 KB / at 4 KB", mid, true,
+                 1.5);
+    bench::Judge("reply trickled 8 bytes per send: CPU time per byte at 1 MB / at 64 KB", high,
+                 true, 1.5);
+    return 0;
+}
