@@ -13,6 +13,8 @@ const std::size_t kEndLineSize = 4;
 // A piece without a line end is taken as it is once it is this long.
 const std::size_t kPieceLimit = 1 << 20;
 const int kMaxFailures = 14;
+// The message level of an error line, which every message level shows.
+const int kErrorLevel = 4;
 // A group line may hold one character less than the read limit.
 const std::size_t kListLineLimit = 10240 - 1;
 
@@ -55,81 +57,112 @@ int NewsSearch::TransactPiece(const zstring& command, std::string& reply, int wa
 void NewsSearch::ReportListCut() {
     status->LogText(std::string("! ERROR: Newsgroup list download aborted: ") +
                         StdSocket::CauseText(socket.lastError) + ".",
-                    LogKind::Error, 4);
+                    LogKind::Error, kErrorLevel);
 }
+
+// The list as it arrives, piece by piece: written up to its end line, the
+// last bytes kept to find an end line split over two pieces, and each piece
+// that completes group lines reported as one package.
+class NewsSearch::ListPieces {
+public:
+    ListPieces(std::ostream& out, RfcObjectStatus& status) : out_(out), status_(status) {}
+
+    // Takes a piece whose group lines start at from; true once the end line
+    // is in.
+    bool Take(const std::string& piece, std::size_t from) {
+        const std::size_t end = FindEndLine(tail_, piece);
+        const bool ended = end != std::string::npos;
+        const std::size_t kept = ended ? end : piece.size();
+        out_.write(piece.data(), static_cast<std::streamsize>(kept));
+        KeepTail(tail_, piece);
+        ReportLines(piece, from, ended ? GroupLinesEnd(end) : kept);
+        return ended;
+    }
+
+private:
+    // Where the group lines end in a piece whose end line ends at end: before
+    // the end line's ".\r\n" (its LF ends the last group line).
+    static std::size_t GroupLinesEnd(std::size_t end) {
+        return end >= kEndLineSize - 1 ? end - (kEndLineSize - 1) : 0;
+    }
+
+    // Reports piece[from, to) when it completes a group line.
+    void ReportLines(const std::string& piece, std::size_t from, std::size_t to) {
+        if (to > from && std::memchr(piece.data() + from, '\n', to - from))
+            status_.OnListPackage(++package_, zstring(piece.substr(from, to - from).c_str()));
+    }
+
+    std::ostream& out_;
+    RfcObjectStatus& status_;
+    std::string tail_;
+    int package_ = 0;
+};
 
 int NewsSearch::DownloadGroupList() {
     status->OnListDownload();
     std::string reply;
-    if (!TransactPiece("LIST\r\n", reply, timeout) || reply.empty() || reply[0] != '2') {
-        if (status->IsStopRequested())
-            status->OnAborted();
-        else if (socket.IsBroken())
-            ReportListCut();
-        return 0;
-    }
+    if (!RequestGroupList(reply)) return 0;
 
     // The list goes to a file beside the old one, which it replaces only once
     // its end line has arrived; a download that ends early removes it.
     const std::string path = GroupListPath().c_str();
     platform::SaveFile file(path, {.mode = 0600});
     if (!file.is_open()) {
-        status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, 4);
+        ReportListUnwritable(path);
         return 0;
     }
-    std::ostream& out = file.stream();
 
-    // The first part: the reply from the status line's LF on.
+    // The first part: the reply from the status line's LF on, which ends no
+    // group line.
     const std::size_t lf = reply.find('\n');
     const bool statusEnd = lf != std::string::npos && lf != 0;
-    std::string part = statusEnd ? reply.substr(lf) : reply;
-    std::string tail;
-    int package = 0;
-    // Writes a part up to the end line, when it holds it, and reports the
-    // group lines it completed: the status line's LF and the end line are none.
-    auto take = [&](const std::string& piece, bool first) {
-        const std::size_t end = FindEndLine(tail, piece);
-        const std::size_t kept = end == std::string::npos ? piece.size() : end;
-        out.write(piece.data(), static_cast<std::streamsize>(kept));
-        KeepTail(tail, piece);
-        std::size_t from = first && statusEnd ? 1 : 0;
-        std::size_t to = kept;
-        if (end != std::string::npos) to = end >= kEndLineSize - 1 ? end - (kEndLineSize - 1) : 0;
-        if (to > from && std::memchr(piece.data() + from, '\n', to - from))
-            status->OnListPackage(++package, zstring(piece.substr(from, to - from).c_str()));
-        return end != std::string::npos;
-    };
-    bool ended = take(part, true);
+    ListPieces pieces(file.stream(), *status);
+    if (!pieces.Take(statusEnd ? reply.substr(lf) : reply, statusEnd ? 1 : 0) &&
+        !ReceiveGroupList(pieces))
+        return 0;
 
+    if (!file.Commit()) {
+        ReportListUnwritable(path);
+        return 0;
+    }
+    listFile_.reset();
+    status->OnListRetrieved();
+    return 1;
+}
+
+bool NewsSearch::RequestGroupList(std::string& reply) {
+    if (TransactPiece("LIST\r\n", reply, timeout) && !reply.empty() && reply[0] == '2') return true;
+    if (status->IsStopRequested())
+        status->OnAborted();
+    else if (socket.IsBroken())
+        ReportListCut();
+    return false;
+}
+
+bool NewsSearch::ReceiveGroupList(ListPieces& pieces) {
     int failures = 0;
     for (;;) {
-        if (ended) {
-            if (!file.Commit()) {
-                status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, 4);
-                return 0;
-            }
-            listFile_.reset();
-            status->OnListRetrieved();
-            return 1;
-        }
         if (status->IsStopRequested()) {
             status->OnAborted();
-            return 0;
+            return false;
         }
-
         std::string piece;
         if (TransactPiece("\r\n", piece, timeout)) {
-            ended = take(piece, false);
+            if (pieces.Take(piece, 0)) return true;
         } else if (status->IsStopRequested()) {
             continue;  // reported above
         } else if (socket.IsBroken()) {
             ReportListCut();
-            return 0;
+            return false;
         } else if (++failures == kMaxFailures) {
             status->OnListTimeout();
-            return 0;
+            return false;
         }
     }
+}
+
+void NewsSearch::ReportListUnwritable(const std::string& path) {
+    status->LogText("! ERROR: " + path + " cannot be written.", LogKind::Error, kErrorLevel);
 }
 
 int NewsSearch::NextListedGroup(NewsGroup& cursor, const zstring& key, int download) {

@@ -135,6 +135,13 @@ private:
     int TransactPiece(const zstring& command, std::string& reply, int wait);
     // The one error line of a list download that the connection's end cut.
     void ReportListCut();
+    // The parts of DownloadGroupList: LIST and its status line (false when
+    // refused or cut, reported), the pieces up to the end line (false when
+    // stopped, cut or timed out, reported), and the list file's error line.
+    class ListPieces;
+    bool RequestGroupList(std::string& reply);
+    bool ReceiveGroupList(ListPieces& pieces);
+    void ReportListUnwritable(const std::string& path);
 
     // The list file as the last NextListedGroup left it: the next call that
     // continues from listFileAt reads on without opening and seeking again.

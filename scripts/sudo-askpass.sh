@@ -11,11 +11,22 @@ if [ -n "${HARVOX_SUDO_ASKED:-}" ] && [ ! -e "$HARVOX_SUDO_ASKED" ]; then
   : >"$HARVOX_SUDO_ASKED"
   echo "test.sh: the tests' INN2 runs as user news through sudo" >/dev/tty
 fi
-printf '%s' "${1:-Password: }" >/dev/tty
+# Echo is off before the prompt shows, so nothing typed at once is seen, and
+# the terminal's settings come back however the helper ends.
+saved=$(stty -g </dev/tty 2>/dev/null) || saved=""
+restore() {
+  if [ -n "$saved" ]; then stty "$saved" </dev/tty 2>/dev/null; else stty echo </dev/tty 2>/dev/null; fi
+}
+trap 'restore' EXIT
+trap 'restore; trap - EXIT; exit 129' HUP
+trap 'restore; trap - EXIT; exit 130' INT
+trap 'restore; trap - EXIT; exit 131' QUIT
+trap 'restore; trap - EXIT; exit 143' TERM
 stty -echo </dev/tty 2>/dev/null
+printf '%s' "${1:-Password: }" >/dev/tty
 IFS= read -r password </dev/tty
 status=$?
-stty echo </dev/tty 2>/dev/null
+restore
 printf '\n' >/dev/tty
 [ "$status" = 0 ] || exit 1
 printf '%s\n' "$password"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Names that two source files of one target define in an unnamed namespace.
+"""Names that two source files of one target define in an unnamed namespace
+or as file-scope `static` helpers.
 
 The build compiles each target's sources in batches, one file including the
-next: two helpers of one name in unnamed namespaces of two files then meet in
-one translation unit. Of one signature they fail to compile; of different
+next: two helpers of one name in unnamed namespaces (or declared `static` at
+namespace scope) of two files then meet in one translation unit. Of one signature they fail to compile; of different
 parameters they merge silently into one overload set, and a call may bind to
 the other file's helper. Either way the name is to be used once per target.
 
@@ -29,7 +30,7 @@ MACRO = re.compile(r"^[A-Z][A-Z0-9_]*$")
 
 def tokens(text):
     # preprocessor lines (with their continuations) say nothing about names
-    text = re.sub(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", "", text, flags=re.M)
+    text = re.sub(r"^[ \t]*(?:#|%:)(?:[^\n]*\\\n)*[^\n]*", "", text, flags=re.M)
     pos = 0
     while True:
         m = TOKEN.search(text, pos)
@@ -112,8 +113,19 @@ def declared_name(stmt):
     return None
 
 
+def file_static(stmt):
+    """True when a namespace-level declaration is a `static` one."""
+    for t in stmt:
+        if t == "static":
+            return True
+        if t in ("(", "=", "{", "[", ";"):
+            return False
+    return False
+
+
 def unnamed_names(text):
-    """Names defined directly in an unnamed namespace, as "ns::name" keys."""
+    """Names defined directly in an unnamed namespace, or `static` at namespace
+    scope, as "ns::name" keys (an unnamed namespace adds no part)."""
     found = set()
     scopes = []  # per open brace: the namespace's name, "" unnamed, None other
     stmt = []
@@ -124,7 +136,7 @@ def unnamed_names(text):
             if in_ns and stmt and stmt[-1] != "=" and "namespace" in stmt:
                 k = stmt.index("namespace")
                 kind = "".join(stmt[k + 1:])
-            elif in_ns and "" in scopes:
+            elif in_ns and ("" in scopes or file_static(stmt)):
                 name = declared_name(stmt + ["{"])
                 if name:
                     found.add("::".join(s for s in scopes if s) + ("::" if any(scopes) else "") + name)
@@ -135,7 +147,7 @@ def unnamed_names(text):
                 scopes.pop()
             stmt = []
         elif t == ";":
-            if in_ns and "" in scopes:
+            if in_ns and ("" in scopes or file_static(stmt)):
                 name = declared_name(stmt + [";"])
                 if name:
                     found.add("::".join(s for s in scopes if s) + ("::" if any(scopes) else "") + name)
@@ -181,8 +193,9 @@ def main(argv):
         for line in lines:
             print(line)
         if lines:
-            print("unnamed-names: helpers of one name in unnamed namespaces of two files of one"
-                  " target (they meet in one batch of the build): rename one", file=sys.stderr)
+            print("unnamed-names: helpers of one name in unnamed namespaces or static in two"
+                  " files of one target (they meet in one batch of the build): rename one",
+                  file=sys.stderr)
         return 1 if lines else 0
     if len(argv) == 4 and argv[1] == "--expect":
         with open(argv[2], encoding="utf-8") as f:

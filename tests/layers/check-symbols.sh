@@ -14,6 +14,9 @@
 #                                            and report exactly the lines of EXPECTED
 # LAYER is the folder of the sources (_H, newsclient, agent, ui); FILE a
 # static library or an object file, or several joined by ";"; nm is $NM or nm.
+# "--list LIST" in place of LAYER=FILE arguments reads them from LIST, one a
+# line: the build writes there every library and program object of the
+# project above platform/, so a library no one names is read too.
 set -u
 
 NM=${NM:-nm}
@@ -98,6 +101,21 @@ report() {  # LAYER=FILE...
     done
   done | LC_ALL=C sort -u
 }
+
+# the arguments with each "--list LIST" replaced by LIST's lines
+args=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --list ]; then
+    [ $# -ge 2 ] && [ -f "$2" ] || { echo "$0: --list needs a file: ${2:-}" >&2; exit 2; }
+    mapfile -t -O "${#args[@]}" args < <(grep -v '^[[:space:]]*$' "$2")
+    [ -s "$2" ] || { echo "$0: $2 names no library" >&2; exit 2; }
+    shift 2
+  else
+    args+=("$1")
+    shift
+  fi
+done
+set -- "${args[@]}"
 
 if [ "${1:-}" = --expect ]; then
   [ $# -ge 3 ] || { echo "usage: $0 --expect EXPECTED LAYER=FILE..." >&2; exit 2; }

@@ -361,7 +361,10 @@ start() {
   command -v openssl >/dev/null || die "openssl is missing"
   local root=""
   [ "$(id -u)" = 0 ] && root=1
-  if [ -z "$root" ]; then
+  if [ -n "$root" ]; then
+    command -v runuser >/dev/null ||
+      die "innd runs only as user $NEWS_USER, which root becomes through runuser, and runuser is not on PATH ($PATH): add its folder (/usr/sbin on Debian) to PATH"
+  else
     command -v sudo >/dev/null ||
       die "innd runs only as user $NEWS_USER: run as root, or install sudo"
     sudo -n -u "$NEWS_USER" -- true 2>/dev/null ||

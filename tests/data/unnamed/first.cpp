@@ -42,3 +42,24 @@ struct Holder {
 // a member defined outside its class is the class's: Get is no helper
 int Holder::Get() const { return Later(kLimit) + Twice(1) + Pick(1, 2); }
 }  // namespace
+
+// File-scope static helpers meet those of second.cpp in a batch as the
+// unnamed namespace's do.
+// other parameters than second.cpp's: reported
+static int Scaled(int n) { return n * 10; }
+// static here, in an unnamed namespace there: reported
+static int Mixed(int n);
+static int Mixed(int n) { return n; }
+namespace shared {
+// static in a named namespace: shared::Counted, reported
+static int Counted() { return 1; }
+}  // namespace shared
+// a static member and a local static belong to no file scope: not reported
+struct Box {
+    static int Made();
+};
+int Calls() {
+    static int calls = 0;
+    return ++calls;
+}
+static_assert(sizeof(int) >= 2);

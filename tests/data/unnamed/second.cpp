@@ -28,3 +28,17 @@ namespace {
 int Local() { return 4; }
 }  // namespace
 }  // namespace other
+
+static long Scaled(long n) { return n * 10; }
+namespace {
+int Mixed(double d) { return static_cast<int>(d); }
+}  // namespace
+namespace shared {
+static int Counted() { return 2; }
+}  // namespace shared
+static int Made() { return 0; }
+static int Local(int calls) {
+    static int calls2 = calls;
+    return calls2;
+}
+static_assert(sizeof(long) >= 4);

@@ -11,3 +11,6 @@
   "ui/Split.h"
 #  /* spaced */  include<QtCore/QFile>
 #include HEADER_NAME
+%:include <QtCore/QString>
+ %: include "ui/Digraph.h"
+%:include "agent/Local.h"
