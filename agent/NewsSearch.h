@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "_H/File.h"
 #include "_H/array"
@@ -35,9 +36,11 @@ public:
     // logon) to the host with the user, and the step that broke it (a GROUP,
     // a STAT or an ARTICLE) is sent once more. A step that breaks the new
     // connection too is skipped: the group, the article number or the
-    // article. At most times reopens in a row after which the server
-    // answered nothing whole. The user's password is masked in every trace
-    // and report from now on.
+    // article. A skipped article or number is passed for good only once a
+    // new connection has carried an article whole after it; until then the
+    // resume point waits for it. At most times reopens in a row after which
+    // the server answered nothing whole. The user's password is masked in
+    // every trace and report from now on.
     void AllowReconnect(const HostName& host, const UserData& user, int times);
 
     // 0 when a stop came before a group's walk began or a connection that
@@ -47,15 +50,16 @@ public:
     int SearchGroups(const zstring& directory, Array<NewsGroup, unsigned int>& groups,
                      EMailFilter& filter);
     enum class GroupWalk {
-        Walked,          // walked, also when a stop or five bad articles ended it
+        // Walked, also when a stop, kBadInRow bad articles in a row or a
+        // connection that carries no article ended it.
+        Walked,
         Refused,         // the server refused the group, or a stop broke off its GROUP
         Skipped,         // its GROUP broke the connection twice
         ConnectionGone,  // the connection broke and could not be reopened
     };
     GroupWalk SearchGroup(const zstring& directory, NewsGroup& group, EMailFilter& filter);
     // 1 when the article was written or found already saved.
-    int SaveArticle(NewsGroup& group, const zstring& directory, EMail& article,
-                    EMailFilter& filter);
+    int SaveArticle(const zstring& directory, EMail& article, EMailFilter& filter);
 
     // Resume state in "LRU_NG.BIN". Load: 1 when the file was absent or was
     // applied, 0 when it is damaged. Save: 1 when the file was written.
@@ -109,9 +113,26 @@ private:
     // The next located article from the position; a STAT that breaks the
     // connection twice skips its number. 1 when one was located.
     int Locate(NewsGroup& group, ArticleThunk& position, int forward, int first);
-    // A skipped article number: logged, the resume point goes past it, and
-    // it is one more bad article in a row.
-    void Skipped(NewsGroup& group, long number, const char* what);
+    // The article walked now: fetched, then saved or rejected. True when it
+    // counts against the maximum of articles.
+    bool Take(NewsGroup& group, ArticleThunk& position, EMail& article, EMailFilter& filter,
+              const zstring& directory, int64_t& unsaved);
+    // An article number whose ARTICLE (what "it") or STAT broke the
+    // connection twice: one more bad article in a row. With an article of
+    // this walk read whole before it, that one is read again on a new
+    // connection: whole, and the number is skipped; else the connection
+    // fails. Without one, the number waits for the next article read whole.
+    void BrokeTwice(NewsGroup& group, long number, const char* what);
+    // A new connection reads the proof article whole.
+    bool CarriesArticles(NewsGroup& group);
+    // The numbers waiting are skipped: logged, the resume point goes past them.
+    void PassUnproven(NewsGroup& group);
+    // A connection that fails or too many bad articles in a row end the walk.
+    bool WalkEnds() const;
+    // The walk's closing error line, when it ended on its connection or its bad articles.
+    void ReportWalkEnd(const NewsGroup& group);
+    // The lowest number of this walk the resume point must wait for.
+    int64_t FirstNotPassed(int64_t unsaved) const;
 
     HostName reopenHost_;
     UserData reopenUser_;
@@ -120,6 +141,17 @@ private:
     int connectionGone_ = 0;
     // Articles of the group walked now that broke the connection, in a row.
     int badInRow_ = 0;
+    // The last article of the group walked now that was read whole; 0 for none.
+    long proof_ = 0;
+    // Numbers of the group walked now that broke the connection twice and
+    // are not yet shown to be at fault themselves.
+    struct Unproven {
+        long number;
+        const char* what;
+    };
+    std::vector<Unproven> unproven_;
+    // The connection broke again at the proof article: the group's walk ends.
+    bool connectionFails_ = false;
     // SearchGroups runs: it reports a stop once, after the stopped walk.
     int walking_ = 0;
 

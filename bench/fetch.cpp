@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     EMail article;
     for (int found = client.FirstArticle(group, thunk, 0); found;
          found = client.LocateArticle(group, thunk, 0)) {
-        if (client.FetchArticle(group, article, thunk)) ++articles;
+        if (client.FetchArticle(group, article, thunk) == ArticleEnd::Complete) ++articles;
         if (articles == expected / 10) rssAtTenth = PeakRssKb();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

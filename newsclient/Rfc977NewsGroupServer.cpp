@@ -6,6 +6,7 @@
 #include <string>
 
 #include "newsclient/EMail.h"
+#include "platform/Net.h"
 
 namespace {
 
@@ -15,15 +16,27 @@ const char kAuthInfoPass[] = "AUTHINFO PASS ";
 constexpr int kAuthInfoPassShown = sizeof kAuthInfoPass - 1;
 constexpr int kWait = StdSocket::kDefaultWait;
 
+// The reply codes the walk and the article exchange take.
+constexpr long kGroupSelected = 211;
+constexpr long kArticleFollows = 220;
+constexpr long kArticleExists = 223;
+constexpr long kNoSuchArticleNumber = 423;
+// 5xx replies borne while looking for one article; the next one ends the search.
+constexpr int kErrorRepliesBorne = 25;
+
 // A text that would end the command line it is put into.
 bool HoldsLineEnd(const zstring& text) { return std::strpbrk(text.c_str(), "\r\n") != nullptr; }
 
-// An article number from the server: in 1 ... 2147483647 and inside the
-// range the GROUP reply announced.
-bool IsAnnounced(const NewsGroup& group, long number) {
-    return number >= 1 && number <= INT32_MAX && number >= group.firstArticle &&
-           number <= group.lastArticle;
+// The article number after the code of a 220 or 223 reply; 0 when none can be read.
+long ReplyNumber(const zstring& reply) {
+    zstring copy = reply;
+    ArticleThunk parsed;
+    parsed.ParseReply(copy);
+    return parsed.number;
 }
+
+// A 4xx or 5xx reply: the server refuses the command.
+bool IsRefusalCode(const zstring& reply) { return reply[0] == '4' || reply[0] == '5'; }
 
 // 481, 482, 483 (encryption required) and 502 refuse the logon.
 bool IsRefusal(const zstring& reply, RfcStatusCode& code) {
@@ -117,59 +130,65 @@ int Rfc977NewsGroupServer::Logon(UserData& user) {
     if (traceSocket) AttachSocketProbe();
     socket.SetSecret(user.password);
     RfcStatusCode refusal;
-    bool refused = false;
-    if (user.user.is_null() || user.password.is_null()) {
-        lastResult = 1;
-    } else {
-        line = user.user;
-        line.append(kCrLf);
-        lastResult = socket.Transact(line, line, kWait);
-        if (lastResult) {
-            RfcStatusCode answer;
-            if (answer.Parse(line)) {
-                line = "AUTHINFO USER ";
-                line.append(user.user);
-                line.append(kCrLf);
-                lastResult = socket.Transact(line, line, kWait);
-                RfcStatusCode second;
-                if (lastResult && IsRefusal(line, refusal)) {
-                    lastResult = 0;
-                    refused = true;
-                } else if (second.Parse(line)) {
-                    line = kAuthInfoPass;
-                    line.append(user.password);
-                    line.append(kCrLf);
-                    lastResult = socket.Transact(line, line, kWait, kAuthInfoPassShown);
-                    if (!lastResult) {
-                        line = "";
-                    } else if (IsRefusal(line, refusal)) {
-                        lastResult = 0;
-                        refused = true;
-                    }
-                } else {
-                    line = "HELP\r\n";
-                    lastResult = TransactMultiLine(line, line);
-                }
-            } else {
-                line = user.password;
-                line.append(kCrLf);
-                lastResult = socket.Transact(line, line, kWait, 0);
-                if (!lastResult) line = "";
-            }
-        }
-    }
+    LogonEnd end = LogonEnd::Through;
+    if (!user.user.is_null() && !user.password.is_null()) end = SendLogonName(user, refusal);
+    lastResult = end == LogonEnd::Through ? 1 : 0;
     if (lastResult) {
         line = "SLAVE\r\n";
         lastResult = socket.TransactLine(line, line, '\n', kWait);
         if (lastResult) status->OnLoggedOn(user);
     }
-    if (refused) {
+    if (end == LogonEnd::Refused) {
         status->OnLogonRefused(refusal);
     } else if (!lastResult) {
         status->OnLogonBroken(StdSocket::CauseText(socket.lastError));
     }
     if (traceSocket) DetachSocketProbe();
     return lastResult;
+}
+
+// The user name as a bare line: a server that answers it with a status line
+// gets AUTHINFO, one that prompts gets the password as a bare line.
+Rfc977NewsGroupServer::LogonEnd Rfc977NewsGroupServer::SendLogonName(UserData& user,
+                                                                     RfcStatusCode& refusal) {
+    line = user.user;
+    line.append(kCrLf);
+    if (!socket.Transact(line, line, kWait)) return LogonEnd::Broken;
+    RfcStatusCode answer;
+    if (answer.Parse(line)) return SendAuthInfo(user, refusal);
+    return SendBarePassword(user) ? LogonEnd::Through : LogonEnd::Broken;
+}
+
+Rfc977NewsGroupServer::LogonEnd Rfc977NewsGroupServer::SendAuthInfo(UserData& user,
+                                                                    RfcStatusCode& refusal) {
+    line = "AUTHINFO USER ";
+    line.append(user.user);
+    line.append(kCrLf);
+    const int sent = socket.Transact(line, line, kWait);
+    if (sent && IsRefusal(line, refusal)) return LogonEnd::Refused;
+    RfcStatusCode answer;
+    if (!answer.Parse(line)) {
+        // No status line (a failed exchange leaves the command in line): the
+        // help text is read instead of sending the password.
+        line = "HELP\r\n";
+        return TransactMultiLine(line, line) ? LogonEnd::Through : LogonEnd::Broken;
+    }
+    line = kAuthInfoPass;
+    line.append(user.password);
+    line.append(kCrLf);
+    if (!socket.Transact(line, line, kWait, kAuthInfoPassShown)) {
+        line = "";
+        return LogonEnd::Broken;
+    }
+    return IsRefusal(line, refusal) ? LogonEnd::Refused : LogonEnd::Through;
+}
+
+bool Rfc977NewsGroupServer::SendBarePassword(UserData& user) {
+    line = user.password;
+    line.append(kCrLf);
+    if (socket.Transact(line, line, kWait, 0)) return true;
+    line = "";
+    return false;
 }
 
 int Rfc977NewsGroupServer::Quit() {
@@ -183,8 +202,13 @@ int Rfc977NewsGroupServer::SelectGroup(NewsGroup& group) {
         line = "GROUP ";
         line.append(group.name);
         line.append(kCrLf);
-        if (TransactLine(line, line) && (line[0] == '1' || line[0] == '2'))
-            lastResult = group.ParseGroupReply(line);
+        if (TransactLine(line, line) && !IsRefusalCode(line)) {
+            RfcStatusCode code;
+            if (code.Parse(line) && code.Code() == kGroupSelected)
+                lastResult = group.ParseGroupReply(line);
+            // Anything but a refusal or the group's figures answers another command.
+            if (!lastResult) MarkOutOfStep();
+        }
     }
     if (lastResult) {
         currentGroup = group;
@@ -220,68 +244,56 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
     if (currentGroup.name != group.name && !SelectGroup(group)) return 0;
     if (group.articleCount == 0) return 0;
     const int step = forward ? 1 : -1;
-    int unparsable = 0;
     int errors = 0;
     for (;;) {
-        if (status->IsStopRequested()) {
-            if (!ReportsStopItself()) status->OnAborted();
-            return 0;
+        if (StopAsked() || !WouldProbe(group, thunk.position)) return 0;
+        switch (SendStat(group, thunk)) {
+        case StatAnswer::Located: thunk.position = StepFrom(thunk.position, step); return 1;
+        case StatAnswer::Missing: break;
+        case StatAnswer::ErrorReply:
+            if (++errors > kErrorRepliesBorne) return 0;
+            break;
+        case StatAnswer::Ended: return 0;
         }
-        if (!WouldProbe(group, thunk.position)) return 0;
-        const uint32_t position = static_cast<uint32_t>(thunk.position);
-        zstring command = "STAT ";
-        command.append(std::to_string(position).c_str());
-        command.append(kCrLf);
-        zstring reply = "^";
-        // A failed exchange leaves the connection broken: a second try could
-        // not get through. The agent reopens it and asks again.
-        if (!socket.TransactLine(command, reply, '\n', kWait)) return 0;
-        if (reply[0] == '^') return 0;
-        RfcStatusCode code;
-        if (code.Parse(reply)) {
-            switch (reply[0]) {
-            case '2': {
-                const zstring whole = reply;
-                const long before = thunk.number;
-                thunk.ParseReply(reply);
-                if (!IsAnnounced(group, thunk.number)) {
-                    // A number the group cannot hold is a bad reply, not an article.
-                    thunk.number = before;
-                    status->OnBadBuffer(group, whole);
-                    unparsable = 0;
-                    if (++errors > 25) return 0;
-                    break;
-                }
-                status->OnThunkLocated(thunk);
-                status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
-                thunk.position = StepFrom(thunk.position, step);
-                return 1;
-            }
-            case '4':
-                if (code.Code() != 423) {
-                    status->OnServerError(group, code);
-                    return 0;
-                }
-                unparsable = 0;
-                break;
-            case '5':
-                status->OnServerError(group, code);
-                unparsable = 0;
-                if (++errors > 25) return 0;
-                break;
-            default:  // 1xx, 3xx
-                unparsable = 0;
-                break;
-            }
-            thunk.position = StepFrom(thunk.position, step);
-            continue;
-        }
-        if (++unparsable <= 10) continue;
-        status->OnBadBuffer(group, reply);
-        unparsable = 0;
-        if (++errors > 25) return 0;
         thunk.position = StepFrom(thunk.position, step);
     }
+}
+
+Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& group,
+                                                                  ArticleThunk& thunk) {
+    const int position = thunk.position;
+    zstring command = "STAT ";
+    command.append(std::to_string(position).c_str());
+    command.append(kCrLf);
+    zstring reply;
+    // A failed exchange leaves the connection broken: a second try could
+    // not get through. The agent reopens it and asks again.
+    if (!socket.TransactLine(command, reply, '\n', kWait)) return StatAnswer::Ended;
+    RfcStatusCode code;
+    const bool parsed = code.Parse(reply);
+    if (parsed && code.Code() == kNoSuchArticleNumber) return StatAnswer::Missing;
+    if (parsed && IsRefusalCode(reply)) {
+        status->OnServerError(group, code);
+        return reply[0] == '5' ? StatAnswer::ErrorReply : StatAnswer::Ended;
+    }
+    // Only "223" for the number asked answers this STAT.
+    if (!parsed || code.Code() != kArticleExists || ReplyNumber(reply) != position) {
+        MarkOutOfStep();
+        if (!ReopensBrokenConnection()) status->OnBadBuffer(group, reply);
+        return StatAnswer::Ended;
+    }
+    thunk.ParseReply(reply);
+    status->OnThunkLocated(thunk);
+    status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
+    return StatAnswer::Located;
+}
+
+void Rfc977NewsGroupServer::MarkOutOfStep() { socket.MarkBroken(platform::kNetInvalid); }
+
+bool Rfc977NewsGroupServer::StopAsked() {
+    if (!status->IsStopRequested()) return false;
+    if (!ReportsStopItself()) status->OnAborted();
+    return true;
 }
 
 int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
@@ -350,14 +362,18 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             return ArticleEnd::Failed;
         }
         line = statusLine;
-        if (statusLine[0] != '2') {
-            RfcStatusCode code;
-            if (code.Parse(statusLine)) {
-                status->OnServerError(group, code);
-                return ArticleEnd::Failed;
-            }
+        RfcStatusCode code;
+        const bool parsed = code.Parse(statusLine);
+        if (parsed && IsRefusalCode(statusLine)) {
+            status->OnServerError(group, code);
+            return ArticleEnd::Failed;
+        }
+        // Only "220" for the article asked answers this ARTICLE.
+        if (!parsed || code.Code() != kArticleFollows ||
+            (thunk.number != 0 && ReplyNumber(statusLine) != thunk.number)) {
             thunk.statusText = statusLine;
-            status->OnBadArticleBuffer(group, thunk, statusLine);
+            MarkOutOfStep();
+            if (!ReopensBrokenConnection()) status->OnBadArticleBuffer(group, thunk, statusLine);
             return ArticleEnd::Failed;
         }
         thunk.statusText = "";
@@ -372,35 +388,33 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
         if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
         return ArticleEnd::Failed;
     }
-    if (status->IsStopRequested()) {
-        if (!ReportsStopItself()) status->OnAborted();
-        return ArticleEnd::Stopped;
-    }
+    if (StopAsked()) return ArticleEnd::Stopped;
     thunk.done = 1;
     return ArticleEnd::Complete;
 }
 
-int Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk) {
+ArticleEnd Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article,
+                                               ArticleThunk& thunk) {
     article = EMail();
     TextBuffer text;
-    lastArticleEnd = ReceiveArticle(group, thunk, text);
-    lastResult = lastArticleEnd == ArticleEnd::Complete ? 1 : 0;
+    const ArticleEnd end = ReceiveArticle(group, thunk, text);
+    lastResult = end == ArticleEnd::Complete ? 1 : 0;
     if (!lastResult) {
         // A stop is no error, and an article over the limit was reported
         // as skipped already.
-        if (lastArticleEnd == ArticleEnd::Failed && !ReopensBrokenConnection())
+        if (end == ArticleEnd::Failed && !ReopensBrokenConnection())
             status->OnThunkError(group, thunk);
-        return 0;
+        return end;
     }
     // The body is taken from the text where it lies: a large article is not held twice over.
     lastResult = article.TakeText(text);
     if (!lastResult) {
         status->OnInvalidArticle(group, thunk, article);
-        return 0;
+        return ArticleEnd::Invalid;
     }
     group.Tally(thunk);
     status->OnArticleNumberOpened(group, article, thunk);
-    return 1;
+    return ArticleEnd::Complete;
 }
 
 int Rfc977NewsGroupServer::Post(EMail& article, zstring& result) {

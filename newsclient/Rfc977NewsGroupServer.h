@@ -46,6 +46,7 @@ enum class ArticleEnd {
     Complete,  // the whole text was read
     Stopped,   // a stop broke it off; the text read so far is kept
     TooLarge,  // over the size limit: reported as skipped, the text dropped
+    Invalid,   // read whole, but the text is no article
 };
 
 class Rfc977NewsGroupServer : public Rfc822Server {
@@ -55,8 +56,6 @@ public:
     NewsGroup currentGroup;  // the group of the last successful GROUP
     std::size_t maxArticle;  // longest article read (64 MiB)
     std::size_t maxReply;    // longest other multi-line reply read (1 MiB)
-    // How the last FetchArticle's exchange ended.
-    ArticleEnd lastArticleEnd = ArticleEnd::Failed;
 
     Rfc977NewsGroupServer();
     ~Rfc977NewsGroupServer() override;
@@ -79,7 +78,8 @@ public:
 
     int FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     int LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
-    int FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
+    // Complete only when the article was read whole and parsed.
+    ArticleEnd FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
     int TransactMultiLine(zstring& command, zstring& reply);
     // The article text after the status line to the end line (its dot
     // made '#'), then one NUL. 1 only when complete and no stop was asked.
@@ -93,7 +93,27 @@ protected:
     // STAT walk and the article exchange then report none.
     virtual int ReportsStopItself() { return 0; }
 
-private:
     // ReadArticle's exchange into text, without the NUL.
     ArticleEnd ReceiveArticle(NewsGroup& group, ArticleThunk& thunk, TextBuffer& text);
+
+private:
+    // How one STAT of the walk was answered.
+    enum class StatAnswer {
+        Located,     // the article asked for exists
+        Missing,     // no article of that number (423)
+        ErrorReply,  // a 5xx reply: one more error borne
+        Ended,       // the walk cannot go on: a failed exchange, a refusal or a reply out of step
+    };
+    StatAnswer SendStat(NewsGroup& group, ArticleThunk& thunk);
+    // The reply answers no command sent, so the replies that follow cannot
+    // be matched to their commands: the connection is broken off.
+    void MarkOutOfStep();
+    // A stop was asked; it is reported here unless the caller reports it.
+    bool StopAsked();
+
+    // How the logon dialogue before SLAVE ended.
+    enum class LogonEnd { Through, Broken, Refused };
+    LogonEnd SendLogonName(UserData& user, RfcStatusCode& refusal);
+    LogonEnd SendAuthInfo(UserData& user, RfcStatusCode& refusal);
+    bool SendBarePassword(UserData& user);
 };

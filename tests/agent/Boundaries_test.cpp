@@ -185,7 +185,6 @@ TEST(AgentBoundaries, ArticlesWithoutMessageIdNeverMatchAFileWithoutOne) {
     ASSERT_TRUE(WriteFileBytes(dir + "/Hello.TXT", "Subject: Hello\r\n\r\n\r\nx\r\n"));
     NewsSearch search;
     search.SetStatusObject(new LineStatus);
-    NewsGroup group;
     EMailFilter filter;
     for (const char* expected : {"Hello.001.TXT", "Hello.002.TXT", "Hello.003.TXT"}) {
         SCOPED_TRACE(expected);
@@ -193,7 +192,7 @@ TEST(AgentBoundaries, ArticlesWithoutMessageIdNeverMatchAFileWithoutOne) {
         article.subject = "Hello";
         article.from = "a@b.invalid";
         article.body = "\r\nx";
-        ASSERT_EQ(search.SaveArticle(group, dir.c_str(), article, filter), 1);
+        ASSERT_EQ(search.SaveArticle(dir.c_str(), article, filter), 1);
         EXPECT_TRUE(platform::IsRegularFile(dir + "/" + expected));
     }
     EXPECT_EQ(FileNamesIn(dir).size(), 4u);

@@ -36,14 +36,13 @@ protected:
         status_ = new LineStatus;
         search_.SetStatusObject(status_);
     }
-    int Save(EMail article) { return search_.SaveArticle(group_, dir_.c_str(), article, filter_); }
+    int Save(EMail article) { return search_.SaveArticle(dir_.c_str(), article, filter_); }
     bool Exists(const std::string& name) { return platform::IsRegularFile(dir_ + "/" + name); }
 
     TestHome home_;
     std::string dir_;
     NewsSearch search_;
     LineStatus* status_ = nullptr;  // owned by search
-    NewsGroup group_;
     EMailFilter filter_;
 };
 

@@ -2,7 +2,8 @@
 // connection in the middle of an article. Cut once: the run reopens it and
 // saves exactly the files, and keeps exactly the resume state, of a run
 // without the cut. Cut again on the reopened connection: that one article
-// is skipped and the rest of the run is as without the cuts.
+// is skipped once a new connection has read an article whole, and the rest
+// of the run is as without the cuts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -224,12 +225,13 @@ void ReconnectInnTest::CutTwice(const TwiceCut& c) {
     EXPECT_EQ(log_.CountHolding("Starting at"), 0);
 }
 
+// The third connection reads article 4 whole again: article 5 is at fault.
 TEST_F(ReconnectInnTest, TheLastArticleCutTwiceIsSkippedForGood) {
     CutTwice({[](const std::string& s) { return IntoArticle(s, 5); },
               [](const std::string& s) { return IntoArticle(s, 1); }, "bad 5.TXT",
               "! ERROR: Article 5 of %g skipped: it broke the connection again. The resume point "
               "does not wait for it.",
-              2});
+              3});
 }
 
 TEST_F(ReconnectInnTest, AStatCutTwiceSkipsItsNumber) {

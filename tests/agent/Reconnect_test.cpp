@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -77,6 +78,8 @@ Script Resumed() {
         .Reply("ARTICLE 1", ArticleText("t.b", 1));
 }
 
+struct BadItemCase;
+
 class ReconnectTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,6 +115,8 @@ protected:
         ASSERT_TRUE(WaitForAgentEnd());
     }
     std::vector<std::string> Files() { return FileNamesIn(dir_); }
+    // Two runs over t.a and t.b on a server that breaks or spoils the case's lines.
+    void RunTwice(const BadItemCase& c);
     NewsGroup State(const char* group) {
         Array<NewsGroup, unsigned int> groups;
         groups[0].SetName(group);
@@ -180,15 +185,21 @@ TEST_F(ReconnectTest, ABrokenArticleIsFetchedAgainOnANewConnection) {
     }
 }
 
-// Article 2 breaks the first connection and the reopened one: it is
-// skipped, and every later connection breaks at its first STAT, so STAT 1
-// is skipped too. The fourth reopen in a row, which the next group needs,
-// ends the run, with the closing lines of any run.
+// Article 2 breaks the first connection and the reopened one, and the
+// article read before it breaks the third: the connection fails, not the
+// article, so article 2 is not skipped for good. The fourth reopen in a
+// row, which the next group needs, ends the run, with the closing lines of
+// any run.
 TEST_F(ReconnectTest, AServerThatBreaksEveryConnectionEndsTheRunAfterThreeReopens) {
     FakeNntpServer srv;
     srv.AddConnection(UpToTheBreak().Reset());
     srv.AddConnection(Opened("t.a").ExpectLine("ARTICLE 2").Send("220 2 <t.a.2@fake>\r\n").Reset());
-    for (int i = 0; i < 2; ++i) srv.AddConnection(Opened("t.a").ExpectLine("STAT 1").Reset());
+    srv.AddConnection(Opened("t.a").ExpectLine("ARTICLE 3").Reset());
+    srv.AddConnection(Script()
+                          .Send("200 hello\r\n")
+                          .Reply("SLAVE", "202 ok\r\n")
+                          .ExpectLine("GROUP t.b")
+                          .Reset());
     Run(srv);
     EXPECT_EQ(srv.Problems(), std::vector<std::string>{});
     EXPECT_EQ(srv.Connections(), 4u);
@@ -196,34 +207,36 @@ TEST_F(ReconnectTest, AServerThatBreaksEveryConnectionEndsTheRunAfterThreeReopen
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(log_.CountHolding(std::string(kLost) + std::to_string(i) + " of 3)."), 1)
             << log_.Dump();
-    const char skipped[] =
-        "! ERROR: Article 2 of t.a skipped: it broke the connection again. The resume point "
-        "does not wait for it.";
-    EXPECT_EQ(log_.CountHolding(skipped), 1);
-    EXPECT_EQ(log_.CountHolding("! ERROR: Article 1 of t.a skipped: its STAT broke the connection "
-                                "again. The resume point does not wait for it."),
-              1);
+    EXPECT_EQ(log_.CountHolding("skipped"), 0);
+    const char walkEnd[] =
+        "! ERROR: The walk of t.a ends at article 2: the connection fails, not the article. The "
+        "next run tries it again.";
+    EXPECT_EQ(log_.CountHolding(walkEnd), 1);
     const char gone[] =
         "! ERROR: Lost the connection to `127.0.0.1` and could not reopen it: it was reopened 3 "
         "times already. The run ends.";
     EXPECT_EQ(log_.CountHolding(gone), 1);
-    EXPECT_EQ(log_.Count(LogKind::Error), 3);  // the two skips and the end
+    EXPECT_EQ(log_.Count(LogKind::Error), 2);
     // The group that was not reached is not reported missing.
     EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
     EXPECT_EQ(log_.CountHolding("===== t.b ====="), 0);
     const std::vector<std::string> texts = log_.Texts();
-    ASSERT_GE(texts.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(texts.end() - 4, texts.end()),
-              (std::vector<std::string>{"= Examined 1 articles from t.a", gone,
-                                        "= Examined a total of 1 articles from [2] news groups.",
-                                        "Harvox Deactivated."}));
+    const auto end = std::find(texts.begin(), texts.end(), walkEnd);
+    ASSERT_LT(end + 1, texts.end());
+    EXPECT_EQ(end[1], "= Examined 1 articles from t.a");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(texts.end() - 3, texts.end()),
+        (std::vector<std::string>{gone, "= Examined a total of 1 articles from [2] news groups.",
+                                  "Harvox Deactivated."}));
     EXPECT_EQ(State("t.a").examinedTotal, 1);
     EXPECT_STREQ(State("t.b").name.c_str(), "t.b");  // its state is still stored
 }
 
 // One bad article in a longer group costs only itself: a forward walk over
-// 1 to 5 where article 2 breaks two connections and article 4 one. The
-// limit counts reopens in a row, so the second cut starts again at 1 of 3.
+// 1 to 5 where article 2 breaks two connections and article 4 one. Article
+// 1, read again whole on the third, shows the connection carries articles.
+// The limit counts reopens in a row, so the second cut starts again at 1 of 3.
 TEST_F(ReconnectTest, AnArticleThatBreaksEveryConnectionIsSkipped) {
     FakeNntpServer srv;
     srv.AddConnection(Opened("t.a", 5)
@@ -234,7 +247,9 @@ TEST_F(ReconnectTest, AnArticleThatBreaksEveryConnectionIsSkipped) {
                           .Send(Half("t.a", 2))
                           .Close());
     srv.AddConnection(Opened("t.a", 5).ExpectLine("ARTICLE 2").Send(Half("t.a", 2)).Reset());
+    // Article 1 comes whole on a new connection: article 2 is at fault.
     srv.AddConnection(Opened("t.a", 5)
+                          .Reply("ARTICLE 1", ArticleText("t.a", 1))
                           .Reply("STAT 3", Stat("t.a", 3))
                           .Reply("ARTICLE 3", ArticleText("t.a", 3))
                           .Reply("STAT 4", Stat("t.a", 4))
@@ -405,23 +420,29 @@ TEST_F(ReconnectTest, AnArticleOverTheSizeLimitIsNotFetchedAgain) {
     EXPECT_EQ(State("t.a").examinedTotal, 2);
 }
 
-// A server of t.a (articles 1 to last) and t.b (article 1) that closes the
-// connection at once on each bad line of t.a; "STAT *" stands for every STAT.
-FakeNntpServer::Script BreakingOn(int last, std::set<std::string> bad) {
+// A server of t.a (articles 1 to last) and t.b (article 1). It closes the
+// connection at once on each bad line of t.a, and answers each spoiled line
+// of t.a with the reply given; "STAT *" and "ARTICLE *" stand for every
+// STAT or ARTICLE of either group.
+FakeNntpServer::Script Serving(int last, std::set<std::string> bad,
+                               std::map<std::string, std::string> spoiled) {
     FakeNntpServer::Handler answer =
-        [last, bad,
+        [last, bad, spoiled,
          group = std::string()](const std::string& line) mutable -> std::optional<std::string> {
         const bool stat = line.rfind("STAT ", 0) == 0;
-        if (bad.count(line) && (group == "t.a" || line.rfind("GROUP ", 0) == 0))
+        const bool article = line.rfind("ARTICLE ", 0) == 0;
+        const bool ofA = group == "t.a" || line.rfind("GROUP ", 0) == 0;
+        if (bad.count(line) && ofA) return std::nullopt;
+        if ((stat && bad.count("STAT *")) || (article && bad.count("ARTICLE *")))
             return std::nullopt;
-        if (stat && bad.count("STAT *")) return std::nullopt;
+        const auto spoilt = spoiled.find(line);
+        if (spoilt != spoiled.end() && ofA) return spoilt->second;
         if (line == "SLAVE") return std::string("202 ok\r\n");
         if (line == "GROUP t.a" || line == "GROUP t.b") {
             group = line.substr(6);
             const std::string n = std::to_string(group == "t.a" ? last : 1);
             return "211 " + n + " 1 " + n + " " + group + "\r\n";
         }
-        const bool article = line.rfind("ARTICLE ", 0) == 0;
         if (stat || article) {
             const int n = std::stoi(line.substr(stat ? 5 : 8));
             if (n < 1 || n > (group == "t.a" ? last : 1)) return std::string("423 no\r\n");
@@ -447,146 +468,327 @@ std::vector<std::string> SavedFileNames(const std::string& group, std::vector<in
     return out;
 }
 
+std::vector<int> Numbers(int from, int to, std::set<int> without = {}) {
+    std::vector<int> out;
+    for (int n = from; n <= to; ++n)
+        if (!without.count(n)) out.push_back(n);
+    return out;
+}
+
 std::string SkipLine(int n, const char* what = "it") {
     return "! ERROR: Article " + std::to_string(n) + " of t.a skipped: " + what +
            " broke the connection again. The resume point does not wait for it.";
+}
+
+std::string WalkEndLine(const std::string& group, int n) {
+    return "! ERROR: The walk of " + group + " ends at article " + std::to_string(n) +
+           ": the connection fails, not the article. The next run tries it again.";
+}
+
+const std::string kRestOfGroup =
+    "! ERROR: The rest of t.a skipped: 5 articles in a row broke the connection.";
+const std::string kGroupSkipped = "! ERROR: Group t.a skipped: it broke the connection again.";
+const std::string kGone =
+    "! ERROR: Lost the connection to `127.0.0.1` and could not reopen it: it was reopened 3 "
+    "times already. The run ends.";
+
+struct BadItemCase {
+    std::string name{};
+    int last = 5;                                  // t.a holds 1 to last
+    std::set<std::string> bad{};                   // lines that close the connection
+    std::map<std::string, std::string> spoiled{};  // lines answered by these replies
+    bool once = false;                             // only the first connection is bad
+    int type = DownloadNew;
+    std::string maxArticles{};          // per group; "" for no limit
+    std::size_t maxArticle = 0;         // the article size limit, when not 0
+    std::vector<int> saved{};           // of t.a
+    bool savedB = true;                 // t.b 1 is saved
+    std::vector<std::string> errors{};  // each logged once
+    int errorCount = -1;                // error lines in all; -1: those listed
+    size_t connections = 3;
+    int32_t highest = 5;            // t.a's resume point after the first run
+    bool second = true;             // a second run on the same server
+    std::vector<int> asked{};       // ARTICLE numbers of the second run, of both groups
+    std::vector<int> savedLater{};  // of t.a, by the second run
+    int laterErrors = 0;
+    int startsLater = -1;  // groups the second run walks; -1: t.a when it asks anything
+};
+
+void ReconnectTest::RunTwice(const BadItemCase& c) {
+    SCOPED_TRACE(c.name);
+    dir_ = home_.path("news-" + c.name);
+    platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
+    FakeNntpServer srv(60000);
+    for (int i = 0; i < 30; ++i) {
+        const bool spoilt = !c.once || i == 0;
+        srv.AddConnection(Serving(c.last, spoilt ? c.bad : std::set<std::string>(),
+                                  spoilt ? c.spoiled : std::map<std::string, std::string>()));
+    }
+    ASSERT_TRUE(srv.Start()) << srv.Error();
+    RunSettings(srv.Host(), srv.Port(), dir_);
+    const bool ended = std::find(c.errors.begin(), c.errors.end(), kGone) != c.errors.end();
+    const bool skipsGroup =
+        !c.once && (c.bad.count("GROUP t.a") > 0 || c.spoiled.count("GROUP t.a") > 0);
+    const bool bSaved = c.savedB && !ended;
+
+    auto runOnce = [&] {
+        log_.Clear();
+        auto* thread = new HarvThread;
+        thread->server.socket.secondMs = 10;
+        if (c.maxArticle) thread->server.maxArticle = c.maxArticle;
+        ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, c.type, c.maxArticles)), 1);
+        ASSERT_TRUE(WaitForAgentEnd());
+    };
+    runOnce();
+    std::vector<std::string> files = SavedFileNames("t.a", c.saved);
+    if (bSaved) files.push_back("t.b 1.TXT");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(Files(), files) << log_.Dump();
+    for (const std::string& e : c.errors) EXPECT_EQ(log_.CountHolding(e), 1) << e;
+    EXPECT_EQ(log_.Count(LogKind::Error),
+              c.errorCount < 0 ? static_cast<int>(c.errors.size()) : c.errorCount)
+        << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
+    EXPECT_EQ(log_.CountHolding("could not reopen"), ended ? 1 : 0);
+    EXPECT_EQ(log_.CountHolding("===== t.a ====="), skipsGroup ? 0 : 1);
+    EXPECT_EQ(log_.CountHolding("===== t.b ====="), ended ? 0 : 1);
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+    EXPECT_EQ(srv.Connections(), c.connections);
+    EXPECT_EQ(State("t.a").highestSeen, c.highest);
+    // Skipped articles are not counted as examined.
+    EXPECT_EQ(State("t.a").examinedTotal, static_cast<int32_t>(c.saved.size()));
+    if (!c.second) return;
+
+    const size_t before = srv.Connections();
+    runOnce();
+    srv.Stop();
+    EXPECT_EQ(ArticlesAsked(srv, before, srv.Connections()), c.asked) << log_.Dump();
+    std::vector<int> all = c.saved;
+    all.insert(all.end(), c.savedLater.begin(), c.savedLater.end());
+    files = SavedFileNames("t.a", all);
+    if (bSaved) files.push_back("t.b 1.TXT");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(log_.Count(LogKind::Error), c.laterErrors) << log_.Dump();
+    EXPECT_EQ(log_.CountHolding("Starting at"),
+              c.startsLater >= 0 ? c.startsLater : (c.asked.empty() ? 0 : 1));
+    EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
 }
 
 // Two Download New runs over t.a and t.b on a server that breaks the
 // connection on the bad lines, wherever they stand: each bad item costs
 // only itself, and the second run fetches nothing skipped again.
 TEST_F(ReconnectTest, ABadItemCostsOnlyItselfWhereverItStands) {
-    const std::string restOfGroup =
-        "! ERROR: The rest of t.a skipped: 5 articles in a row broke the connection.";
-    const std::string groupSkipped = "! ERROR: Group t.a skipped: it broke the connection again.";
-    const std::string gone =
-        "! ERROR: Lost the connection to `127.0.0.1` and could not reopen it: it was reopened 3 "
-        "times already. The run ends.";
-    const struct {
-        const char* name;
-        int last;  // t.a holds 1 to last
-        std::set<std::string> bad;
-        std::vector<int> saved;  // of t.a; t.b 1 is saved unless the run ended early
-        std::vector<std::string> errors;
-        size_t connections;
-        int32_t highest;              // t.a's resume point after the first run
-        bool second;                  // a second run on the same server
-        std::vector<int> asked;       // ARTICLE numbers of the second run
-        std::vector<int> savedLater;  // of t.a, by the second run
-        int laterErrors;
-    } cases[] = {
-        {"first", 5, {"ARTICLE 1"}, {2, 3, 4, 5}, {SkipLine(1)}, 3, 5, true, {}, {}, 0},
-        {"middle", 5, {"ARTICLE 3"}, {1, 2, 4, 5}, {SkipLine(3)}, 3, 5, true, {}, {}, 0},
-        {"last", 5, {"ARTICLE 5"}, {1, 2, 3, 4}, {SkipLine(5)}, 3, 5, true, {}, {}, 0},
-        {"only", 1, {"ARTICLE 1"}, {}, {SkipLine(1)}, 3, 1, true, {}, {}, 0},
-        {"two in a row",
-         5,
-         {"ARTICLE 2", "ARTICLE 3"},
-         {1, 4, 5},
-         {SkipLine(2), SkipLine(3)},
-         5,
-         5,
-         true,
-         {},
-         {},
-         0},
-        {"three in a row",
-         5,
-         {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4"},
-         {1, 5},
-         {SkipLine(2), SkipLine(3), SkipLine(4)},
-         7,
-         5,
-         true,
-         {},
-         {},
-         0},
-        {"a bad STAT",
-         5,
-         {"STAT 3"},
-         {1, 2, 4, 5},
-         {SkipLine(3, "its STAT")},
-         3,
-         5,
-         true,
-         {},
-         {},
-         0},
+    const BadItemCase cases[] = {
+        {.name = "first", .bad = {"ARTICLE 1"}, .saved = {2, 3, 4, 5}, .errors = {SkipLine(1)}},
+        {.name = "middle", .bad = {"ARTICLE 3"}, .saved = {1, 2, 4, 5}, .errors = {SkipLine(3)}},
+        {.name = "last", .bad = {"ARTICLE 5"}, .saved = {1, 2, 3, 4}, .errors = {SkipLine(5)}},
+        // Nothing shows the connection could carry it: the next run tries again.
+        {.name = "only",
+         .last = 1,
+         .bad = {"ARTICLE 1"},
+         .errors = {WalkEndLine("t.a", 1)},
+         .highest = 0,
+         .asked = {1, 1},
+         .laterErrors = 1},
+        {.name = "two in a row",
+         .bad = {"ARTICLE 2", "ARTICLE 3"},
+         .saved = {1, 4, 5},
+         .errors = {SkipLine(2), SkipLine(3)},
+         .connections = 5},
+        {.name = "three in a row",
+         .bad = {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4"},
+         .saved = {1, 5},
+         .errors = {SkipLine(2), SkipLine(3), SkipLine(4)},
+         .connections = 7},
+        {.name = "a bad STAT",
+         .bad = {"STAT 3"},
+         .saved = {1, 2, 4, 5},
+         .errors = {SkipLine(3, "its STAT")}},
         // The group is skipped again by the second run; its state stays as it was.
-        {"a bad GROUP", 5, {"GROUP t.a"}, {}, {groupSkipped}, 3, 0, true, {}, {}, 1},
+        {.name = "a bad GROUP",
+         .bad = {"GROUP t.a"},
+         .errors = {kGroupSkipped},
+         .highest = 0,
+         .laterErrors = 1},
         // The walk of t.a ends after the fifth; the second run resumes at the
         // last one skipped, as at any resume point, and goes on to 7.
-        {"five in a row",
-         7,
-         {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4", "ARTICLE 5", "ARTICLE 6"},
-         {1},
-         {SkipLine(2), SkipLine(3), SkipLine(4), SkipLine(5), SkipLine(6), restOfGroup},
-         11,
-         6,
-         true,
-         {6, 6, 7},
-         {7},
-         1},
-        {"a server that breaks every connection",
-         5,
-         {"STAT *"},
-         {},
-         {SkipLine(1, "its STAT"), SkipLine(2, "its STAT"), gone},
-         4,
-         2,
-         false,
-         {},
-         {},
-         0},
+        {.name = "five in a row",
+         .last = 7,
+         .bad = {"ARTICLE 2", "ARTICLE 3", "ARTICLE 4", "ARTICLE 5", "ARTICLE 6"},
+         .saved = {1},
+         .errors = {SkipLine(2), SkipLine(3), SkipLine(4), SkipLine(5), SkipLine(6), kRestOfGroup},
+         .connections = 11,
+         .highest = 6,
+         .asked = {6, 6, 7},
+         .savedLater = {7},
+         .laterErrors = 1},
+        // No STAT is ever answered, so no number is passed.
+        {.name = "a server that breaks every connection",
+         .bad = {"STAT *"},
+         .errors = {kGone},
+         .connections = 4,
+         .highest = 0,
+         .second = false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir_ = home_.path(std::string("news-") + c.name);
-        platform::RemoveFile(NewsSearch::GroupStatePath().c_str());
-        FakeNntpServer srv(60000);
-        for (int i = 0; i < 30; ++i) srv.AddConnection(BreakingOn(c.last, c.bad));
-        ASSERT_TRUE(srv.Start()) << srv.Error();
-        RunSettings(srv.Host(), srv.Port(), dir_);
-        const bool ended = std::find(c.errors.begin(), c.errors.end(), gone) != c.errors.end();
-        const bool skipsGroup = c.bad.count("GROUP t.a") > 0;
+    for (const BadItemCase& c : cases) RunTwice(c);
+}
 
-        auto runOnce = [&] {
-            log_.Clear();
-            auto* thread = new HarvThread;
-            thread->server.socket.secondMs = 10;
-            ASSERT_EQ(thread->Start(RunSearch, Inputs({"t.a", "t.b"}, {}, DownloadNew)), 1);
-            ASSERT_TRUE(WaitForAgentEnd());
-        };
-        runOnce();
-        std::vector<std::string> files = SavedFileNames("t.a", c.saved);
-        if (!ended) files.push_back("t.b 1.TXT");
-        EXPECT_EQ(Files(), files) << log_.Dump();
-        for (const std::string& e : c.errors) EXPECT_EQ(log_.CountHolding(e), 1) << e;
-        EXPECT_EQ(log_.Count(LogKind::Error), static_cast<int>(c.errors.size())) << log_.Dump();
-        EXPECT_EQ(log_.CountHolding("Unable to locate news-group"), 0);
-        EXPECT_EQ(log_.CountHolding("could not reopen"), ended ? 1 : 0);
-        EXPECT_EQ(log_.CountHolding("===== t.a ====="), skipsGroup ? 0 : 1);
-        EXPECT_EQ(log_.CountHolding("===== t.b ====="), ended ? 0 : 1);
-        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
-        EXPECT_EQ(srv.Connections(), c.connections);
-        EXPECT_EQ(State("t.a").highestSeen, c.highest);
-        // Skipped articles are not counted as examined.
-        EXPECT_EQ(State("t.a").examinedTotal, static_cast<int32_t>(c.saved.size()));
-        if (!c.second) continue;
-
-        const size_t before = srv.Connections();
-        runOnce();
-        srv.Stop();
-        EXPECT_EQ(ArticlesAsked(srv, before, srv.Connections()), c.asked) << log_.Dump();
-        std::vector<int> all = c.saved;
-        all.insert(all.end(), c.savedLater.begin(), c.savedLater.end());
-        files = SavedFileNames("t.a", all);
-        files.push_back("t.b 1.TXT");
-        EXPECT_EQ(Files(), files);
-        EXPECT_EQ(log_.Count(LogKind::Error), c.laterErrors) << log_.Dump();
-        EXPECT_EQ(log_.CountHolding("Starting at"), c.asked.empty() ? 0 : 1);
-        EXPECT_EQ(log_.Texts().back(), "Harvox Deactivated.");
+// A reply that cannot answer the command sent puts the connection out of
+// step, as a cut does: it is reopened and the step tried once more, and an
+// item spoiled on every connection is skipped with the one line of a cut.
+// No reply is taken for another's, no text for replies, and no group that
+// the server did not refuse is called missing.
+TEST_F(ReconnectTest, AReplyOutOfStepIsTakenForABreak) {
+    auto textOf = [](int n) {
+        const std::string a = ArticleText("t.a", n);
+        return a.substr(a.find("\r\n") + 2);
+    };
+    const struct {
+        const char* name;
+        bool stat;  // the STAT is spoiled, else the ARTICLE
+        std::function<std::string(int)> reply;
+    } spoils[] = {
+        {"a garbled status line with the text", false,
+         [&](int n) { return "XX0 garbled\r\n" + textOf(n); }},
+        {"a garbled status line alone", false, [](int) { return std::string("XX0 garbled\r\n"); }},
+        {"a code ARTICLE cannot give", false, [](int n) { return Stat("t.a", n); }},
+        {"an article of another number", false,
+         [](int n) { return ArticleText("t.a", n == 1 ? 2 : n - 1); }},
+        {"a STAT reply for another number", true,
+         [](int n) { return Stat("t.a", n == 1 ? 2 : n - 1); }},
+    };
+    std::vector<BadItemCase> cases;
+    for (const auto& spoil : spoils) {
+        for (int n : {1, 3, 5}) {
+            const std::string line = (spoil.stat ? "STAT " : "ARTICLE ") + std::to_string(n);
+            const std::string where = n == 1 ? "first" : n == 3 ? "middle" : "last";
+            cases.push_back({.name = std::string(spoil.name) + ", " + where,
+                             .spoiled = {{line, spoil.reply(n)}},
+                             .saved = Numbers(1, 5, {n}),
+                             .errors = {SkipLine(n, spoil.stat ? "its STAT" : "it")}});
+        }
+        // Spoiled on the first connection only: the reopened one gives it whole.
+        cases.push_back({.name = std::string(spoil.name) + ", once",
+                         .spoiled = {{spoil.stat ? "STAT 3" : "ARTICLE 3", spoil.reply(3)}},
+                         .once = true,
+                         .saved = Numbers(1, 5),
+                         .connections = 2});
     }
+    const struct {
+        const char* name;
+        const char* reply;
+    } groupSpoils[] = {{"a garbled GROUP reply", "XX0 garbled\r\n"},
+                       {"a STAT reply to GROUP", "223 1 <t.a.1@fake>\r\n"}};
+    for (const auto& spoil : groupSpoils) {
+        cases.push_back({.name = spoil.name,
+                         .spoiled = {{"GROUP t.a", spoil.reply}},
+                         .errors = {kGroupSkipped},
+                         .highest = 0,
+                         .laterErrors = 1});
+        cases.push_back({.name = std::string(spoil.name) + ", once",
+                         .spoiled = {{"GROUP t.a", spoil.reply}},
+                         .once = true,
+                         .saved = Numbers(1, 5),
+                         .connections = 2});
+    }
+    for (const BadItemCase& c : cases) RunTwice(c);
+}
+
+// A connection that breaks at whatever article comes next is told apart
+// from an article that breaks every connection: no article is passed that
+// no connection carried, and the next run asks for them again; an article
+// at fault among sound ones, also the newest, is passed once for good.
+TEST_F(ReconnectTest, AConnectionThatCarriesNoArticleIsToldApartFromABadArticle) {
+    std::vector<BadItemCase> cases;
+    for (int last : {1, 3, 12}) {
+        // Two connections for each article, at most five in a row; t.b alike.
+        const int walked = std::min(last, 5);
+        std::vector<int> asked;
+        for (int n = 1; n <= walked; ++n) asked.insert(asked.end(), {n, n});
+        asked.insert(asked.end(), {1, 1});
+        cases.push_back({.name = "every article of " + std::to_string(last),
+                         .last = last,
+                         .bad = {"ARTICLE *"},
+                         .savedB = false,
+                         .errors = {WalkEndLine("t.a", 1), WalkEndLine("t.b", 1)},
+                         .connections = static_cast<size_t>(2 * walked + 2),
+                         .highest = 0,
+                         .asked = asked,
+                         .laterErrors = 2,
+                         .startsLater = 2});
+    }
+    for (int bad : {1, 7, 12})
+        cases.push_back({.name = "only article " + std::to_string(bad) + " of 12",
+                         .last = 12,
+                         .bad = {"ARTICLE " + std::to_string(bad)},
+                         .saved = Numbers(1, 12, {bad}),
+                         .errors = {SkipLine(bad)},
+                         .highest = 12});
+    for (const BadItemCase& c : cases) RunTwice(c);
+}
+
+// Search Range and Download Range count a skipped article alike whether its
+// ARTICLE or its STAT broke the connection: as not examined, so a maximum
+// of 3 over t.a (newest first) still takes three articles.
+TEST_F(ReconnectTest, ARangeCountsNoSkippedArticle) {
+    for (const char* line : {"ARTICLE 4", "STAT 4"}) {
+        RunTwice({.name = std::string("range, ") + line,
+                  .bad = {line},
+                  .type = DownloadRange,
+                  .maxArticles = "3",
+                  .saved = {2, 3, 5},
+                  .errors = {SkipLine(4, line[0] == 'S' ? "its STAT" : "it")},
+                  .second = false});
+    }
+}
+
+// A refused article, or one over the size limit, between bad ones ends the
+// row of bad articles: five bad ones with another between them do not give
+// up the rest of the group. An article more than twice over the limit
+// breaks the connection; it is not asked for again on a new one.
+TEST_F(ReconnectTest, OnlyArticlesThatBreakTheConnectionMakeARow) {
+    std::string big = ArticleText("t.a", 4);
+    big.insert(big.find("body of 4"), std::string(300, 'x') + "\r\n");
+    std::string huge = ArticleText("t.a", 3);
+    huge.insert(huge.find("body of 3"), std::string(2 << 20, 'x') + "\r\n");
+    const std::set<std::string> fiveBad = {"ARTICLE 2", "ARTICLE 3", "ARTICLE 5", "ARTICLE 6",
+                                           "ARTICLE 7"};
+    const std::vector<std::string> skips = {SkipLine(2), SkipLine(3), SkipLine(5), SkipLine(6),
+                                            SkipLine(7)};
+    const std::string tooLarge4 =
+        "! ERROR: Article 4 of t.a is over the article size limit of 400 bytes: skipped.";
+    const std::string tooLarge3 =
+        "! ERROR: Article 3 of t.a is over the article size limit of 400 bytes: skipped.";
+    std::vector<std::string> withTooLarge = skips;
+    withTooLarge.push_back(tooLarge4);
+    const BadItemCase cases[] = {
+        {.name = "a refused article between bad ones",
+         .last = 9,
+         .bad = fiveBad,
+         .spoiled = {{"ARTICLE 4", "430 no such article\r\n"}},
+         .saved = {1, 8, 9},
+         .errors = skips,
+         .errorCount = 6,  // and the refusal's line
+         .connections = 11,
+         .highest = 9},
+        {.name = "an article over the limit between bad ones",
+         .last = 9,
+         .bad = fiveBad,
+         .spoiled = {{"ARTICLE 4", big}},
+         .maxArticle = 400,
+         .saved = {1, 8, 9},
+         .errors = withTooLarge,
+         .connections = 11,
+         .highest = 9},
+        {.name = "an article more than twice over the limit",
+         .spoiled = {{"ARTICLE 3", huge}},
+         .maxArticle = 400,
+         .saved = {1, 2, 4, 5},
+         .errors = {tooLarge3},
+         .connections = 2},
+    };
+    for (const BadItemCase& c : cases) RunTwice(c);
 }
 
 // A stop in the middle of an article is no error, at every message level:

@@ -242,14 +242,15 @@ TEST_F(SafeSavingTest, EveryArticleNotWrittenIsCounted) {
 }
 
 // A STAT reply with an impossible number does not reach the resume state:
-// the next Search New still walks the group's new articles.
+// it ends the walk out of step, and the next Search New still walks the
+// group's new articles.
 TEST_F(SafeSavingTest, AHostileStatReplyLeavesTheResumeStateUsable) {
     FakeGroup fg;
     fg.stat[3] = "223 -1 <x@safe> hostile\r\n";
     Run(fg);
-    EXPECT_EQ(group_.highestSeen, 5);
+    EXPECT_EQ(group_.highestSeen, 2);
     EXPECT_EQ(group_.lowestSeen, 1);
-    EXPECT_EQ(Count(LogKind::Matched), 4);
+    EXPECT_EQ(Count(LogKind::Matched), 2);
 
     fg.last = 7;
     fg.stat.clear();

@@ -41,7 +41,7 @@ protected:
         a.messageId = id.c_str();
         a.from = "a@b.invalid";
         a.body = "\r\nx";
-        return search_.SaveArticle(group_, dir_.c_str(), a, filter_);
+        return search_.SaveArticle(dir_.c_str(), a, filter_);
     }
     std::string Id(const std::string& name) {
         return SavedNames::StoredMessageId((dir_ + "/" + name).c_str());
@@ -52,7 +52,6 @@ protected:
     std::string dir_;
     NewsSearch search_;
     LineStatus* status_ = nullptr;  // owned by search
-    NewsGroup group_;
     EMailFilter filter_;
 };
 
@@ -168,9 +167,8 @@ public:
         a.subject = "Hello";
         a.messageId = "<placeholder@x>";
         a.body = "\r\nx";
-        NewsGroup group;
         EMailFilter filter;
-        search.SaveArticle(group, dir.c_str(), a, filter);
+        search.SaveArticle(dir.c_str(), a, filter);
         _exit(0);
     }
     ~PlaceholderSaver() {

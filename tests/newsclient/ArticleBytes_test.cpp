@@ -114,7 +114,7 @@ TEST(ArticleBytes, FetchedArticlesSaveAndScanAsTheGoldenBytes) {
         EMail article;
         ArticleThunk th;
         th.number = static_cast<long>(k + 1);
-        const int fetched = t.client.FetchArticle(g, article, th);
+        const int fetched = t.client.FetchArticle(g, article, th) == ArticleEnd::Complete ? 1 : 0;
         all += "== article " + std::to_string(k + 1) + " fetched " + std::to_string(fetched) + "\n";
         if (!fetched) continue;
         const std::string name = home.tmp() + "/a" + std::to_string(k + 1) + ".TXT";

@@ -78,7 +78,7 @@ TEST_F(InnClient, SingleArticleGroupIsWalkedAndFetched) {
     ArticleThunk th;
     ASSERT_EQ(c->FirstArticle(group, th, 0), 1);
     EMail article;
-    ASSERT_EQ(c->FetchArticle(group, article, th), 1);
+    ASSERT_EQ(c->FetchArticle(group, article, th), ArticleEnd::Complete);
     EXPECT_STREQ(article.subject.c_str(), "only one");
     EXPECT_EQ(std::string(article.body.c_str()), "\r\nhello\r\n#");
     EXPECT_EQ(group.examinedNow, 1);
@@ -119,7 +119,7 @@ TEST_F(InnClient, LargeAndDotStuffedArticlesArriveWhole) {
     ArticleThunk th;
     th.number = nBig;
     EMail article;
-    ASSERT_EQ(c->FetchArticle(group, article, th), 1);
+    ASSERT_EQ(c->FetchArticle(group, article, th), ArticleEnd::Complete);
     // Body lines arrive as the server sent them, dot-stuffing included.
     std::string expected;
     size_t at = 0;
@@ -136,7 +136,7 @@ TEST_F(InnClient, LargeAndDotStuffedArticlesArriveWhole) {
     EXPECT_TRUE(body == expected);
 
     th.number = nDots;
-    ASSERT_EQ(c->FetchArticle(group, article, th), 1);
+    ASSERT_EQ(c->FetchArticle(group, article, th), ArticleEnd::Complete);
     EXPECT_EQ(std::string(article.body.c_str()), "\r\n..leading\r\n...two\r\n..\r\nend\r\n#");
     EXPECT_EQ(group.examinedNow, 2);
     EXPECT_EQ(c->socket.IsBroken(), 0);

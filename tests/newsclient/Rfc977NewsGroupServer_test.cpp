@@ -94,6 +94,7 @@ struct WalkRun {
     std::vector<long> located;
     std::vector<std::string> stats;  // the STAT numbers sent
     std::vector<LoggedLine> lines;
+    bool broken = false;  // the walk left the connection broken off
 };
 
 // Selects the group, then FirstArticle and LocateArticle until the walk ends.
@@ -115,6 +116,7 @@ WalkRun RunWalk(const FakeGroup& fg, int forward, long lowestSeen = 0, int stopA
              ok = t.client.LocateArticle(g, th, forward))
             run.located.push_back(th.number);
         run.lines = t.lines;
+        run.broken = t.client.socket.IsBroken() != 0;
     }
     server.WaitDone(3000);
     for (const auto& l : server.Lines(0))
@@ -160,6 +162,7 @@ struct ReadRun {
     std::string received;
     ArticleThunk thunk;
     std::vector<LoggedLine> lines;
+    bool broken = false;  // the exchange left the connection broken off
 };
 
 // Selects t.walk (unless selected is false), then ReadArticle of number 5.
@@ -181,6 +184,7 @@ ReadRun RunRead(Script script, std::function<void(TestClient&)> tune = nullptr,
         run.result = t.client.ReadArticle(g, run.thunk, out);
         run.text = out.str();
         run.lines = t.lines;
+        run.broken = t.client.socket.IsBroken() != 0;
     }
     server.WaitDone(3000);
     run.received = server.Received(0);
@@ -529,6 +533,42 @@ TEST(Rfc977NewsGroupServer, SelectGroupKeepsTheGroupOrResetsIt) {
     EXPECT_EQ(server.Received(0).find("QUIT"), std::string::npos);
 }
 
+// Only the group's figures or a refusal answer GROUP. Any other reply puts
+// the connection out of step: it is broken off, so the agent reopens it
+// instead of calling the group missing.
+TEST(Rfc977NewsGroupServer, AGroupReplyOutOfStepBreaksTheConnection) {
+    const struct {
+        const char* reply;
+        int selected;
+        bool broken;
+    } cases[] = {
+        {"211 3 1 3 t.sel\r\n", 1, false},
+        {"411 no such group\r\n", 0, false},
+        {"480 authentication required\r\n", 0, false},
+        {"502 no permission\r\n", 0, false},
+        {"garbage\r\n", 0, true},
+        {"XX0 garbled\r\n", 0, true},
+        {"211 garbled figures\r\n", 0, true},
+        {"223 7 <7@fake>\r\n", 0, true},
+        {"200 hello\r\n", 0, true},
+        {"100 help\r\n", 0, true},
+        {"340 send it\r\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        FakeNntpServer server;
+        server.AddConnection(Script().Send(kGreeting).Reply("GROUP t.sel", c.reply));
+        ASSERT_TRUE(server.Start()) << server.Error();
+        TestClient t(server);
+        ASSERT_EQ(t.Connect(), 1);
+        NewsGroup g;
+        g.SetName("t.sel");
+        EXPECT_EQ(t.client.SelectGroup(g), c.selected);
+        EXPECT_EQ(t.client.socket.IsBroken() != 0, c.broken);
+        EXPECT_STREQ(t.client.currentGroup.name.c_str(), c.selected ? "t.sel" : "");
+    }
+}
+
 TEST(Rfc977NewsGroupServer, FirstArticleStartsWhereTheWalkBegins) {
     struct Case {
         long first, last, lowestSeen;
@@ -616,29 +656,34 @@ TEST(Rfc977NewsGroupServer, WalkErrorLimits) {
     EXPECT_EQ(RecordingStatus::Starting(r.lines, "! ERROR: Server reports program fault").size(),
               26u);
 
-    FakeGroup garbled;
-    garbled.special[1] = "garbage\r\n";
-    r = RunWalk(garbled, 1);
-    ASSERT_FALSE(r.located.empty());
-    EXPECT_EQ(r.located[0], 2);
-    ASSERT_GE(r.stats.size(), 12u);
-    std::vector<std::string> expected(11, "1");
-    expected.push_back("2");
-    EXPECT_EQ(std::vector<std::string>(r.stats.begin(), r.stats.begin() + 12), expected);
-    auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
-    EXPECT_EQ(bad.size(), 1u);
+    EXPECT_FALSE(r.broken);
 }
 
-// A 2xx STAT reply whose number is not an article of the announced range is
-// one bad reply: it is logged once and the walk goes on with the next number.
-TEST(Rfc977NewsGroupServer, WalkTakesOnlyNumbersOfTheAnnouncedRange) {
-    const char* hostile[] = {
-        "223 -1 <x@fake> status\r\n",           "223 0 <x@fake> status\r\n",
-        "223 11 <x@fake> outside\r\n",          "223 2147483648 <x@fake> too big\r\n",
-        "223 99999999999999 <x@fake> huge\r\n", "223 -2147483649 <x@fake> status\r\n",
+// A reply that cannot answer the STAT sent (no status line, a code STAT
+// never gives, a 223 for another number) puts the connection out of step:
+// the replies after it could belong to other commands. It is logged once,
+// the walk ends there and the connection is broken off, never read on.
+TEST(Rfc977NewsGroupServer, AReplyOutOfStepEndsTheWalkAndBreaksTheConnection) {
+    const char* outOfStep[] = {
+        "garbage\r\n",
+        "XX0 garbled\r\n",
+        "^\r\n",
+        "\r\n",
+        "223 -1 <x@fake> status\r\n",
+        "223 0 <x@fake> status\r\n",
+        "223 11 <x@fake> outside\r\n",
+        "223 2147483648 <x@fake> too big\r\n",
+        "223 99999999999999 <x@fake> huge\r\n",
+        "223 -2147483649 <x@fake> status\r\n",
         "223 4 <x@fake> below the range\r\n",
+        "223 7 <x@fake> the next one\r\n",
+        "223 <x@fake> no number\r\n",
+        "220 6 <x@fake> article follows\r\n",
+        "211 6 5 10 t.walk\r\n",
+        "100 help follows\r\n",
+        "340 send it\r\n",
     };
-    for (const char* reply : hostile) {
+    for (const char* reply : outOfStep) {
         SCOPED_TRACE(reply);
         FakeGroup fg;
         fg.first = 5;
@@ -646,14 +691,26 @@ TEST(Rfc977NewsGroupServer, WalkTakesOnlyNumbersOfTheAnnouncedRange) {
         fg.special[6] = reply;
         for (int forward : {1, 0}) {
             WalkRun r = RunWalk(fg, forward);
-            EXPECT_EQ(r.located, forward ? (std::vector<long>{5, 7, 8, 9, 10})
-                                         : (std::vector<long>{10, 9, 8, 7, 5}));
+            EXPECT_EQ(r.located,
+                      forward ? (std::vector<long>{5}) : (std::vector<long>{10, 9, 8, 7}));
+            EXPECT_EQ(r.stats.back(), "6");
+            EXPECT_TRUE(r.broken);
             auto bad = RecordingStatus::Starting(r.lines, "! ERROR: Bad-buffer result.");
             EXPECT_EQ(bad.size(), 1u);
             const std::string shown(reply, std::strlen(reply) - 2);
-            EXPECT_EQ(RecordingStatus::Starting(r.lines, shown).size(), 1u);
+            if (!shown.empty()) {
+                EXPECT_EQ(RecordingStatus::Starting(r.lines, shown).size(), 1u);
+            }
         }
     }
+    // The reply for the number asked is the answer, whatever its text.
+    FakeGroup fg;
+    fg.first = 5;
+    fg.last = 10;
+    fg.special[6] = "223 6 <x@fake> any text\r\n";
+    WalkRun r = RunWalk(fg, 1);
+    EXPECT_EQ(r.located, (std::vector<long>{5, 6, 7, 8, 9, 10}));
+    EXPECT_FALSE(r.broken);
 }
 
 // Numbers at the top of the range end the walk there instead of overflowing.
@@ -789,11 +846,35 @@ TEST(Rfc977NewsGroupServer, ReadArticleRefusalsAndBadReplies) {
     EXPECT_EQ(TextsOf(refused.lines),
               (std::vector<std::string>{"! ERROR: Server reports No such article   (430)."}));
 
-    ReadRun garbled = RunRead(Script().Send(kGreeting).Reply("ARTICLE 5", "garbage\r\n"));
-    EXPECT_EQ(garbled.result, 0);
-    EXPECT_STREQ(garbled.thunk.statusText.c_str(), "garbage\r\n");
-    EXPECT_EQ(TextsOf(garbled.lines),
-              (std::vector<std::string>{"! ERROR: Bad-buffer result (ARTICLE 5).", "garbage  "}));
+    EXPECT_FALSE(refused.broken);
+
+    // Replies that cannot answer ARTICLE 5, with and without the text after
+    // them: the connection is out of step and broken off, the text unread.
+    const char* outOfStep[] = {
+        "garbage\r\n",
+        "XX0 garbled\r\n",
+        "223 5 <5@fake> status\r\n",
+        "220 6 <6@fake> article\r\n",
+        "220 <5@fake> article\r\n",
+        "222 5 <5@fake> body\r\n",
+        "100 help\r\n",
+        "340 send it\r\n",
+    };
+    for (const char* status : outOfStep) {
+        for (bool withText : {false, true}) {
+            SCOPED_TRACE(std::string(status) + (withText ? " with the text" : ""));
+            ReadRun spoiled = RunRead(Script().Send(kGreeting).Reply(
+                "ARTICLE 5", status + (withText ? kArticle + ".\r\n" : std::string())));
+            EXPECT_EQ(spoiled.result, 0);
+            EXPECT_TRUE(spoiled.broken);
+            EXPECT_EQ(spoiled.text, "");
+            EXPECT_STREQ(spoiled.thunk.statusText.c_str(), status);
+            const std::string shown(status, std::strlen(status) - 2);
+            EXPECT_EQ(TextsOf(spoiled.lines),
+                      (std::vector<std::string>{"! ERROR: Bad-buffer result (ARTICLE 5).",
+                                                shown + "  "}));
+        }
+    }
 }
 
 TEST(Rfc977NewsGroupServer, ReadArticleSelectsItsGroupFirst) {
@@ -940,7 +1021,8 @@ TEST(Rfc977NewsGroupServer, FetchArticleParsesCountsAndReports) {
     EMail article;
     ArticleThunk th;
     th.number = 5;
-    ASSERT_EQ(t.client.FetchArticle(g, article, th), 1);
+    ASSERT_EQ(t.client.FetchArticle(g, article, th), ArticleEnd::Complete);
+    EXPECT_EQ(t.client.lastResult, 1);
     EXPECT_STREQ(article.subject.c_str(), "Hello there");
     EXPECT_STREQ(article.messageId.c_str(), "<5@fake>");
     EXPECT_NE(std::string(article.body.c_str()).find("\r\n..dotted line"), std::string::npos);
@@ -952,7 +1034,8 @@ TEST(Rfc977NewsGroupServer, FetchArticleParsesCountsAndReports) {
 
     t.lines.clear();
     th.number = 6;
-    EXPECT_EQ(t.client.FetchArticle(g, article, th), 0);
+    EXPECT_EQ(t.client.FetchArticle(g, article, th), ArticleEnd::Failed);
+    EXPECT_EQ(t.client.lastResult, 0);
     EXPECT_EQ(TextsOf(t.lines),
               (std::vector<std::string>{"! ERROR: Server reports no such article   (430).",
                                         "! ERROR: On thunk 6"}));
@@ -960,7 +1043,8 @@ TEST(Rfc977NewsGroupServer, FetchArticleParsesCountsAndReports) {
 
     t.lines.clear();
     th.number = 7;
-    EXPECT_EQ(t.client.FetchArticle(g, article, th), 0);
+    EXPECT_EQ(t.client.FetchArticle(g, article, th), ArticleEnd::Invalid);
+    EXPECT_EQ(t.client.lastResult, 0);
     EXPECT_EQ(TextsOf(t.lines),
               (std::vector<std::string>{
                   "! ERROR (RFC_ERROR): Buffer for article 7 is not a valid message (RFC822)."}));
@@ -1023,30 +1107,24 @@ TEST(Rfc977NewsGroupServer, EveryReportedReplyShowsThePasswordMasked) {
     std::string big = "220 5 <Zq7!x@x>\r\n\r\n";
     for (int i = 0; i < 60; ++i) big += std::string(40, 'x') + "\r\n";
     big += ".\r\n";
-    const std::string located = "223 2 <2@x>\r\n";
     struct Case {
         const char* name;
         std::function<Script(Script)> replies;
         bool read;  // ReadArticle of number 5, else the walk from 1
         std::vector<std::string> logged;
     } cases[] = {
-        {"a STAT number outside the group",
-         [&](Script s) {
-             return s.Reply("STAT 1", "223 9 <Zq7!x@x>\r\n").Reply("STAT 2", located);
-         },
+        {"a STAT reply for another number",
+         [&](Script s) { return s.Reply("STAT 1", "223 9 <Zq7!x@x>\r\n"); },
          false,
-         {"! ERROR: Bad-buffer result.", "223 9 <********@x>  ", "Located Article #2"}},
+         {"! ERROR: Bad-buffer result.", "223 9 <********@x>  "}},
         {"a STAT refusal",
          [](Script s) { return s.Reply("STAT 1", "412 Zq7!x no group\r\n"); },
          false,
          {"! ERROR: Server reports ******** no group   (412)."}},
-        {"STAT replies that are no status line",
-         [&](Script s) {
-             for (int i = 0; i < 11; ++i) s.Reply("STAT 1", "Zq7!x?\r\n");
-             return s.Reply("STAT 2", located);
-         },
+        {"a STAT reply that is no status line",
+         [&](Script s) { return s.Reply("STAT 1", "Zq7!x?\r\n"); },
          false,
-         {"! ERROR: Bad-buffer result.", "********?  ", "Located Article #2"}},
+         {"! ERROR: Bad-buffer result.", "********?  "}},
         {"an ARTICLE refusal",
          [](Script s) { return s.Reply("ARTICLE 5", "430 Zq7!x gone\r\n"); },
          true,
