@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
@@ -34,12 +35,13 @@ inline void OkayIsDefault(QDialog* form, QPushButton* okay) {
     okay->setDefault(true);
 }
 
-// Return, Enter and Space on a list do what its double click does. A key
-// held down opens once.
+// Return, Enter and Space on a list do what its double click does, on the
+// row that has the keyboard: a row only framed (the list just got the focus)
+// is selected first. A key held down opens once.
 class RowKeys : public QObject {
 public:
     RowKeys(QAbstractItemView* list, std::function<void()> open)
-        : QObject(list), open_(std::move(open)) {
+        : QObject(list), list_(list), open_(std::move(open)) {
         list->installEventFilter(this);
     }
 
@@ -50,11 +52,17 @@ public:
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                            key->key() == Qt::Key_Space;
         if (!opens || mods != Qt::NoModifier) return QObject::eventFilter(watched, event);
-        if (!key->isAutoRepeat()) open_();
+        if (key->isAutoRepeat()) return true;
+        const QModelIndex current = list_->currentIndex();
+        QItemSelectionModel* selection = list_->selectionModel();
+        if (current.isValid() && selection && !selection->isSelected(current))
+            selection->select(current, QItemSelectionModel::ClearAndSelect);
+        open_();
         return true;
     }
 
 private:
+    QAbstractItemView* list_;
     std::function<void()> open_;
 };
 

@@ -185,12 +185,19 @@ TEST_F(KeyboardUserTest, KeysOnASelectedRowActAsADoubleClick) {
         }
     }
 
-    // Without a selected row the keys open nothing.
+    // A row only framed (the list just got the keyboard) is selected and
+    // opened; an empty list opens nothing.
     services_.openedFiles.clear();
     results.lbLocalFiles->clearSelection();
     KbFront(&results);
+    ASSERT_EQ(results.lbLocalFiles->currentRow(), 0);
+    QTest::keyClick(results.lbLocalFiles, Qt::Key_Space);
+    EXPECT_EQ(services_.openedFiles, std::vector<std::string>{article});
+    EXPECT_TRUE(results.lbLocalFiles->item(0)->isSelected());
+    Array<Node, unsigned int> none;
+    results.ShowResults(none);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(results.lbLocalFiles, key);
-    EXPECT_TRUE(services_.openedFiles.empty());
+    EXPECT_EQ(services_.openedFiles.size(), 1u);
     results.hide();
 }
 

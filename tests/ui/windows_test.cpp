@@ -156,6 +156,7 @@ TEST_F(WindowsTest, TheNotebookShowsTheStoredPageAtStartUp) {
     }
 }
 
+// Logon and the scheduler answer Return with Okay instead (keyboard_user_test).
 TEST_F(WindowsTest, ReturnPressesNoButtonOfADialog) {
     Start();
     struct Case {
@@ -164,9 +165,7 @@ TEST_F(WindowsTest, ReturnPressesNoButtonOfADialog) {
     } cases[] = {
         {windows_->activity.get(), windows_->activity->lbHarvoxMessages},
         {windows_->picker.get(), windows_->picker->lbNewsGroups},
-        {windows_->logon.get(), windows_->logon->ckMustLogon},
         {windows_->enhancedSearch.get(), windows_->enhancedSearch->ebWord},
-        {windows_->scheduler.get(), windows_->scheduler->ebIntervalInMinutes},
         {windows_->about.get(), windows_->about.get()},
     };
     for (const Case& c : cases) {
