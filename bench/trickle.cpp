@@ -1,5 +1,7 @@
-// A reply trickled in small reads: the fake server sends an article a few
-// bytes per send, and the client's FetchArticle gathers it read by read. In
+// A reply trickled in small reads: a paced server sends an article a few
+// bytes at a time, one send every few microseconds (slower than the client
+// reads, so that every send makes a read of its own), and the client's
+// FetchArticle gathers it read by read. In
 // each round the sizes take turns (their order reversed every other round);
 // the client's CPU time per byte (its thread's, as the server's pace sets the
 // wall time) at the larger size against the smaller is judged on its
@@ -16,11 +18,19 @@
 #include "newsclient/NewsGroup.h"
 #include "newsclient/Rfc977NewsGroupServer.h"
 #include "newsclient/RfcObjectStatus.h"
-#include "tests/support/FakeNntpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
-constexpr std::size_t kPiece = 8;  // bytes per send
+constexpr std::size_t kPiece = 16;                     // bytes per send
+constexpr auto kPace = std::chrono::microseconds(25);  // from one send to the next
 
 class QuietStatus : public RfcObjectStatus {
 public:
@@ -51,24 +61,71 @@ struct Took {
     double wall = -1, cpu = -1;
 };
 
+// One connection on a port of its own: the greeting, then, once a line
+// has come, the reply kPiece bytes per send at kPace (a busy wait: sleeps
+// are coarser than the pace); then it reads until the client closes.
+class PacedServer {
+public:
+    explicit PacedServer(const std::string& reply) : reply_(reply) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+            listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~PacedServer() {
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    void Serve() {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const char greeting[] = "200 paced news\r\n";
+        char in[4096];
+        if (send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL) > 0 &&
+            recv(fd, in, sizeof in, 0) > 0) {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t at = 0; at < reply_.size(); at += kPiece) {
+                while (std::chrono::steady_clock::now() < next) {}
+                const std::size_t n = std::min(kPiece, reply_.size() - at);
+                if (send(fd, reply_.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
+                next += kPace;
+            }
+            while (recv(fd, in, sizeof in, 0) > 0) {}
+        }
+        close(fd);
+    }
+
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 // One FetchArticle of the reply trickled kPiece bytes per send: its wall
 // and CPU seconds; -1 on a failure.
 Took FetchTrickled(const std::string& reply) {
-    FakeNntpServer server(600000, 60000);
-    server.AddConnection(FakeNntpServer::Script()
-                             .Send("200 fake news\r\n")
-                             .ExpectLine("ARTICLE 1")
-                             .SendPieces(reply, kPiece, 0)
-                             .StaySilent(60000));
-    if (!server.Start()) {
-        std::fprintf(stderr, "bench_trickle: %s\n", server.Error().c_str());
+    PacedServer server(reply);
+    if (!server.Port()) {
+        std::fprintf(stderr, "bench_trickle: no port to listen on\n");
         return {};
     }
     Rfc977NewsGroupServer client;
     auto* status = new QuietStatus;
     client.SetStatusObject(status);
     HostName host;
-    host.host = server.Host().c_str();
+    host.host = "127.0.0.1";
     host.port = static_cast<uint16_t>(server.Port());
     if (!client.Connect(host)) {
         std::fprintf(stderr, "bench_trickle: cannot connect to the fake server\n");
@@ -121,9 +178,9 @@ int main() {
         mid.push_back(perByte[1] / perByte[0]);
         high.push_back(perByte[2] / perByte[1]);
     }
-    bench::Judge("reply trickled 8 bytes per send: CPU time per byte at 64 KB / at 4 KB", mid, true,
-                 1.5);
-    bench::Judge("reply trickled 8 bytes per send: CPU time per byte at 1 MB / at 64 KB", high,
+    bench::Judge("reply trickled 16 bytes per send: CPU time per byte at 64 KB / at 4 KB", mid,
+                 true, 1.5);
+    bench::Judge("reply trickled 16 bytes per send: CPU time per byte at 1 MB / at 64 KB", high,
                  true, 1.5);
     return 0;
 }
