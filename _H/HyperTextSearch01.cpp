@@ -62,7 +62,7 @@ constexpr std::size_t kDenseLimit = std::size_t{1} << 22;  // below 2^24: see di
 constexpr unsigned kChunk = 16384;
 constexpr unsigned kSplitMin = 1024;
 // Up to this many keys are found by their byte pairs, without the automaton.
-constexpr unsigned kPairKeys = 8;
+constexpr unsigned kPairKeys = 16;
 // Bytes filtered per chunk on that path.
 constexpr unsigned kFilterChunk = 65536;
 

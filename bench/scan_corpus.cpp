@@ -16,6 +16,7 @@
 #include <string>
 
 #include "_H/HyperTextSearch01.h"
+#include "bench/lib/scan_lines.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -44,24 +45,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_scan_corpus: cannot map %s\n", argv[2]);
         return 2;
     }
-    const char* buffer = static_cast<const char*>(map);
-    const char* text = buffer;
+    const char* text = static_cast<const char*>(map);
     const unsigned length = static_cast<unsigned>(size);
 
-    // A match starts on a line; the lines are counted once each.
-    long lines = 0;
-    unsigned line_end = 0;  // the current counted line ends before here
-    long matches = 0;
-    for (int r = scanner.FindFirst(text, length); r != -1; r = scanner.FindNext()) {
-        ++matches;
-        const unsigned at = scanner.Position();
-        if (lines > 0 && at < line_end) continue;
-        ++lines;
-        const void* nl = std::memchr(text + at, '\n', length - at);
-        line_end = nl ? static_cast<unsigned>(static_cast<const char*>(nl) - text) + 1 : length;
-    }
-    std::printf("%ld\n", lines);
-    if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", matches);
+    const corpus::LineCount count = corpus::CountMatchingLines(scanner, text, length);
+    std::printf("%ld\n", count.lines);
+    if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", count.matches);
     munmap(map, size);
     close(fd);
     return 0;

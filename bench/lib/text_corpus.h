@@ -9,7 +9,8 @@
 //     an attribution, quoted paragraphs ("> "), prose with technical words,
 //     version numbers and addresses, a log or code snippet, a signature.
 // The text is ASCII with LF line ends, apart from a few UTF-8 words; no NUL,
-// no byte 0xFF, no TAB, no run of two blanks.
+// no byte 0xFF, no TAB; only the articles' snippets and signatures hold runs
+// of blanks.
 // Keys: one a line; "mixed" is half words of the corpus (in varied case) and
 // half made-up words, "absent" made-up words only. A made-up word occurs
 // nowhere in either corpus, and no key holds a blank.
