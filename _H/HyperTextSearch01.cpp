@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 // How the scanner works.
@@ -25,10 +25,11 @@
 // streams run side by side; a stream that starts in the middle of a match is put
 // right by running the exact state on until both agree.
 //
-// With one to four keys the automaton does not read the text byte by byte while
-// it stands at its root: a match starts where two bytes of its key's first word
-// stand at their places, and the places where the pairs of all keys are found
-// (sixteen at a time) are the only ones the automaton needs to start from.
+// Up to eight keys that each begin with a word go without the automaton: a
+// match can start only where two bytes of its key's first word (the rarest two
+// in English text) stand at their places, in either case. A vector scan (AVX2
+// where the processor has it, else SSE2) looks for those pairs 32 places at a
+// time, and each key whose pair stands at a place is compared there in full.
 //
 // The automaton finds matches where they end; they are reported in order of where
 // they start, then of key index. A found match waits in `found` until no match
@@ -60,6 +61,10 @@ constexpr std::size_t kDenseLimit = std::size_t{1} << 22;  // below 2^24: see di
 // Bytes fed per chunk, and the least a chunk needs to be split into streams.
 constexpr unsigned kChunk = 16384;
 constexpr unsigned kSplitMin = 1024;
+// Up to this many keys are found by their byte pairs, without the automaton.
+constexpr unsigned kPairKeys = 16;
+// Bytes filtered per chunk on that path.
+constexpr unsigned kFilterChunk = 65536;
 
 // How common a folded byte is in news text (per mille, roughly); a pair of
 // rare bytes lets the scan skip the most.
@@ -148,14 +153,178 @@ struct HyperTextSearch01::Machine {
     std::vector<std::uint8_t> starts_blank;  // per key index
     std::vector<std::uint32_t> empty_keys;
 
-    // Byte pairs of the keys' first words: a match of key k starts at p only
-    // where (t[p + off1] | 0x20) == pair1 and (t[p + off2] | 0x20) == pair2.
-    struct Pair {
+    // Few keys, each beginning with a word, are found without the automaton:
+    // a vector scan finds the places where two bytes of a key's first word
+    // stand, and each key is compared there (see Cursor::NextFiltered).
+    enum Path { Automaton, Pairs };
+    Path path = Automaton;
+    struct Probe {
+        std::uint32_t key;       // index in the order added
+        std::uint32_t from, to;  // its collapsed bytes: probe_bytes[from, to)
+        // Two bytes of its first word (folded, | 0x20) and their offsets.
         unsigned off1, off2;
         std::uint8_t byte1, byte2;
     };
-    std::vector<Pair> pairs;  // empty: no skipping
-    unsigned pair_reach = 0;  // the largest offset of any pair
+    std::vector<Probe> probes;  // the live keys in the order added
+    std::vector<std::uint8_t> probe_bytes;
+    unsigned pair_reach = 0;       // the largest off2
+    std::uint8_t norm8[256] = {};  // NormalizeChar, with 0 for -1
+
+    // Whether the probe's key matches at t[s], within t[0, end).
+    bool Matches(const Probe& k, const unsigned char* t, unsigned s, unsigned end) const {
+        const std::uint8_t* b = probe_bytes.data() + k.from;
+        const std::uint8_t* e = probe_bytes.data() + k.to;
+        unsigned i = s;
+        for (; b != e; ++b, ++i) {
+            if (i >= end) return false;
+            if (*b == ' ') {
+                if (!blank[t[i]]) return false;
+                while (i + 1 < end && blank[t[i + 1]]) ++i;
+            } else if (norm8[t[i]] != *b) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Pairs: the first window start p in [p, last), stepping by 32, where
+    // some probe's pair stands at one of p..p+31, with those places as bits;
+    // `last` when none. The caller keeps last + pair_reach + 31 within the text.
+    unsigned FindPairs(const unsigned char* t, unsigned p, unsigned last,
+                       std::uint32_t& mask) const {
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) return FindPairsAvx2(t, p, last, mask);
+#endif
+#if defined(__SSE2__)
+        return FindPairsSse2(t, p, last, mask);
+#else
+        for (; p < last; p += 32) {
+            std::uint32_t bits = 0;
+            for (unsigned i = 0; i < 32; ++i)
+                for (const Probe& k : probes)
+                    if ((t[p + i + k.off1] | 0x20) == k.byte1 &&
+                        (t[p + i + k.off2] | 0x20) == k.byte2)
+                        bits |= std::uint32_t{1} << i;
+            if (bits != 0) {
+                mask = bits;
+                return p;
+            }
+        }
+        return last;
+#endif
+    }
+
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) unsigned FindPairsAvx2(const unsigned char* t, unsigned p,
+                                                           unsigned last,
+                                                           std::uint32_t& mask) const {
+        const __m256i fold = _mm256_set1_epi8(0x20);
+        if (probes.size() == 1) {
+            const Probe& k = probes[0];
+            const __m256i b1 = _mm256_set1_epi8(static_cast<char>(k.byte1));
+            const __m256i b2 = _mm256_set1_epi8(static_cast<char>(k.byte2));
+            const unsigned char* t1 = t + k.off1;
+            const unsigned char* t2 = t + k.off2;
+            for (; p < last; p += 32) {
+                const __m256i a = _mm256_or_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + p)), fold);
+                const __m256i b = _mm256_or_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t2 + p)), fold);
+                const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(
+                    _mm256_and_si256(_mm256_cmpeq_epi8(a, b1), _mm256_cmpeq_epi8(b, b2))));
+                if (bits != 0) {
+                    mask = bits;
+                    return p;
+                }
+            }
+            return last;
+        }
+        for (; p < last; p += 32) {
+            __m256i any = _mm256_setzero_si256();
+            for (const Probe& k : probes) {
+                const __m256i a = _mm256_or_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + k.off1)), fold);
+                const __m256i b = _mm256_or_si256(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + k.off2)), fold);
+                any = _mm256_or_si256(
+                    any, _mm256_and_si256(
+                             _mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(k.byte1))),
+                             _mm256_cmpeq_epi8(b, _mm256_set1_epi8(static_cast<char>(k.byte2)))));
+            }
+            const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
+            if (bits != 0) {
+                mask = bits;
+                return p;
+            }
+        }
+        return last;
+    }
+#endif
+
+#if defined(__SSE2__)
+    unsigned FindPairsSse2(const unsigned char* t, unsigned p, unsigned last,
+                           std::uint32_t& mask) const {
+        const __m128i fold = _mm_set1_epi8(0x20);
+        for (; p < last; p += 32) {
+            __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+            for (const Probe& k : probes) {
+                const __m128i b1 = _mm_set1_epi8(static_cast<char>(k.byte1));
+                const __m128i b2 = _mm_set1_epi8(static_cast<char>(k.byte2));
+                const unsigned char* t1 = t + p + k.off1;
+                const unsigned char* t2 = t + p + k.off2;
+                for (int h = 0; h < 2; ++h) {
+                    const __m128i a = _mm_or_si128(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + 16 * h)), fold);
+                    const __m128i b = _mm_or_si128(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t2 + 16 * h)), fold);
+                    const __m128i both =
+                        _mm_and_si128(_mm_cmpeq_epi8(a, b1), _mm_cmpeq_epi8(b, b2));
+                    (h == 0 ? lo : hi) = _mm_or_si128(h == 0 ? lo : hi, both);
+                }
+            }
+            const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(lo)) |
+                                  static_cast<unsigned>(_mm_movemask_epi8(hi)) << 16;
+            if (bits != 0) {
+                mask = bits;
+                return p;
+            }
+        }
+        return last;
+    }
+#endif
+
+    // Pairs: each key that matches at t[pos], in the order added, into `found`.
+    void TryPairsAt(const unsigned char* t, unsigned pos, unsigned end,
+                    std::vector<std::uint64_t>& found) const {
+        for (const Probe& k : probes)
+            if (pos + k.off2 < end && (t[pos + k.off1] | 0x20) == k.byte1 &&
+                (t[pos + k.off2] | 0x20) == k.byte2 && Matches(k, t, pos, end))
+                found.push_back(std::uint64_t{pos} << 32 | k.key);
+    }
+
+    // Pairs: the matches that start in [from, to), in order.
+    void FeedPairs(const unsigned char* t, unsigned from, unsigned to, unsigned end,
+                   std::vector<std::uint64_t>& found) const {
+        unsigned p = from;
+        if (end >= pair_reach + 32) {
+            const unsigned last = std::min(to, end - pair_reach - 32 + 1);
+            while (p < last) {
+                std::uint32_t mask = 0;
+                p = FindPairs(t, p, last, mask);
+                if (p >= last) break;
+                for (; mask != 0; mask &= mask - 1) {
+                    const unsigned pos = p + static_cast<unsigned>(__builtin_ctz(mask));
+                    if (pos >= to) break;
+                    TryPairsAt(t, pos, end, found);
+                }
+                p += 32;
+            }
+            // Windows cover 32 places each, the last one past `last`.
+            if (p > last) p = std::min(to, p);
+        }
+        for (; p < to; ++p) TryPairsAt(t, p, end, found);
+    }
 
     // Dense form: cell [s * classes + c] holds the next state times classes.
     std::vector<std::uint16_t> next16;
@@ -192,11 +361,8 @@ struct HyperTextSearch01::Machine {
 
     // Feeds t[c0, c1) from `state`, appending a hit for every byte that enters a
     // state ending a key; returns the state after the chunk.
-    std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, unsigned end,
-                        std::uint32_t state, std::vector<Hit>& hits, std::vector<Hit> (&side)[4],
-                        bool many) const {
-        if (!pairs.empty() && mode == Dense16)
-            return ChunkSkip(next16.data(), t, c0, c1, end, state, hits);
+    std::uint32_t Chunk(const unsigned char* t, unsigned c0, unsigned c1, std::uint32_t state,
+                        std::vector<Hit>& hits, std::vector<Hit> (&side)[4], bool many) const {
         switch (mode) {
         case Dense16:
             return many ? ChunkDense<true>(next16.data(), t, c0, c1, state, hits, side)
@@ -212,59 +378,6 @@ struct HyperTextSearch01::Machine {
             if (s >= first_out) hits.push_back({i, s});
         }
         return s;
-    }
-
-    // The first place in [from, to) where some key's pair stands; `to` when none.
-    unsigned NextCandidate(const unsigned char* t, unsigned from, unsigned to, unsigned end) const {
-        unsigned p = from;
-#if defined(__SSE2__)
-        if (end >= pair_reach + 16) {
-            const unsigned last = std::min(to, end - pair_reach - 16 + 1);
-            const __m128i fold = _mm_set1_epi8(0x20);
-            while (p < last) {
-                int mask = 0;
-                for (const Pair& k : pairs) {
-                    const __m128i a = _mm_or_si128(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off1)), fold);
-                    const __m128i b = _mm_or_si128(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + k.off2)), fold);
-                    mask |= _mm_movemask_epi8(_mm_and_si128(
-                        _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(k.byte1))),
-                        _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(k.byte2)))));
-                }
-                if (mask != 0) {
-                    const unsigned at = p + static_cast<unsigned>(__builtin_ctz(mask));
-                    return at < to ? at : to;
-                }
-                p += 16;
-            }
-        }
-#endif
-        for (; p < to; ++p)
-            for (const Pair& k : pairs)
-                if (p + k.off2 < end && p + k.off1 < end && (t[p + k.off1] | 0x20) == k.byte1 &&
-                    (t[p + k.off2] | 0x20) == k.byte2)
-                    return p;
-        return to;
-    }
-
-    // Chunk for few keys: at the root, on to the next place a pair stands.
-    std::uint32_t ChunkSkip(const std::uint16_t* next, const unsigned char* t, unsigned c0,
-                            unsigned c1, unsigned end, std::uint32_t state,
-                            std::vector<Hit>& hits) const {
-        const std::uint32_t out = first_out * classes;
-        std::uint32_t s = state * classes;
-        unsigned i = c0;
-        while (i < c1) {
-            if (s == 0) {
-                i = NextCandidate(t, i, c1, end);
-                if (i == c1) break;
-            }
-            s = next[s + cls[t[i]]];
-            if (s >= out) hits.push_back({i, Id(s)});
-            ++i;
-        }
-        return Id(s);
     }
 
     // many: hits are expected often, so every byte's state is written and
@@ -445,8 +558,36 @@ struct HyperTextSearch01::Cursor {
         }
     }
 
+    // Next without the automaton: the text is filtered chunk by chunk, each
+    // chunk's matches found in order.
+    long NextFiltered(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
+        for (;;) {
+            if (next < ready) {
+                const std::uint64_t x = found[next++];
+                place = static_cast<unsigned>(x >> 32);
+                return static_cast<long>(x & 0xFFFFFFFFu);
+            }
+            if (done) return -1;
+            if (next > 0) {
+                found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(next));
+                next = 0;
+                ready = 0;
+            }
+            if (fed_to >= end) {
+                ready = found.size();
+                done = ready == 0;
+                continue;
+            }
+            const unsigned to = fed_to + std::min(kFilterChunk, end - fed_to);
+            m.FeedPairs(t, fed_to, to, end, found);
+            fed_to = to;
+            ready = found.size();
+        }
+    }
+
     // The index of the next matching key, with its place; -1 at the end.
     long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
+        if (m.path != Machine::Automaton) return NextFiltered(m, t, end, place);
         constexpr std::size_t kBatch = 64;
         for (;;) {
             if (next < ready) {
@@ -474,7 +615,7 @@ struct HyperTextSearch01::Cursor {
                 hits.clear();
                 hit_next = 0;
                 const unsigned to = fed_to + std::min(kChunk, end - fed_to);
-                fed_state = m.Chunk(t, fed_to, to, end, fed_state, hits, side, many_hits);
+                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side, many_hits);
                 many_hits = hits.size() * 64 > to - fed_to;
                 fed_to = to;
                 if (!hits.empty()) continue;
@@ -550,38 +691,45 @@ struct HyperTextSearch01::Machine::Builder {
         }
     }
 
-    // Few keys, each beginning with a word: their rarest two bytes of it.
-    void ChoosePairs() {
-        bool pairable = m->empty_keys.empty();
+    // Whether the keys go without the automaton, and their probes: at most
+    // kPairKeys keys, each beginning with a word (no empty key, none that
+    // starts with a blank), each probed by the two rarest bytes of that word.
+    void ChooseFilter() {
+        if (!m->empty_keys.empty()) return;
         unsigned live_count = 0;
-        for (unsigned i = 0; i < n && pairable; ++i) {
-            if (!live[i]) continue;
-            ++live_count;
-            pairable = live_count <= 4 && flat[from[i]] != ' ';
-        }
-        if (!pairable || live_count == 0) return;
         for (unsigned i = 0; i < n; ++i) {
             if (!live[i]) continue;
+            if (flat[from[i]] == ' ') return;
+            ++live_count;
+        }
+        if (live_count == 0 || live_count > kPairKeys) return;
+        m->path = Machine::Pairs;
+        for (int b = 0; b < 256; ++b)
+            m->norm8[b] = static_cast<std::uint8_t>(std::max(fold.norm[b], 0));
+        for (unsigned i = 0; i < n; ++i) {
+            if (!live[i]) continue;
+            const std::uint8_t* k = flat.data() + from[i];
             unsigned word = 0;
-            while (from[i] + word < from[i + 1] && flat[from[i] + word] != ' ') ++word;
-            unsigned best = 0, second = 0;
-            for (unsigned j = 1; j < word; ++j) {
-                const int r = Commonness(flat[from[i] + j]);
-                if (r < Commonness(flat[from[i] + best])) {
-                    second = best;
-                    best = j;
-                } else if (second == best || r < Commonness(flat[from[i] + second])) {
+            while (from[i] + word < from[i + 1] && k[word] != ' ') ++word;
+            Machine::Probe probe{};
+            probe.key = i;
+            probe.from = static_cast<std::uint32_t>(m->probe_bytes.size());
+            m->probe_bytes.insert(m->probe_bytes.end(), k, k + (from[i + 1] - from[i]));
+            probe.to = static_cast<std::uint32_t>(m->probe_bytes.size());
+            // The rarest byte, then the rarest other one (the same when the word has one).
+            unsigned best = 0;
+            for (unsigned j = 1; j < word; ++j)
+                if (Commonness(k[j]) < Commonness(k[best])) best = j;
+            unsigned second = best;
+            for (unsigned j = 0; j < word; ++j)
+                if (j != best && (second == best || Commonness(k[j]) < Commonness(k[second])))
                     second = j;
-                }
-            }
-            if (word > 1 && second == best) second = best == 0 ? 1 : 0;
-            Machine::Pair pair;
-            pair.off1 = std::min(best, second);
-            pair.off2 = std::max(best, second);
-            pair.byte1 = static_cast<std::uint8_t>(flat[from[i] + pair.off1] | 0x20);
-            pair.byte2 = static_cast<std::uint8_t>(flat[from[i] + pair.off2] | 0x20);
-            m->pair_reach = std::max(m->pair_reach, pair.off2);
-            m->pairs.push_back(pair);
+            probe.off1 = std::min(best, second);
+            probe.off2 = std::max(best, second);
+            probe.byte1 = static_cast<std::uint8_t>(k[probe.off1] | 0x20);
+            probe.byte2 = static_cast<std::uint8_t>(k[probe.off2] | 0x20);
+            m->pair_reach = std::max(m->pair_reach, probe.off2);
+            m->probes.push_back(probe);
         }
     }
 
@@ -868,12 +1016,14 @@ void HyperTextSearch01::Compile() {
     Machine::Builder build(*m, keys_, key_count_);
     build.CollapseKeys();
     build.NumberClasses();
-    build.ChoosePairs();
-    build.BuildTrie();
-    build.LinkFailures();
-    build.NumberStates();
-    build.StoreOutputs();
-    build.FillTransitions();
+    build.ChooseFilter();
+    if (m->path == Machine::Automaton) {
+        build.BuildTrie();
+        build.LinkFailures();
+        build.NumberStates();
+        build.StoreOutputs();
+        build.FillTransitions();
+    }
     machine_ = std::move(m);
     if (!cursor_) cursor_ = std::make_unique<Cursor>();
     stale_ = false;

@@ -1,5 +1,4 @@
-// The keyword scanner as a command, for bench/scanner_peers.sh (the peers'
-// grep-scan.sh runs it beside grep and ripgrep):
+// The keyword scanner as a command, for bench/scanner_peers.sh:
 //   bench_scan_corpus KEYS CORPUS
 // loads the keys (one a line) into one scanner, scans the whole corpus,
 // visits every match as the word filter does and prints the number of lines
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "_H/HyperTextSearch01.h"
+#include "bench/lib/scan_lines.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -37,37 +37,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    // Mapped as ripgrep maps a file, its pages read in at once; a page of
-    // zeros follows the text's last page.
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t mapped = (size + page - 1) / page * page;
-    void* room = mmap(nullptr, mapped + page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    void* map = room == MAP_FAILED
-                    ? MAP_FAILED
-                    : mmap(room, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+    // Mapped as ripgrep maps a file, its pages read in at once. The system
+    // places it (on a huge-page boundary where it can): a fixed place would
+    // cost a TLB miss a page.
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED) {
         std::fprintf(stderr, "bench_scan_corpus: cannot map %s\n", argv[2]);
         return 2;
     }
-    const char* buffer = static_cast<const char*>(map);
-    const char* text = buffer;
+    const char* text = static_cast<const char*>(map);
     const unsigned length = static_cast<unsigned>(size);
 
-    // A match starts on a line; the lines are counted once each.
-    long lines = 0;
-    unsigned line_end = 0;  // the current counted line ends before here
-    long matches = 0;
-    for (int r = scanner.FindFirst(text, length); r != -1; r = scanner.FindNext()) {
-        ++matches;
-        const unsigned at = scanner.Position();
-        if (lines > 0 && at < line_end) continue;
-        ++lines;
-        const void* nl = std::memchr(text + at, '\n', length - at);
-        line_end = nl ? static_cast<unsigned>(static_cast<const char*>(nl) - text) + 1 : length;
-    }
-    std::printf("%ld\n", lines);
-    if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", matches);
-    munmap(room, mapped + page);
+    const corpus::LineCount count = corpus::CountMatchingLines(scanner, text, length);
+    std::printf("%ld\n", count.lines);
+    if (std::getenv("SCAN_MATCHES")) std::fprintf(stderr, "matches %ld\n", count.matches);
+    munmap(map, size);
     close(fd);
     return 0;
 }

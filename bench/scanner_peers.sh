@@ -1,62 +1,121 @@
 #!/usr/bin/env bash
-# Keyword scanner over the peers' 64 MiB corpus (made by their artgen.py):
-# bench_scan_corpus (one scanner, every match visited, matching lines
-# counted) beside `rg -F -i -c` for 1, 10, 100 and 1000 keys, mixed and
-# absent sets. Each round runs both, whole processes, one after the other;
-# per cell the speed ratio harvox/rg is judged on its median, and the counts
-# must agree.
-# Usage: bash bench/scanner_peers.sh BUILD_DIR   (PEERS=dir of artgen.py)
+# Keyword scanner beside `rg -F -i -c` on two 64 MiB corpora that
+# bench_make_corpus makes (bench/lib/text_corpus.h): English-like prose and
+# news articles. bench_scan_corpus loads the keys into one scanner, visits
+# every match as the word filter does and counts the matching lines. For
+# each corpus, 1, 10, 100 and 1000 keys, mixed (half present) and absent:
+# each round runs both as whole processes, taking turns at going first; the
+# speed ratio harvox/rg is judged on its median (at least 1.1) and the counts
+# must agree. A cell that cannot run (no rg, no program, no corpus) or whose
+# counts differ is a failed row of bench/run.sh's table with its reason; the
+# script exits non-zero only when it could not run at all.
+# Usage: bash bench/scanner_peers.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib/rounds.bash
-BIN="$(pwd)/${1:?usage: scanner_peers.sh BUILD_DIR}/bench/bench_scan_corpus"
-[ -x "$BIN" ] || { echo "scanner_peers.sh: $BIN not built" >&2; exit 1; }
-PEERS=${PEERS:-}
-for d in ../shared/bench/peers ../../shared/bench/peers /work/shared/bench/peers; do
-  [ -z "$PEERS" ] && [ -f "$d/artgen.py" ] && PEERS=$(cd "$d" && pwd)
-done
-if [ -z "$PEERS" ] || [ ! -f "$PEERS/artgen.py" ]; then
-  echo "scanner_peers.sh: the peer benchmarks (artgen.py) are not here; set PEERS; skipped"
-  exit 0
-fi
-if ! command -v rg >/dev/null; then
-  echo "scanner_peers.sh: ripgrep (rg) is not installed; skipped"
-  exit 0
-fi
-# The corpus is kept between runs (it is the same bytes every time).
+BUILD="$(pwd)/${1:?usage: scanner_peers.sh BUILD_DIR}"
+SCAN="$BUILD/bench/bench_scan_corpus"
+MAKE="$BUILD/bench/bench_make_corpus"
+GOAL=1.1
+MIB=${SCAN_MIB:-64}
+CORPORA="prose articles"
+SETS="mixed absent"
+COUNTS="1 10 100 1000"
+
+# Every cell fails with REASON.
+fail_all() {
+  echo "scanner_peers.sh: $1" >&2
+  for c in $CORPORA; do
+    for s in $SETS; do
+      for k in $COUNTS; do
+        [ -n "${BENCH_TABLE:-}" ] &&
+          printf 'scanner, %s, %s set, %s keys: harvox / rg speed\t-\tat least %.2f\tNO (%s)\n' \
+            "$c" "$s" "$k" "$GOAL" "$1" >>"$BENCH_TABLE"
+      done
+    done
+  done
+  exit 1
+}
+
+command -v rg >/dev/null || fail_all "ripgrep (rg) is not installed"
+[ -x "$SCAN" ] || fail_all "$SCAN is not built"
+[ -x "$MAKE" ] || fail_all "$MAKE is not built"
+
+# The corpora are kept between runs, made again when the generator is newer.
 SCRATCH=${SCAN_SCRATCH:-${TMPDIR:-/tmp}/harvox-scan-bench-$(id -u)}
-CORPUS="$SCRATCH/corpus.txt"
 mkdir -p "$SCRATCH/keys"
-if [ ! -f "$CORPUS" ] || [ "$(stat -c %s "$CORPUS")" != $((64 * 1024 * 1024)) ]; then
-  /usr/bin/python3 "$PEERS/artgen.py" corpus 64 "$CORPUS" >/dev/null
-fi
-for k in 1 10 100 1000; do
-  /usr/bin/python3 "$PEERS/artgen.py" keys "$k" "$SCRATCH/keys/mixed-$k.txt" >/dev/null
-  /usr/bin/python3 "$PEERS/artgen.py" keys "$k" "$SCRATCH/keys/absent-$k.txt" --absent-only >/dev/null
+for c in $CORPORA; do
+  f="$SCRATCH/$c-$MIB.txt"
+  if [ ! -s "$f" ] || [ "$MAKE" -nt "$f" ]; then
+    "$MAKE" "$c" "$MIB" "$f.part" && mv "$f.part" "$f" || fail_all "cannot make the $c corpus"
+  fi
+  for s in $SETS; do
+    for k in $COUNTS; do
+      "$MAKE" keys "$c" "$s" "$k" "$SCRATCH/keys/$c-$s-$k.txt" || fail_all "cannot make keys"
+    done
+  done
+  cat "$f" >/dev/null
 done
-cat "$CORPUS" >/dev/null
-/usr/bin/python3 - "$BIN" "$CORPUS" "$SCRATCH/keys" "$ROUNDS" "$(dirname "$0")/lib/judge.py" <<'PY'
-import os, subprocess, sys, time
-bin_, corpus, keys, rounds, judge = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+
+/usr/bin/python3 - "$SCAN" "$SCRATCH" "$MIB" "$ROUNDS" "$GOAL" bench/lib/judge.py \
+  "$CORPORA" "$SETS" "$COUNTS" <<'PY'
+import os, resource, subprocess, sys, time
+scan, scratch, mib, rounds, goal, judge = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), float(sys.argv[5]), sys.argv[6]
+corpora, sets, counts = sys.argv[7].split(), sys.argv[8].split(), sys.argv[9].split()
 env = dict(os.environ, LC_ALL="C")
+
 def run(cmd):
+    """Wall and CPU seconds of one run, and what it printed; None when it failed."""
+    u0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     t0 = time.perf_counter()
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, env=env, timeout=120)
-    return time.perf_counter() - t0, (p.stdout.decode().strip() or "0")
-size = os.path.getsize(corpus)
-print("Scanner (harvox) beside rg -F -i -c (LC_ALL=C), %d bytes; whole-process runs, %d rounds" % (size, rounds))
-print("%-7s %5s %12s %12s %9s %10s" % ("set", "keys", "harvox s", "rg s", "vs rg", "counts"))
-for st in ("mixed", "absent"):
-    for k in ("1", "10", "100", "1000"):
-        kf = "%s/%s-%s.txt" % (keys, st, k)
-        harvox_cmd, rg_cmd = [bin_, kf, corpus], ["rg", "-F", "-i", "-c", "-f", kf, corpus]
-        run(harvox_cmd); run(rg_cmd)  # warm-up
-        ratios = []
-        for r in range(rounds):
-            h, hc = run(harvox_cmd)
-            g, gc = run(rg_cmd)
-            ratios.append(g / h)
-            print("%-7s %5s %12.3f %12.3f %9.2f %10s" % (st, k, h, g, g / h, hc if hc == gc else "DIFFER %s %s" % (hc, gc)))
-        sys.stdout.flush()
-        subprocess.run([sys.executable, judge, "scanner, %s set, %s keys: harvox / rg speed" % (st, k), "least", "1"] + ["%.4f" % x for x in ratios], check=True)
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
+    wall = time.perf_counter() - t0
+    u1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (u1.ru_utime - u0.ru_utime) + (u1.ru_stime - u0.ru_stime)
+    # rg exits with 1 when nothing matches, and then prints nothing.
+    if p.returncode > (1 if cmd[0] == "rg" else 0):
+        return None, "%s exited with %d: %s" % (cmd[0], p.returncode, p.stderr.decode(errors="replace").strip()[:200])
+    return (wall, cpu, p.stdout.decode().strip() or "0"), None
+
+def fail(figure, reason):
+    print("%s: NOT met (%s)" % (figure, reason))
+    table = os.environ.get("BENCH_TABLE")
+    if table:
+        with open(table, "a") as f:
+            f.write("%s\t-\tat least %.2f\tNO (%s)\n" % (figure, goal, reason))
+
+print("Scanner (harvox) beside rg -F -i -c (LC_ALL=C), %s MiB corpora; whole-process runs, %d rounds, turns at going first" % (mib, rounds))
+print("%-8s %-6s %5s %9s %9s %9s %9s %7s %10s" % ("corpus", "set", "keys", "harvox s", "cpu s", "rg s", "cpu s", "vs rg", "lines"))
+for c in corpora:
+    text = "%s/%s-%s.txt" % (scratch, c, mib)
+    for st in sets:
+        for k in counts:
+            figure = "scanner, %s, %s set, %s keys: harvox / rg speed" % (c, st, k)
+            kf = "%s/keys/%s-%s-%s.txt" % (scratch, c, st, k)
+            cmds = {"harvox": [scan, kf, text], "rg": ["rg", "-F", "-i", "-c", "-f", kf, text]}
+            ratios, reason = [], None
+            for r in range(rounds + 1):  # round 0 warms up
+                order = ("harvox", "rg") if r % 2 else ("rg", "harvox")
+                got = {}
+                for side in order:
+                    got[side], reason = run(cmds[side])
+                    if reason:
+                        break
+                if reason:
+                    break
+                (h, hc, hn), (g, gc, gn) = got["harvox"], got["rg"]
+                if hn != gn:
+                    reason = "counts differ: harvox %s, rg %s" % (hn, gn)
+                    break
+                if r == 0:
+                    continue
+                ratios.append(g / h)
+                print("%-8s %-6s %5s %9.3f %9.3f %9.3f %9.3f %7.2f %10s" % (c, st, k, h, hc, g, gc, g / h, hn))
+            sys.stdout.flush()
+            if reason:
+                fail(figure, reason)
+                continue
+            p = subprocess.run([sys.executable, judge, figure, "least", "%g" % goal] + ["%.4f" % x for x in ratios],
+                               stdout=subprocess.PIPE, check=True)
+            sys.stdout.write(p.stdout.decode())
 PY

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -432,6 +434,66 @@ TEST(HyperTextSearch01, AgreesWithPlainScanWithFewKeysAndChangingHitRates) {
     g.keys = {"@a", "`A"};
     g.ids = {1, 2};
     ExpectSame(g, "folded punctuation");
+}
+
+TEST(HyperTextSearch01, AgreesWithPlainScanWithUpToSixteenKeysAcrossChunks) {
+    // Up to sixteen keys are found by a vector scan of 32 places at a time,
+    // 64 KiB a chunk: matches across the chunks' borders, in the last places
+    // of the text, keys with blanks after their first word, one-letter first
+    // words, keys that never match (0xFF) and duplicates, 1 to 17 keys.
+    std::mt19937 rng(6464);
+    const std::string pool = "abcAB  \n\t";
+    for (std::size_t count = 1; count <= 17; ++count) {
+        Generated g = Generate(rng, pool, 131072 + 40 + rng() % 64, count, 12, count % 4 == 0);
+        for (std::size_t i = 0; i < g.keys.size(); ++i) {
+            if (g.keys[i].empty() || g.keys[i][0] == ' ' || g.keys[i][0] == '\t' ||
+                g.keys[i][0] == '\n')
+                g.keys[i] = "c" + g.keys[i];
+        }
+        // Keys planted across each border and at the very end.
+        for (const std::size_t at :
+             {std::size_t{65536 - 5}, std::size_t{131072 - 1}, g.text.size() - 9})
+            g.text.replace(at, 9, "Cab bcAaB");
+        g.keys.back() = count % 2 ? "cab BCAAB" : "CAB\xff";
+        if (count > 2) g.keys[count - 2] = g.keys[0];
+        if (count > 3) g.keys[count - 3] = "a ab";
+        ExpectSame(g, std::to_string(count) + " keys");
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(HyperTextSearch01, ReadsNoByteOutsideTheTextGiven) {
+    // The text is exactly as long as given, with no NUL after it; under the
+    // address sanitizer a read past its end fails. What follows the length in
+    // memory never completes a match.
+    for (const std::size_t n : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 65536u + 77u}) {
+        for (const std::size_t keys : {1u, 5u, 16u, 40u}) {
+            std::vector<char> text(n + 3, 'x');
+            for (std::size_t i = 0; i < 3 && i < n; ++i) text[n - 1 - i] = "ZQw"[2 - i];
+            text[n] = 'k';
+            const std::unique_ptr<char[]> exact(new char[n]);
+            std::memcpy(exact.get(), text.data(), n);
+            HyperTextSearch01 s;
+            PlainScanner plain;
+            for (std::size_t k = 0; k < keys; ++k) {
+                const std::string key = k == 0 ? "zqwk" : k == 1 ? "zqw" : "zq" + std::to_string(k);
+                s.AddKey(key.c_str(), static_cast<int>(k));
+                plain.AddKey(key, static_cast<int>(k));
+            }
+            std::vector<Hit> got, want;
+            for (int id = s.FindFirst(exact.get(), static_cast<unsigned>(n)); id != -1;
+                 id = s.FindNext())
+                got.emplace_back(s.Position(), static_cast<unsigned>(s.KeyIndex()), id);
+            const std::string terminated(text.data(), n);
+            for (int id = plain.FindFirst(terminated.c_str(), static_cast<unsigned>(n)); id != -1;
+                 id = plain.FindNext())
+                want.emplace_back(plain.Position(), plain.KeyIndex(), id);
+            EXPECT_EQ(got, want) << n << " bytes, " << keys << " keys";
+            if (n >= 3 && keys > 1) {
+                EXPECT_FALSE(got.empty()) << n << " bytes, " << keys << " keys";
+            }
+        }
+    }
 }
 
 TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets) {
