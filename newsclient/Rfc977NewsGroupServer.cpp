@@ -36,7 +36,7 @@ long ReplyNumber(const zstring& reply) {
 }
 
 // A 4xx or 5xx reply: the server refuses the command.
-bool IsRefusalCode(const zstring& reply) { return reply[0] == '4' || reply[0] == '5'; }
+bool RefusesCommand(const zstring& reply) { return reply[0] == '4' || reply[0] == '5'; }
 
 // 481, 482, 483 (encryption required) and 502 refuse the logon.
 bool IsRefusal(const zstring& reply, RfcStatusCode& code) {
@@ -202,12 +202,12 @@ int Rfc977NewsGroupServer::SelectGroup(NewsGroup& group) {
         line = "GROUP ";
         line.append(group.name);
         line.append(kCrLf);
-        if (TransactLine(line, line) && !IsRefusalCode(line)) {
+        if (TransactLine(line, line)) {
             RfcStatusCode code;
-            if (code.Parse(line) && code.Code() == kGroupSelected)
-                lastResult = group.ParseGroupReply(line);
-            // Anything but a refusal or the group's figures answers another command.
-            if (!lastResult) MarkOutOfStep();
+            const bool parsed = code.Parse(line);
+            if (parsed && code.Code() == kGroupSelected) lastResult = group.ParseGroupReply(line);
+            // Only the group's figures or a refusal answer GROUP.
+            if (!lastResult && !(parsed && RefusesCommand(line))) MarkOutOfStep();
         }
     }
     if (lastResult) {
@@ -272,7 +272,7 @@ Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& gro
     RfcStatusCode code;
     const bool parsed = code.Parse(reply);
     if (parsed && code.Code() == kNoSuchArticleNumber) return StatAnswer::Missing;
-    if (parsed && IsRefusalCode(reply)) {
+    if (parsed && RefusesCommand(reply)) {
         status->OnServerError(group, code);
         return reply[0] == '5' ? StatAnswer::ErrorReply : StatAnswer::Ended;
     }
@@ -364,7 +364,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
         line = statusLine;
         RfcStatusCode code;
         const bool parsed = code.Parse(statusLine);
-        if (parsed && IsRefusalCode(statusLine)) {
+        if (parsed && RefusesCommand(statusLine)) {
             status->OnServerError(group, code);
             return ArticleEnd::Failed;
         }

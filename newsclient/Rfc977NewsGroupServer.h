@@ -42,7 +42,7 @@ public:
 
 // How an article exchange ended.
 enum class ArticleEnd {
-    Failed,    // refused, unreadable, or the connection broke
+    Failed,    // refused, the connection broke, or a reply out of step broke it off
     Complete,  // the whole text was read
     Stopped,   // a stop broke it off; the text read so far is kept
     TooLarge,  // over the size limit: reported as skipped, the text dropped
@@ -77,6 +77,8 @@ public:
     static bool WouldProbe(const NewsGroup& group, int position);
 
     int FirstArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
+    // A reply that cannot answer the STAT sent (no status line, a code STAT
+    // never gives, another number) ends the walk and breaks the connection off.
     int LocateArticle(NewsGroup& group, ArticleThunk& thunk, int forward);
     // Complete only when the article was read whole and parsed.
     ArticleEnd FetchArticle(NewsGroup& group, EMail& article, ArticleThunk& thunk);
