@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/Publishing.h"
+
 namespace platform {
 namespace {
 

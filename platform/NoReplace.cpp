@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Publishing.h"
+
 namespace platform {
 namespace {
 
