@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "newsclient/SearchTypeNumbers.h"
 #include "tests/support/InnServer.h"
 #include "tests/ui/EndToEndDriver.h"
+#include "ui/uExtendedSearch.h"
 #include "ui/uLocalSearch.h"
 
 using namespace endtoend;
@@ -192,6 +194,31 @@ TEST_F(FirstSearchByKeys, FromTheFirstStartToTheQuitWithoutTheMouse) {
     KeyWalkType(word);
     KeyWalkPress(Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(Lines(main.lbSearchFilter), std::vector<std::string>{" <must contain> " + word});
+
+    // "Enhanced search": the word typed and added by Return, Okay, then
+    // "Add" for the word-list line.
+    TuEnhancedSearch& enhanced = *windows_->enhancedSearch;
+    bool listMade = false;
+    ASSERT_TRUE(KeyWalkTabTo(main.btnMoreWords));
+    // The dialog's steps run once it is up (Space opens it modally).
+    QTimer::singleShot(0, &enhanced, [&] {
+        if (KeyWalkActive(&enhanced) && KeyWalkTabTo(enhanced.ebWord)) {
+            KeyWalkType(word);
+            KeyWalkPress(Qt::Key_Return, Qt::NoModifier, "\r");
+            listMade = Lines(enhanced.lbWordList) == std::vector<std::string>{word};
+            if (KeyWalkTabTo(enhanced.btnOkay)) KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+        }
+        if (enhanced.isVisible()) enhanced.reject();  // a step failed: the walk goes on
+    });
+    KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_TRUE(listMade);
+    EXPECT_EQ(enhanced.result(), QDialog::Accepted);
+    ASSERT_TRUE(KeyWalkSwitchTo(&main));  // the window manager's part when a dialog closes
+    ASSERT_TRUE(KeyWalkTabTo(main.btnAdd));
+    KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+    const std::vector<std::string> filter = Lines(main.lbSearchFilter);
+    ASSERT_EQ(filter.size(), 2u);
+    EXPECT_EQ(filter[1], " <must contain> ENHANCE(" + word + ")");
 
     // 5. The search type: "Search All" from the box at the top.
     ASSERT_TRUE(KeyWalkTabTo(main.cbSearchNames));
