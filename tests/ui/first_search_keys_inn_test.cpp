@@ -11,12 +11,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "agent/NewsSearch.h"
@@ -86,21 +82,8 @@ bool KeyWalkSwitchTo(QWidget* window) {
 
 class FirstSearchByKeys : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QtTestApp();
-        ::unsetenv("NNTPSERVER");
-        services_.clock = std::time(nullptr);
-        DestroySetupInfo();
-    }
-    void TearDown() override {
-        if (IsAgentRunning()) AgentStopFlag = 1;
-        for (int i = 0; i < 50 && IsAgentRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HarvThread::ForceEndActiveRun();
-        if (windows_) windows_->Destroy();
-        windows_.reset();
-        DestroySetupInfo();
-    }
+    void SetUp() override { BeforeProgramStart(services_); }
+    void TearDown() override { AfterProgramEnd(windows_); }
 
     TestHome home_;
     FakeWindowServices services_;
