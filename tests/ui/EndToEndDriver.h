@@ -19,8 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/ioSetupInfo.h"
@@ -204,6 +208,27 @@ inline void ChooseSearchType(THXI01& main, int type) {
     box->setFocus();
     PressKey(box, Qt::Key_Home);
     for (int i = 0; i < type; ++i) PressKey(box, Qt::Key_Down);
+}
+
+// Before a first start: no server from the environment, the clock at the
+// present, no settings.
+inline void BeforeProgramStart(FakeWindowServices& services) {
+    QtTestApp();
+    ::unsetenv("NNTPSERVER");
+    services.clock = std::time(nullptr);
+    DestroySetupInfo();
+}
+
+// After the test: a run that a failed step left going ends as at the
+// program's exit, then the windows and the settings go.
+inline void AfterProgramEnd(std::unique_ptr<HarvoxWindows>& windows) {
+    if (IsAgentRunning()) AgentStopFlag = 1;
+    for (int i = 0; i < 50 && IsAgentRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    HarvThread::ForceEndActiveRun();
+    if (windows) windows->Destroy();
+    windows.reset();
+    DestroySetupInfo();
 }
 
 }  // namespace endtoend

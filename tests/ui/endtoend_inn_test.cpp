@@ -73,22 +73,8 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QtTestApp();
-        ::unsetenv("NNTPSERVER");
-        services_.clock = std::time(nullptr);
-        DestroySetupInfo();
-    }
-    void TearDown() override {
-        // A run that a failed step left going ends as at the program's exit.
-        if (IsAgentRunning()) AgentStopFlag = 1;
-        for (int i = 0; i < 50 && IsAgentRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HarvThread::ForceEndActiveRun();
-        if (windows_) windows_->Destroy();
-        windows_.reset();
-        DestroySetupInfo();
-    }
+    void SetUp() override { BeforeProgramStart(services_); }
+    void TearDown() override { AfterProgramEnd(windows_); }
 
     // A start of the program: the settings with their defaults, every
     // window created in start-up order, the main window shown.

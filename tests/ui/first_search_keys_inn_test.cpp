@@ -9,19 +9,17 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "agent/NewsSearch.h"
 #include "newsclient/SearchTypeNumbers.h"
 #include "tests/support/InnServer.h"
 #include "tests/ui/EndToEndDriver.h"
+#include "ui/uExtendedSearch.h"
 #include "ui/uLocalSearch.h"
 
 using namespace endtoend;
@@ -84,21 +82,8 @@ bool KeyWalkSwitchTo(QWidget* window) {
 
 class FirstSearchByKeys : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QtTestApp();
-        ::unsetenv("NNTPSERVER");
-        services_.clock = std::time(nullptr);
-        DestroySetupInfo();
-    }
-    void TearDown() override {
-        if (IsAgentRunning()) AgentStopFlag = 1;
-        for (int i = 0; i < 50 && IsAgentRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        HarvThread::ForceEndActiveRun();
-        if (windows_) windows_->Destroy();
-        windows_.reset();
-        DestroySetupInfo();
-    }
+    void SetUp() override { BeforeProgramStart(services_); }
+    void TearDown() override { AfterProgramEnd(windows_); }
 
     TestHome home_;
     FakeWindowServices services_;
@@ -192,6 +177,31 @@ TEST_F(FirstSearchByKeys, FromTheFirstStartToTheQuitWithoutTheMouse) {
     KeyWalkType(word);
     KeyWalkPress(Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(Lines(main.lbSearchFilter), std::vector<std::string>{" <must contain> " + word});
+
+    // "Enhanced search": the word typed and added by Return, Okay, then
+    // "Add" for the word-list line.
+    TuEnhancedSearch& enhanced = *windows_->enhancedSearch;
+    bool listMade = false;
+    ASSERT_TRUE(KeyWalkTabTo(main.btnMoreWords));
+    // The dialog's steps run once it is up (Space opens it modally).
+    QTimer::singleShot(0, &enhanced, [&] {
+        if (KeyWalkActive(&enhanced) && KeyWalkTabTo(enhanced.ebWord)) {
+            KeyWalkType(word);
+            KeyWalkPress(Qt::Key_Return, Qt::NoModifier, "\r");
+            listMade = Lines(enhanced.lbWordList) == std::vector<std::string>{word};
+            if (KeyWalkTabTo(enhanced.btnOkay)) KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+        }
+        if (enhanced.isVisible()) enhanced.reject();  // a step failed: the walk goes on
+    });
+    KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_TRUE(listMade);
+    EXPECT_EQ(enhanced.result(), QDialog::Accepted);
+    ASSERT_TRUE(KeyWalkSwitchTo(&main));  // the window manager's part when a dialog closes
+    ASSERT_TRUE(KeyWalkTabTo(main.btnAdd));
+    KeyWalkPress(Qt::Key_Space, Qt::NoModifier, " ");
+    const std::vector<std::string> filter = Lines(main.lbSearchFilter);
+    ASSERT_EQ(filter.size(), 2u);
+    EXPECT_EQ(filter[1], " <must contain> ENHANCE(" + word + ")");
 
     // 5. The search type: "Search All" from the box at the top.
     ASSERT_TRUE(KeyWalkTabTo(main.cbSearchNames));

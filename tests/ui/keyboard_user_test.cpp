@@ -175,11 +175,19 @@ TEST_F(KeyboardUserTest, KeysOnASelectedRowActAsADoubleClick) {
          "spam|1"},
     };
     for (const Case& c : cases) {
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-            SCOPED_TRACE(std::string(c.list) + ", key " + std::to_string(key));
+        // The keys, then the mouse's double click they stand for.
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space), 0}) {
+            SCOPED_TRACE(std::string(c.list) + (key ? ", key " + std::to_string(key) : ", mouse"));
             QListWidget* list = c.prepare();
             ASSERT_FALSE(list->selectedItems().isEmpty());
-            QTest::keyClick(list, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            if (key == 0) {
+                const QPoint row = list->visualItemRect(list->selectedItems()[0]).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+            } else {
+                QTest::keyClick(list, static_cast<Qt::Key>(key),
+                                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            }
             EXPECT_EQ(c.outcome(), c.expected);
             if (list->window() != main_) list->window()->hide();
         }
