@@ -20,6 +20,21 @@
 
 namespace {
 
+// The text of a box as it is shown; OK closes it.
+QString ShownInABox(const std::string& text) {
+    QtTestApp();
+    QtWindowServices services;
+    QString shown = "(no box)";
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MessageBox("Notice", text);
+    return shown;
+}
+
 TEST(QtWindowServices, FiltersInTheBarFormBecomeQtFilters) {
     const std::pair<const char*, const char*> cases[] = {
         {"Search files (*.sea)|*.sea", "Search files (*.sea)"},
@@ -144,20 +159,10 @@ TEST(QtWindowServices, KeysNeverAnswerAQuestionTheWayThatLosesWork) {
 // A text holding a path that is not UTF-8 shows its bytes as Latin-1, as
 // the newsgroup picker shows group names.
 TEST(QtWindowServices, ABoxShowsALatin1PathAsThePickerShowsGroupNames) {
-    QtTestApp();
-    QtWindowServices services;
-    QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    services.MessageBox("Notice",
-                        "Unable to open /r/Stra\xdf"
-                        "enbahn engineer.TXT");
-    EXPECT_EQ(text, QString::fromUtf8("Unable to open /r/Stra\xc3\x9f"
-                                      "enbahn engineer.TXT"));
+    EXPECT_EQ(ShownInABox("Unable to open /r/Stra\xdf"
+                          "enbahn engineer.TXT"),
+              QString::fromUtf8("Unable to open /r/Stra\xc3\x9f"
+                                "enbahn engineer.TXT"));
 }
 
 // A text of parts from different places: each run of bytes that are not
@@ -180,17 +185,7 @@ TEST(QtWindowServices, EachPartOfATextIsShownAsWhatItIs) {
     for (const auto& [bytes, shown] : cases) EXPECT_EQ(wintext::ShownParts(bytes), shown) << bytes;
 
     // The box shows its text so.
-    QtTestApp();
-    QtWindowServices services;
-    QString text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    services.MessageBox("Notice", cases[4].first);
-    EXPECT_EQ(text, cases[4].second);
+    EXPECT_EQ(ShownInABox(cases[4].first), cases[4].second);
 }
 
 TEST(QtWindowServices, HelpShowsTheTopicOfTheContext) {

@@ -121,7 +121,9 @@ TEST_F(ActivityConnectTest, ASilentServerNeverHoldsTheWindowAndStopEndsTheAttemp
     // The socket was shut down: the server sees the client go.
     for (int i = 0; i < 200 && !srv.ClientClosed(0); ++i) ProcessQtEvents(10);
     EXPECT_TRUE(srv.ClientClosed(0));
-    ProcessQtEvents(300);
+    // The end's lines come with the window's next ticks.
+    for (int i = 0; i < 1000 && window.ebpwStatus->text() != "   >> HALTED <<"; ++i)
+        ProcessQtEvents(10);
     EXPECT_TRUE(services_.boxes.empty()) << services_.boxes.front();
     EXPECT_EQ(window.ebpwStatus->text(), "   >> HALTED <<");
     ASSERT_GT(window.lbHarvoxMessages->count(), 0);
@@ -182,9 +184,11 @@ TEST_F(ActivityConnectTest, AReopenShowsConnectingAndStopEndsItAtOnce) {
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (srv.Connections() < 2 && Clock::now() < until) ProcessQtEvents(10);
     ASSERT_EQ(srv.Connections(), 2u);
-    ProcessQtEvents(500);
-    EXPECT_EQ(IsAgentRunning(), 1);
+    // Inside the second connect, once a tick has shown it.
     const std::string connecting = " Connecting to " + srv.Host() + ":" + main_.port + "...";
+    for (int i = 0; i < 1000 && window.ebpwStatus->text().toStdString() != connecting; ++i)
+        ProcessQtEvents(10);
+    EXPECT_EQ(IsAgentRunning(), 1);
     EXPECT_EQ(window.ebpwStatus->text().toStdString(), connecting);
     EXPECT_TRUE(window.btnStop->isEnabled());
 

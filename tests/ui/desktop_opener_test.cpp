@@ -104,6 +104,16 @@ protected:
         ProcessQtEvents();
         return ended;
     }
+    // A result directory named in Latin-1, made and set.
+    std::string Latin1Results() {
+        const std::string results = home_.path(
+            "Ergebnisse f\xfcr Stra\xdf"
+            "e");
+        EXPECT_EQ(::mkdir(results.c_str(), 0700), 0);
+        windows_.main->Core().c.resultDirectory = results;
+        SetupInfo->resultDirectory = results.c_str();
+        return results;
+    }
     int OpenedCount() const {
         const std::string opened = ReadFileBytes(home_.path("opened"));
         int n = 0;
@@ -198,10 +208,7 @@ TEST_F(DesktopOpenerTest, AnOpenerThatCannotStartSaysSo) {
 // bytes to the opener, the checks and the boxes.
 TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
     THXI01& main = *windows_.main;
-    const std::string results = home_.path(
-        "Ergebnisse f\xfcr Stra\xdf"
-        "e");
-    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
+    const std::string results = Latin1Results();
     const std::string article = results +
                                 "/Stra\xdf"
                                 "enbahn engineer.TXT";
@@ -209,8 +216,6 @@ TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
     // The shell that hands the path on reads none of it as its own.
     const std::string shellish = results + "/it's \"$HOME\" `id` \\ *.TXT";
     ASSERT_TRUE(WriteFileBytes(shellish, "From: a@b.invalid\r\n\r\nbody\r\n"));
-    main.Core().c.resultDirectory = results;
-    SetupInfo->resultDirectory = results.c_str();
 
     int runs = 0;
     const struct {
@@ -265,13 +270,7 @@ TEST_F(DesktopOpenerTest, PathsThatAreNotUtf8ReachTheOpenerWithTheirOwnBytes) {
 // Names of two encodings in one path, and a program's UTF-8 message that
 // quotes them: the list line and the box show each part as what it is.
 TEST_F(DesktopOpenerTest, EachPartOfATextShowsInItsOwnEncoding) {
-    THXI01& main = *windows_.main;
-    const std::string results = home_.path(
-        "Ergebnisse f\xfcr Stra\xdf"
-        "e");
-    ASSERT_EQ(::mkdir(results.c_str(), 0700), 0);
-    main.Core().c.resultDirectory = results;
-    SetupInfo->resultDirectory = results.c_str();
+    const std::string results = Latin1Results();
     // An opener whose message is German, in UTF-8.
     ASSERT_TRUE(WriteFileBytes(home_.path("bin/xdg-open"),
                                "#!/bin/sh\n"

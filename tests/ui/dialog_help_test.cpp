@@ -29,6 +29,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/BoxRecordingServices.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uExtendedSearch.h"
 #include "ui/uHXI.h"
@@ -211,22 +212,14 @@ namespace {
 class OwnersHelpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QtTestApp();
-        DestroySetupInfo();
-        services_.Install();
-        windows_.Create(CreateSetupInfo());
         windows_.main->show();
         windows_.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(windows_.main.get()));
     }
-    void TearDown() override {
-        windows_.Destroy();
-        DestroySetupInfo();
-    }
 
-    TestHome home_;
-    QtWindowServices services_;
-    HarvoxWindows windows_;
+    ProgramWindows<QtWindowServices> program_;
+    QtWindowServices& services_ = program_.services;
+    HarvoxWindows& windows_ = program_.windows;
 };
 
 // What F1 did in the first box or file dialog that came up.

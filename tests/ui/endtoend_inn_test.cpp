@@ -383,7 +383,14 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
             90);
     };
     auto countdownShown = [&] {
-        ProcessQtEvents(300);
+        // A tick of the activity window after the arming shows it.
+        EXPECT_TRUE(WaitUntil(
+            services_,
+            [&] {
+                return activity().stTimerCaption->text() == "Next Run Time" &&
+                       Text(activity().stElapsedTime) == "00:01:00";
+            },
+            20));
         EXPECT_EQ(schedule.nextRun, services_.clock + 60);
         EXPECT_EQ(activity().stTimerCaption->text().toStdString(), "Next Run Time");
         EXPECT_EQ(Text(activity().stElapsedTime), "00:01:00");
@@ -402,6 +409,9 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
 
     // Not yet due: nothing starts.
     services_.clock += 59;
+    // Once a tick has seen the new time, and a while after it.
+    EXPECT_TRUE(WaitUntil(
+        services_, [&] { return Text(activity().stElapsedTime) == "00:00:01"; }, 20));
     ProcessQtEvents(600);
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 0);
     EXPECT_EQ(Text(activity().stElapsedTime), "00:00:01");

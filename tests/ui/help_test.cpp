@@ -20,6 +20,7 @@
 #include "agent/ioSetupInfo.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/QtWindowServices.h"
 #include "ui/uExtendedSearch.h"
 #include "ui/uHXI.h"
@@ -43,13 +44,9 @@ std::string ShownHelp() {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(Help, EachWindowsHelpShowsItsOwnTopic) {
-    QtTestApp();
     LoadShippedHelp();
-    TestHome home;
-    QtWindowServices services;
-    services.Install();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
+    ProgramWindows<QtWindowServices> program;
+    HarvoxWindows& windows = program.windows;
 
     THXI01& main = *windows.main;
     struct Case {
@@ -85,21 +82,13 @@ TEST(Help, EachWindowsHelpShowsItsOwnTopic) {
     EXPECT_EQ(scheduler.find("runs once"), std::string::npos);
     EXPECT_NE(scheduler.find("With an interval of 0 nothing is armed and no search runs"),
               std::string::npos);
-
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
 // Each entry of the Help menu has a key of its own, and the key chooses it.
 TEST(Help, EveryHelpMenuEntryHasAMnemonicOfItsOwn) {
-    QtTestApp();
     LoadShippedHelp();
-    TestHome home;
-    QtWindowServices services;
-    services.Install();
-    HarvoxWindows windows;
-    windows.Create(CreateSetupInfo());
-    THXI01& main = *windows.main;
+    ProgramWindows<QtWindowServices> program;
+    THXI01& main = *program.windows.main;
     main.show();
 
     auto* menu = main.findChild<QMenu*>("Help2");
@@ -120,11 +109,8 @@ TEST(Help, EveryHelpMenuEntryHasAMnemonicOfItsOwn) {
     menu->popup(main.mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::keyClick(menu, Qt::Key_R);
-    EXPECT_EQ(services.LastHelpContext(), 124);
+    EXPECT_EQ(program.services.LastHelpContext(), 124);
     EXPECT_FALSE(menu->isVisible());
-
-    windows.Destroy();
-    DestroySetupInfo();
 }
 
 // The rows of a table in a shipped topic (indented lines, their columns
