@@ -104,4 +104,5 @@ for side in ours floor; do
       if (per >= 0.05) printf "  %-16s %6.2f\n", $NF, per
     }' "$WORK/$side.empty.strace" "$WORK/$side.strace"
 done
-judge --beside "harvox $oper, C floor $fper in the last round" "$CALLS_FIGURE" most 2 "${diffs[@]}"
+judge --beside "$(printf "harvox %.2f, C floor %.2f in the last round" "$oper" "$fper")" \
+  "$CALLS_FIGURE" most 2 "${diffs[@]}"

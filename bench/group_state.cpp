@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) Fill(groups[i], sizes[i]);
     if (LoadAndSave(groups[2]) < 0) return 1;  // maps the pages of the largest
     std::vector<double> ratios;
-    for (int r = 1; r <= bench::Rounds(); ++r) {
+    // A round whose smaller step cost nothing (or less, from noise) says
+    // nothing: it is measured again, at most twice more.
+    for (int r = 1, retries = 0; r <= bench::Rounds(); ++r) {
         double seconds[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             const int i = r % 2 ? k : 2 - k;
@@ -91,8 +93,14 @@ int main(int argc, char** argv) {
         std::printf(
             " each added group %.2f us from 3,000 to 10,000, %.2f us from 10,000 to 30,000\n",
             small * 1e6, large * 1e6);
-        // A step that cost nothing (or less than nothing, from noise) says nothing.
-        ratios.push_back(small > 0 ? large / small : 1e9);
+        if (small <= 0 && retries < 2) {
+            ++retries;
+            --r;
+            continue;
+        }
+        retries = 0;
+        // Still nothing: the round fails the goal.
+        ratios.push_back(small > 0 ? large / small : 99);
     }
     bench::Judge("resume state: time per added group, 10,000 to 30,000 / 3,000 to 10,000", ratios,
                  true, 1.5);

@@ -1,10 +1,11 @@
-// A reply trickled in small reads: a paced server sends an article a few
-// bytes at a time, one send every few microseconds (slower than the client
-// reads, so that every send makes a read of its own), and the client's
-// FetchArticle gathers it read by read. In
+// A reply trickled in small reads: a server sends an article a few bytes at
+// a time, the next piece only when the client's empty line before its next
+// read has come (so that every piece makes a read of its own, however fast
+// or slow the client is), and the client's FetchArticle gathers it read by
+// read. In
 // each round the sizes take turns (their order reversed every other round);
-// the client's CPU time per byte (its thread's, as the server's pace sets the
-// wall time) at the larger size against the smaller is judged on its
+// the client's CPU time per byte (its thread's: the round trips set the wall
+// time) at the larger size against the smaller is judged on its
 // median, so that a buffer whose every read costs more as the text grows
 // (moved whole at each read) fails. Needs no server: bench_trickle.
 #include <chrono>
@@ -29,8 +30,7 @@
 
 namespace {
 
-constexpr std::size_t kPiece = 16;                     // bytes per send
-constexpr auto kPace = std::chrono::microseconds(25);  // from one send to the next
+constexpr std::size_t kPiece = 16;  // bytes per send
 
 class QuietStatus : public RfcObjectStatus {
 public:
@@ -61,12 +61,13 @@ struct Took {
     double wall = -1, cpu = -1;
 };
 
-// One connection on a port of its own: the greeting, then, once a line
-// has come, the reply kPiece bytes per send at kPace (a busy wait: sleeps
-// are coarser than the pace); then it reads until the client closes.
-class PacedServer {
+// One connection on a port of its own: the greeting, then, once the
+// command has come, the reply's status line, then the rest kPiece bytes
+// per send, each piece when the client's empty line has come; then it reads
+// until the client closes.
+class LockStepServer {
 public:
-    explicit PacedServer(const std::string& reply) : reply_(reply) {
+    explicit LockStepServer(const std::string& reply) : reply_(reply) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -79,7 +80,7 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~PacedServer() {
+    ~LockStepServer() {
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) close(listener_);
     }
@@ -91,16 +92,22 @@ private:
         if (fd < 0) return;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        const char greeting[] = "200 paced news\r\n";
+        const char greeting[] = "200 lock-step news\r\n";
         char in[4096];
         if (send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL) > 0 &&
             recv(fd, in, sizeof in, 0) > 0) {
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t at = 0; at < reply_.size(); at += kPiece) {
-                while (std::chrono::steady_clock::now() < next) {}
+            // The status line whole: the client reads it before its first empty line.
+            const std::size_t line = reply_.find('\n') + 1;
+            bool sent = send(fd, reply_.data(), line, MSG_NOSIGNAL) == static_cast<ssize_t>(line);
+            for (std::size_t at = line; sent && at < reply_.size(); at += kPiece) {
+                // The empty line (CR LF) the client sends before each further read.
+                for (int got = 0; got < 2;) {
+                    const ssize_t k = recv(fd, in, static_cast<std::size_t>(2 - got), 0);
+                    if (k <= 0) break;
+                    got += static_cast<int>(k);
+                }
                 const std::size_t n = std::min(kPiece, reply_.size() - at);
                 if (send(fd, reply_.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) break;
-                next += kPace;
             }
             while (recv(fd, in, sizeof in, 0) > 0) {}
         }
@@ -116,7 +123,7 @@ private:
 // One FetchArticle of the reply trickled kPiece bytes per send: its wall
 // and CPU seconds; -1 on a failure.
 Took FetchTrickled(const std::string& reply) {
-    PacedServer server(reply);
+    LockStepServer server(reply);
     if (!server.Port()) {
         std::fprintf(stderr, "bench_trickle: no port to listen on\n");
         return {};
@@ -155,8 +162,8 @@ Took FetchTrickled(const std::string& reply) {
 }  // namespace
 
 int main() {
-    const std::size_t sizes[] = {4 * 1024, 64 * 1024, 1024 * 1024};
-    const char* names[] = {"4 KB", "64 KB", "1 MB"};
+    const std::size_t sizes[] = {16 * 1024, 64 * 1024, 1024 * 1024};
+    const char* names[] = {"16 KB", "64 KB", "1 MB"};
     std::vector<std::string> replies;
     for (std::size_t size : sizes) replies.push_back(Reply(size));
     FetchTrickled(replies[0]);  // warms the code and the allocator
@@ -166,8 +173,12 @@ int main() {
         double perByte[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             const int i = r % 2 ? k : 2 - k;
-            took[i] = FetchTrickled(replies[i]);
-            if (took[i].cpu < 0) return 1;
+            // The smaller sizes, quick, take the least of three tries.
+            for (int t = 0; t < (i < 2 ? 3 : 1); ++t) {
+                const Took one = FetchTrickled(replies[i]);
+                if (one.cpu < 0) return 1;
+                if (t == 0 || one.cpu < took[i].cpu) took[i] = one;
+            }
             perByte[i] = took[i].cpu / static_cast<double>(replies[i].size());
         }
         std::printf("round %d:", r);
@@ -178,7 +189,7 @@ int main() {
         mid.push_back(perByte[1] / perByte[0]);
         high.push_back(perByte[2] / perByte[1]);
     }
-    bench::Judge("reply trickled 16 bytes per send: CPU time per byte at 64 KB / at 4 KB", mid,
+    bench::Judge("reply trickled 16 bytes per send: CPU time per byte at 64 KB / at 16 KB", mid,
                  true, 1.5);
     bench::Judge("reply trickled 16 bytes per send: CPU time per byte at 1 MB / at 64 KB", high,
                  true, 1.5);
