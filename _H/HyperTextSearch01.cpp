@@ -558,9 +558,8 @@ struct HyperTextSearch01::Cursor {
         }
     }
 
-    // Next without the automaton: the text is filtered chunk by chunk, each
-    // chunk's matches found in order.
-    long NextFiltered(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
+    // The index of the next matching key, with its place; -1 at the end.
+    long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
         for (;;) {
             if (next < ready) {
                 const std::uint64_t x = found[next++];
@@ -573,65 +572,59 @@ struct HyperTextSearch01::Cursor {
                 next = 0;
                 ready = 0;
             }
-            if (fed_to >= end) {
-                ready = found.size();
-                done = ready == 0;
-                continue;
-            }
-            const unsigned to = fed_to + std::min(kFilterChunk, end - fed_to);
-            m.FeedPairs(t, fed_to, to, end, found);
-            fed_to = to;
-            ready = found.size();
+            if (m.path == Machine::Pairs)
+                FeedFiltered(m, t, end);
+            else
+                FeedAutomaton(m, t, end);
         }
     }
 
-    // The index of the next matching key, with its place; -1 at the end.
-    long Next(const Machine& m, const unsigned char* t, unsigned end, unsigned& place) {
-        if (m.path != Machine::Automaton) return NextFiltered(m, t, end, place);
-        constexpr std::size_t kBatch = 64;
-        for (;;) {
-            if (next < ready) {
-                const std::uint64_t x = found[next++];
-                place = static_cast<unsigned>(x >> 32);
-                return static_cast<long>(x & 0xFFFFFFFFu);
-            }
-            if (done) return -1;
-            if (next > 0) {
-                found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(next));
-                next = 0;
-                ready = 0;
-            }
-            const std::size_t before = found.size();
-            // Any match still unseen starts at or after `frontier`.
-            unsigned frontier = end;
-            if (hit_next < hits.size()) {
-                const std::size_t stop = std::min(hits.size(), hit_next + kBatch);
-                for (; hit_next < stop; ++hit_next) AddHit(m, t, end, hits[hit_next]);
-                if (stop < hits.size())
-                    frontier = Start(m, t, hits[stop - 1].pos + 1, hits[stop - 1].state);
-                else if (fed_to < end)
-                    frontier = Start(m, t, fed_to, fed_state);
-            } else if (fed_to < end) {
-                hits.clear();
-                hit_next = 0;
-                const unsigned to = fed_to + std::min(kChunk, end - fed_to);
-                fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side, many_hits);
-                many_hits = hits.size() * 64 > to - fed_to;
-                fed_to = to;
-                if (!hits.empty()) continue;
-                if (fed_to < end) frontier = Start(m, t, fed_to, fed_state);
-            }
-            if (!m.empty_keys.empty()) {
-                for (unsigned q = empty_to; q < frontier; ++q)
-                    if (t[q] != 0)
-                        for (std::uint32_t k : m.empty_keys) found.push_back(Entry(q, k));
-                empty_to = std::max(empty_to, frontier);
-            }
-            SortTail(before);
-            ready = static_cast<std::size_t>(
-                std::lower_bound(found.begin(), found.end(), Entry(frontier, 0)) - found.begin());
-            if (ready == 0 && frontier >= end) done = true;
+    // Without the automaton the text is filtered chunk by chunk, each chunk's
+    // matches found in order.
+    void FeedFiltered(const Machine& m, const unsigned char* t, unsigned end) {
+        if (fed_to < end) {
+            const unsigned to = fed_to + std::min(kFilterChunk, end - fed_to);
+            m.FeedPairs(t, fed_to, to, end, found);
+            fed_to = to;
         }
+        ready = found.size();
+        done = ready == 0 && fed_to >= end;
+    }
+
+    // Feeds the automaton on and queues what it finds; `ready` tells how much
+    // of it is final.
+    void FeedAutomaton(const Machine& m, const unsigned char* t, unsigned end) {
+        constexpr std::size_t kBatch = 64;
+        const std::size_t before = found.size();
+        // Any match still unseen starts at or after `frontier`.
+        unsigned frontier = end;
+        if (hit_next < hits.size()) {
+            const std::size_t stop = std::min(hits.size(), hit_next + kBatch);
+            for (; hit_next < stop; ++hit_next) AddHit(m, t, end, hits[hit_next]);
+            if (stop < hits.size())
+                frontier = Start(m, t, hits[stop - 1].pos + 1, hits[stop - 1].state);
+            else if (fed_to < end)
+                frontier = Start(m, t, fed_to, fed_state);
+        } else if (fed_to < end) {
+            hits.clear();
+            hit_next = 0;
+            const unsigned to = fed_to + std::min(kChunk, end - fed_to);
+            fed_state = m.Chunk(t, fed_to, to, fed_state, hits, side, many_hits);
+            many_hits = hits.size() * 64 > to - fed_to;
+            fed_to = to;
+            if (!hits.empty()) return;
+            if (fed_to < end) frontier = Start(m, t, fed_to, fed_state);
+        }
+        if (!m.empty_keys.empty()) {
+            for (unsigned q = empty_to; q < frontier; ++q)
+                if (t[q] != 0)
+                    for (std::uint32_t k : m.empty_keys) found.push_back(Entry(q, k));
+            empty_to = std::max(empty_to, frontier);
+        }
+        SortTail(before);
+        ready = static_cast<std::size_t>(
+            std::lower_bound(found.begin(), found.end(), Entry(frontier, 0)) - found.begin());
+        if (ready == 0 && frontier >= end) done = true;
     }
 };
 

@@ -8,12 +8,10 @@
 // file: with /dev/null as its output grep stops at the first match.
 
 #include "_H/HyperTextSearch01.h"
+#include "bench/lib/count_run.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,8 +24,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -160,33 +156,8 @@ bool WriteFile(const std::string& path, const std::string& bytes, int copies = 1
 
 // Runs grep -F -i -c -f KEYS FILE with LC_ALL=C; its count, or -1 on failure.
 long RunGrep(const Files& files, const std::string& keys, const std::string& input) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
-    env.emplace_back("LC_ALL=C");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::string a0 = "grep", a1 = "-F", a2 = "-i", a3 = "-c", a4 = "-f";
-    std::string k = keys, in = input;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(),
-                    a4.data(), k.data(),  in.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-    std::ifstream f(files.out);
-    long count = -1;
-    f >> count;
-    return count;
+    std::string error;
+    return bench::RunCounting({"grep", "-F", "-i", "-c", "-f", keys, input}, files.out, error);
 }
 
 // ---- the benchmarks --------------------------------------------------------------

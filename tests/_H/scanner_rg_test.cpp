@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +14,10 @@
 #include <vector>
 
 #include "_H/HyperTextSearch01.h"
+#include "bench/lib/count_run.h"
 #include "bench/lib/scan_lines.h"
 #include "bench/lib/text_corpus.h"
 #include "tests/support/TestHome.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,41 +51,6 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
     return close(fd) == 0 && done == bytes.size();
 }
 
-// rg -F -i -c -f KEYS TEXT with LC_ALL=C: the count it prints (0 when it
-// finds nothing), or -1 with `error` set.
-long RipgrepCount(const std::string& rg, const std::string& keys, const std::string& text,
-                  const std::string& out, std::string& error) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
-    env.emplace_back("LC_ALL=C");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {rg, "-F", "-i", "-c", "-f", keys, text};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, rg.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        error = "cannot start " + rg + ": " + std::strerror(rc);
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        error = rg + " failed (status " + std::to_string(status) + ")";
-        return -1;
-    }
-    const std::string printed = ReadFileBytes(out);
-    return printed.empty() ? 0 : std::strtol(printed.c_str(), nullptr, 10);
-}
-
 TEST(ScannerAgainstRipgrep, CountsTheLinesRipgrepCountsOnBothCorpora) {
     const std::string rg = ProgramOnPath("rg");
     ASSERT_FALSE(rg.empty()) << "ripgrep (rg) is not installed: the test command installs it "
@@ -116,7 +78,8 @@ TEST(ScannerAgainstRipgrep, CountsTheLinesRipgrepCountsOnBothCorpora) {
                 const std::string keyFile = dir + "/keys.txt";
                 ASSERT_TRUE(WriteWhole(keyFile, list));
                 std::string error;
-                const long want = RipgrepCount(rg, keyFile, textFile, out, error);
+                const long want =
+                    bench::RunCounting({rg, "-F", "-i", "-c", "-f", keyFile, textFile}, out, error);
                 ASSERT_GE(want, 0) << what << ": " << error;
                 const corpus::LineCount got = corpus::CountMatchingLines(
                     scanner, text.data(), static_cast<unsigned>(text.size()));
