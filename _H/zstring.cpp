@@ -74,6 +74,7 @@ void zstring::set_buffer(unsigned int size, const char* src, unsigned int len) {
     delete[] text_;
     text_ = fresh;
     capacity_ = size;
+    adopted_ = false;
 }
 
 void zstring::assign_bytes(const char* src, std::size_t n) {
@@ -97,6 +98,7 @@ char* zstring::overwrite(std::size_t n) {
     delete[] text_;
     text_ = fresh;
     capacity_ = size;
+    adopted_ = false;
     return fresh;
 }
 
@@ -116,6 +118,7 @@ void zstring::adopt(char* buffer, std::size_t n, std::size_t allocated) {
     delete[] text_;
     text_ = buffer;
     capacity_ = static_cast<unsigned int>(size);
+    adopted_ = true;
 }
 
 void zstring::reserve_for(unsigned int total) {

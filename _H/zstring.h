@@ -62,6 +62,9 @@ public:
     // them; the buffer is delete[]d later. A buffer without that room is
     // copied and freed; a text too long is freed and the text left empty.
     void adopt(char* buffer, std::size_t n, std::size_t allocated);
+    // True while the text lies in the buffer adopt took: edits in place
+    // keep it, any new buffer ends it.
+    bool adopted() const { return adopted_; }
 
     // Access and conversion.
     unsigned int length() const;
@@ -176,6 +179,7 @@ private:
     unsigned int capacity_ = 0;
     unsigned int iomax_ = default_iomax;
     unsigned int growth_ = growth_space;
+    bool adopted_ = false;
 };
 
 class n_stream : public zstring {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "_H/File.h"
 #include "newsclient/EMailHeader.h"
@@ -35,9 +36,16 @@ private:
     bool atNul_ = false;
 };
 
+// True when a body line ends the body instead of joining it: the end line
+// (a dot, then CR) of a fetched article's text, or the empty piece that
+// follows the last LF (the text's closing NUL, or nothing left).
+bool EndsArticleBody(std::string_view line, bool endedByLf, bool savedFile) {
+    if (!savedFile && line.size() >= 2 && line[0] == '.' && line[1] == '\r') return true;
+    return !endedByLf && line.empty();
+}
+
 // The body lines of a fetched article's text [p, end), taken to be followed
-// by one NUL, each as ReadBodyText reads it from the stream: NULs dropped,
-// cut at the line limit, trimmed, to the end line or the end of the text.
+// by one NUL, each as ReadBodyText reads it from the stream.
 // emit(line, length, next) is called for each, next being where the line
 // after it begins; when it returns false the walk stops there, and the
 // result is the start of the line that was not taken (else null).
@@ -47,26 +55,13 @@ const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* stop = lf ? lf : end;
-        const char* line = p;
-        std::size_t n = static_cast<std::size_t>(stop - p);
-        if (std::memchr(line, '\0', n)) {
-            scratch.clear();
-            for (const char* q = p; q < stop; ++q)
-                if (*q != '\0') scratch.push_back(*q);
-            line = scratch.data();
-            n = scratch.size();
-        }
-        if (n > kArticleLineLimit) n = kArticleLineLimit;
-        if (n >= 2 && line[0] == '.' && line[1] == '\r') return nullptr;
         // Without an LF the closing NUL ends the line, and the text.
-        if (!lf && n == 0) return nullptr;
-        std::size_t first = 0;
-        while (first < n && line[first] == ' ') ++first;
-        std::size_t last = n;
-        while (last > first && line[last - 1] == ' ') --last;
-        while (last > first && line[last - 1] == '\r') --last;
+        const std::string_view line =
+            ArticleLinePiece(p, static_cast<std::size_t>(stop - p), 0, scratch);
+        if (EndsArticleBody(line, lf != nullptr, false)) return nullptr;
+        const std::string_view kept = TrimmedArticleLine(line);
         const char* next = lf ? lf + 1 : end;
-        if (!emit(line + first, last - first, next)) return p;
+        if (!emit(kept.data(), kept.size(), next)) return p;
         if (!lf) return nullptr;
         p = next;
     }
@@ -104,21 +99,18 @@ void ReadBodyText(std::istream& is, std::string& text, bool savedFile) {
     std::string line;
     bool first = true;
     while (is.good()) {
-        ReadArticleLine(is, line);
+        const bool read = ReadArticleLine(is, line);
         // A saved file has no end line: its body runs to the end of the file.
-        if (!savedFile && line.size() >= 2 && line[0] == '.' && line[1] == '\r') break;
-        if (is.fail()) break;
-        // The NUL that closes a fetched article's text is no line of it.
-        if (is.eof() && line.empty()) break;
-        TrimArticleLine(line);
+        if (EndsArticleBody(line, read && !is.eof(), savedFile)) break;
+        const std::string_view kept = TrimmedArticleLine(line);
         // The empty line that Save puts between the header and the body.
-        if (first && savedFile && line.empty()) {
+        if (first && savedFile && kept.empty()) {
             first = false;
             continue;
         }
         first = false;
         text += "\r\n";
-        text += line;
+        text += kept;
     }
 }
 
@@ -169,8 +161,13 @@ int EMail::ReadBody(std::istream& is) {
 
 int EMail::TakeText(std::string& text) {
     TextBuffer buffer;
-    buffer.Assign(text);
+    const bool copied = buffer.Assign(text);
     std::string().swap(text);
+    if (!copied) {
+        EmptyHeader();
+        body = "";
+        return 0;
+    }
     return TakeText(buffer);
 }
 
@@ -192,7 +189,7 @@ int EMail::TakeText(TextBuffer& text) {
     const char* end = view.End();
     char* out = text.data();
     const char* left = ForEachBodyLine(rest, end, MoveLines{out});
-    std::size_t size = static_cast<std::size_t>(out - text.data());
+    text.Truncate(static_cast<std::size_t>(out - text.data()));
     if (left) {
         // The rest goes to a buffer of its own, sized first.
         std::size_t more = 0;
@@ -201,17 +198,17 @@ int EMail::TakeText(TextBuffer& text) {
             return true;
         });
         TextBuffer whole;
-        if (!whole.Reserve(size + more)) {
+        if (!whole.ReserveText(text.size() + more) || !whole.Append(text.data(), text.size())) {
+            // Short of memory: the body is not to be had whole.
             TextBuffer().Swap(text);
-            return 1;
+            return 0;
         }
-        std::memcpy(whole.data(), text.data(), size);
-        char* tail = whole.data() + size;
+        char* tail = whole.data() + whole.size();
         ForEachBodyLine(left, end, CopyLines{tail});
-        size += more;
-        whole.Resize(size);
+        whole.Extend(more);
         whole.Swap(text);
     }
+    const std::size_t size = text.size();
     const std::size_t allocated = text.allocated();
     body.adopt(text.Release(), size, allocated);
     bodyText_ = body.c_str();
@@ -220,9 +217,10 @@ int EMail::TakeText(TextBuffer& text) {
 }
 
 std::size_t EMail::BodyLength() const {
-    // Known while the body holds the buffer TakeText gave it, unchanged.
+    // Known while the body holds the buffer TakeText gave it, its text
+    // ending where it ended.
     const char* text = body.c_str();
-    if (text == bodyText_ && body.capacity() == bodyLength_ + body.instance_growth_space() + 4 &&
+    if (body.adopted() && text == bodyText_ && bodyLength_ < body.capacity() &&
         text[bodyLength_] == '\0' && (bodyLength_ == 0 || text[bodyLength_ - 1] != '\0'))
         return bodyLength_;
     return body.length();

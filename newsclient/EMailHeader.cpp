@@ -119,6 +119,27 @@ constexpr std::size_t kNameLimit = 200;
 
 }  // namespace
 
+std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t held,
+                                  std::string& scratch, std::size_t limit) {
+    if (held >= limit) return {};
+    const std::size_t room = limit - held;
+    if (!std::memchr(bytes, '\0', n)) return {bytes, n < room ? n : room};
+    // A text holds no NUL; dropping it keeps the rest of the line.
+    scratch.clear();
+    for (std::size_t i = 0; i < n && scratch.size() < room; ++i)
+        if (bytes[i] != '\0') scratch.push_back(bytes[i]);
+    return scratch;
+}
+
+std::string_view TrimmedArticleLine(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && line[first] == ' ') ++first;
+    line.remove_prefix(first);
+    for (const char c : {' ', '\n', '\r'})
+        while (!line.empty() && line.back() == c) line.remove_suffix(1);
+    return line;
+}
+
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit) {
     line.clear();
     if (!is.good()) {
@@ -130,35 +151,32 @@ bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit) {
     bool any = false;
     char chunk[4096];
     std::size_t used = 0;
+    std::string scratch;
+    auto keep = [&] {
+        line.append(ArticleLinePiece(chunk, used, line.size(), scratch, limit));
+        used = 0;
+    };
     for (;;) {
         const int c = buf->sbumpc();
         if (c == eof) {
-            if (used) line.append(chunk, used);
+            keep();
             is.setstate(any ? std::ios::eofbit : (std::ios::eofbit | std::ios::failbit));
             return any;
         }
         any = true;
         if (c == '\n') break;
-        // A text holds no NUL; dropping it keeps the rest of the line.
-        if (c == '\0') continue;
-        if (line.size() + used < limit) {
-            chunk[used++] = static_cast<char>(c);
-            if (used == sizeof chunk) {
-                line.append(chunk, used);
-                used = 0;
-            }
-        }
+        chunk[used++] = static_cast<char>(c);
+        if (used == sizeof chunk) keep();
     }
-    if (used) line.append(chunk, used);
+    keep();
     return true;
 }
 
 void TrimArticleLine(std::string& line) {
-    const std::size_t first = line.find_first_not_of(' ');
-    line.erase(0, first == std::string::npos ? line.size() : first);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    while (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view kept = TrimmedArticleLine(line);
+    const std::size_t first = static_cast<std::size_t>(kept.data() - line.data());
+    line.erase(first + kept.size());
+    line.erase(0, first);
 }
 
 void TrimLine(zstring& text) {

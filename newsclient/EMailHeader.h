@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "_H/zstring.h"
 
@@ -82,10 +83,23 @@ constexpr std::size_t kArticleLineLimit = 1024 * 1024;
 // after its colon (or a TAB or blank in front) and its CR back.
 constexpr std::size_t kSavedLineLimit = kArticleLineLimit + 2;
 
+// The rules of an article's lines, for every reader of them (the stream
+// reader below and the in-place reader of a fetched article's body):
+//
+// A piece of a line, the raw bytes [bytes, bytes + n) with no LF among
+// them, as the line keeps it when it holds `held` bytes already: NUL bytes
+// dropped, nothing past the limit. The bytes are in place, or in scratch
+// when a NUL had to go.
+std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t held,
+                                  std::string& scratch, std::size_t limit = kArticleLineLimit);
+// A line without its leading blanks, then without its trailing blanks, LFs
+// and CRs (in that order).
+std::string_view TrimmedArticleLine(std::string_view line);
+
 // Reads one line up to LF (taken from the stream, not kept), as getline
 // does: nothing left fails the stream, a last line without LF sets its end.
-// A line longer than limit keeps its first limit bytes; NUL bytes are
-// dropped. Returns false when nothing was read.
+// The line is kept as ArticleLinePiece keeps it. Returns false when nothing
+// was read.
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit = kArticleLineLimit);
 // TrimLine on a std::string.
 void TrimArticleLine(std::string& line);

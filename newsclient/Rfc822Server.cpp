@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string.h>
+#include <string_view>
 
 #include "platform/Memory.h"
 #include "platform/Net.h"
@@ -17,19 +18,28 @@ constexpr std::size_t kMostRoom = std::size_t(1) << 30;
 // A read has room for at least this much.
 constexpr std::size_t kLeastRead = 64 * 1024;
 
+// The end line alone, where a reply's text begins with it.
+constexpr std::string_view kBareEndLine(Rfc822Server::kEndLine + 1, Rfc822Server::kEndLineSize - 1);
+// The end line as IsEndOfMultiLine finds it at a text's end: the line end
+// before it whole.
+constexpr std::string_view kCrLfEndLine = "\r\n.\r\n";
+// Where the dot is in kCrLfEndLine, counted back from its end.
+constexpr std::size_t kDotFromEnd = 3;
+
 // Room for the next read of a reply whose text is to hold at most limit bytes.
 // A large reply gets room up to its limit at once: untouched room costs no
-// memory, and the text is not copied again as it grows.
-bool MakeRoom(TextBuffer& text, std::size_t limit) {
-    if (text.room() >= kLeastRead) return true;
+// memory, and the text is not copied again as it grows. A smaller one grows
+// geometrically.
+bool MakeReplyRoom(TextBuffer& text, std::size_t limit) {
+    if (text.Room() >= kLeastRead) return true;
     const std::size_t size = text.size();
     if (size >= kRoomAtOnce && limit <= kMostRoom) {
         const std::size_t want = std::max(size + kLeastRead, limit + kRoomAtOnce);
-        if (!text.Reserve(want)) return false;
+        if (!text.ReserveText(want)) return false;
         if (want > size + kLeastRead) platform::AdviseLargeBuffer(text.data(), want);
         return true;
     }
-    return text.Reserve(std::max(size + kLeastRead, size * 2));
+    return text.MakeRoom(kLeastRead);
 }
 
 }  // namespace
@@ -131,27 +141,33 @@ int Rfc822Server::IsEndOfMultiLine(zstring& text, char mark) {
         text[0] = mark;
         return 1;
     }
-    if (n < 5) return 0;
-    if (std::strcmp(text.c_str() + n - 5, "\r\n.\r\n") == 0) {
-        text[n - 3] = mark;
+    if (n < kCrLfEndLine.size()) return 0;
+    if (std::string_view(text.c_str() + n - kCrLfEndLine.size()) == kCrLfEndLine) {
+        text[n - kDotFromEnd] = mark;
         return 1;
     }
     return 0;
 }
 
-int Rfc822Server::ReceiveMultiLine(TextBuffer& text, char mark, int requestParts, int waitSeconds,
-                                   std::size_t limit, int& tooLarge, int stopCheck) {
-    tooLarge = 0;
-    if (text.view().substr(0, 3) == ".\r\n") {
-        text.Resize(3);
-        text.data()[0] = mark;
-        return 1;
+Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
+                                                          const MultiLineRead& how) {
+    // Once the reply is known to be too large, that is what any end of it is.
+    bool tooLarge = false;
+    auto ended = [&tooLarge](MultiLineEnd end) { return tooLarge ? MultiLineEnd::TooLarge : end; };
+    if (!text.Assign(how.start)) {
+        socket.MarkBroken(platform::kNetMessageTooLong);
+        return MultiLineEnd::Failed;
+    }
+    if (text.view().substr(0, kBareEndLine.size()) == kBareEndLine) {
+        text.Truncate(kBareEndLine.size());
+        text.data()[0] = how.mark;
+        return MultiLineEnd::Complete;
     }
     // What arrived with the status line; every later read lands in the text itself.
     if (socket.Pending()) {
         if (!text.Append(socket.PendingData(), socket.Pending())) {
             socket.MarkBroken(platform::kNetMessageTooLong);
-            return 0;
+            return MultiLineEnd::Failed;
         }
         socket.Consume(socket.Pending());
     }
@@ -159,49 +175,48 @@ int Rfc822Server::ReceiveMultiLine(TextBuffer& text, char mark, int requestParts
     std::size_t dropped = 0;
     for (;;) {
         const char* begin = text.data();
-        const void* hit = text.size() >= scanned + 4
-                              ? memmem(begin + scanned, text.size() - scanned, "\n.\r\n", 4)
-                              : nullptr;
+        const void* hit =
+            text.size() >= scanned + kEndLineSize
+                ? memmem(begin + scanned, text.size() - scanned, kEndLine, kEndLineSize)
+                : nullptr;
         if (hit) {
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
-            const std::size_t end = at + 4;
+            const std::size_t end = at + kEndLineSize;
             // Bytes after the end line belong to the next reply.
             socket.Unread(begin + end, text.size() - end);
-            text.Resize(end);
-            if (tooLarge || text.size() + dropped > limit) {
-                tooLarge = 1;
-                return 0;
-            }
-            text.data()[at + 1] = mark;
-            return 1;
+            text.Truncate(end);
+            if (tooLarge || text.size() + dropped > how.limit) return MultiLineEnd::TooLarge;
+            text.data()[at + 1] = how.mark;
+            return MultiLineEnd::Complete;
         }
-        if (text.size() + dropped > limit && text.size() > 4) {
-            tooLarge = 1;
-            dropped += text.size() - 4;
-            std::memmove(text.data(), text.data() + text.size() - 4, 4);
-            text.Resize(4);
+        if (text.size() + dropped > how.limit && text.size() > kEndLineSize) {
+            // Only the bytes an end line may begin in are kept.
+            tooLarge = true;
+            dropped += text.size() - kEndLineSize;
+            std::memmove(text.data(), text.data() + text.size() - kEndLineSize, kEndLineSize);
+            text.Truncate(kEndLineSize);
             // Past twice the limit the reply is not worth reading on.
-            if (dropped > limit * 2) {
+            if (dropped > how.limit * 2) {
                 socket.MarkBroken(platform::kNetMessageTooLong);
-                return 0;
+                return MultiLineEnd::TooLarge;
             }
         }
-        scanned = text.size() >= 3 ? text.size() - 3 : 0;
-        if (stopCheck && status->IsStopRequested()) {
+        // An end line not found yet may still end in the bytes to come.
+        scanned = text.size() >= kEndLineSize - 1 ? text.size() - (kEndLineSize - 1) : 0;
+        if (how.stopCheck && status->IsStopRequested()) {
             socket.MarkBroken(0);
-            return 0;
+            return ended(MultiLineEnd::Stopped);
         }
-        if (requestParts && !socket.Send("\r\n", timeout)) return 0;
-        if (!MakeRoom(text, limit)) {
+        if (how.requestParts && !socket.Send("\r\n", timeout)) return ended(MultiLineEnd::Failed);
+        if (!MakeReplyRoom(text, how.limit)) {
             socket.MarkBroken(platform::kNetMessageTooLong);
-            return 0;
+            return ended(MultiLineEnd::Failed);
         }
         const std::size_t k =
-            socket.ReceiveInto(text.data() + text.size(), text.room(), waitSeconds);
-        if (k == 0) {
+            socket.ReceiveInto(text.data() + text.size(), text.Room(), how.waitSeconds);
+        if (k == 0 || !text.Extend(k)) {
             socket.MarkBroken(socket.lastError);
-            return 0;
+            return ended(MultiLineEnd::Failed);
         }
-        text.Resize(text.size() + k);
     }
 }

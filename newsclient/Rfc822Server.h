@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "_H/zstring.h"
 #include "newsclient/RfcObjectStatus.h"
@@ -70,13 +71,35 @@ public:
     // 1 when the text ends a multi-line reply; the end line's dot becomes mark.
     static int IsEndOfMultiLine(zstring& text, char mark);
 
-    // Reads the rest of a multi-line reply, after its status line, to its
-    // end line, appending it to text with the end line's dot replaced by
-    // mark. Before each read after the first, an empty line is sent when
-    // requestParts is set; those reads wait waitSeconds. A reply larger than
-    // limit is read to its end and dropped (tooLarge set, result 0); a failed
-    // read or request breaks the connection (result 0). stopCheck: the stop
-    // question is asked before each further read; a stop breaks off (result 0).
-    int ReceiveMultiLine(TextBuffer& text, char mark, int requestParts, int waitSeconds,
-                         std::size_t limit, int& tooLarge, int stopCheck);
+    // The end line of a multi-line reply with the line end before it: LF,
+    // the dot, CR LF.
+    static constexpr char kEndLine[] = "\n.\r\n";
+    static constexpr std::size_t kEndLineSize = sizeof kEndLine - 1;
+
+    // How ReceiveMultiLine reads a reply.
+    struct MultiLineRead {
+        // What the reply's text begins with (what came of the status line).
+        std::string_view start;
+        // The end line's dot becomes this.
+        char mark = '#';
+        // An empty line is sent before each read after the first.
+        bool requestParts = false;
+        // Seconds each read waits.
+        int waitSeconds = StdSocket::kDefaultWait;
+        // The largest reply kept.
+        std::size_t limit = 0;
+        // The stop question is asked before each further read.
+        bool stopCheck = false;
+    };
+    enum class MultiLineEnd {
+        Complete,  // the reply is in the text, to and with its end line
+        TooLarge,  // larger than the limit: dropped (read to its end unless far larger)
+        Failed,    // a read or a request failed, or memory was short: the connection is broken
+        Stopped,   // a stop was asked for: the connection is broken
+    };
+
+    // Reads a multi-line reply after its status line, to its end line, into
+    // text: the start, then what arrives, with the end line's dot replaced
+    // by the mark. Bytes after the end line stay for the next read.
+    MultiLineEnd ReceiveMultiLine(TextBuffer& text, const MultiLineRead& how);
 };

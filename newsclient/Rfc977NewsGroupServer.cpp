@@ -309,9 +309,9 @@ int Rfc977NewsGroupServer::TransactMultiLine(zstring& command, zstring& reply) {
         return 1;
     }
     TextBuffer text;
-    text.Assign(first.c_str());
-    int tooLarge = 0;
-    int ok = ReceiveMultiLine(text, '#', 0, timeout, maxReply, tooLarge, 0);
+    int ok = ReceiveMultiLine(
+                 text, {.start = first.c_str(), .waitSeconds = timeout, .limit = maxReply}) ==
+             MultiLineEnd::Complete;
     const std::size_t size = text.size();
     const std::size_t allocated = text.allocated();
     reply.adopt(text.Release(), size, allocated);
@@ -377,10 +377,13 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             return ArticleEnd::Failed;
         }
         thunk.statusText = "";
-        text.Assign("\n");
-        int tooLarge = 0;
-        if (ReceiveMultiLine(text, '#', 1, partTimeout, maxArticle, tooLarge, 1)) break;
-        if (tooLarge) {
+        const MultiLineEnd end = ReceiveMultiLine(text, {.start = "\n",
+                                                         .requestParts = true,
+                                                         .waitSeconds = partTimeout,
+                                                         .limit = maxArticle,
+                                                         .stopCheck = true});
+        if (end == MultiLineEnd::Complete) break;
+        if (end == MultiLineEnd::TooLarge) {
             status->OnArticleTooLarge(group, thunk, maxArticle);
             return ArticleEnd::TooLarge;
         }

@@ -42,6 +42,7 @@ StdSocket::StdSocket()
       maxLine(64 * 1024),
       inboxPos_(0),
       broken_(0),
+      receiveTimeoutMs_(0),
       secretShown_(0) {}
 
 StdSocket::~StdSocket() {
@@ -60,6 +61,7 @@ int StdSocket::Connect(const char* host, int port, int family) {
     inbox_.clear();
     inboxPos_ = 0;
     broken_ = 0;
+    receiveTimeoutMs_ = 0;
     int err = 0;
     int fd = platform::NetConnect(host, port & 0xFFFF, family, &err, &cancel_);
     if (fd < 0) {
@@ -146,6 +148,7 @@ void StdSocket::Close() {
         handle = -1;
         connected = 0;
     }
+    receiveTimeoutMs_ = 0;
     inbox_.clear();
     inboxPos_ = 0;
     broken_ = 0;
@@ -236,20 +239,31 @@ std::size_t StdSocket::ReceiveMs(char* dst, std::size_t room, long waitMs) {
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
         return 0;
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(std::max(0L, waitMs));
+    long left = std::max(0L, waitMs);
     int err = 0;
-    int ready = platform::NetWait(handle, 0, static_cast<int>(std::max(0L, waitMs)), &err);
-    if (ready < 0) {
-        lastError = err;
-        TraceSelect(-1);
-        MarkBroken(lastError);
-        return 0;
+    long k = 0;
+    for (;;) {
+        const bool wait = left > 0;
+        if (wait && !KeepReceiveTimeout(left, &err)) {
+            lastError = err;
+            TraceSelect(-1);
+            MarkBroken(lastError);
+            return 0;
+        }
+        k = platform::NetReceive(handle, dst, room, wait, &err);
+        if (k >= 0 || (err != platform::kNetTimedOut && err != platform::kNetInterrupted)) break;
+        // The time-out ran out, or a signal broke the wait: what is left of it.
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
+        left = us > 0 ? static_cast<long>((us + 999) / 1000) : 0;
+        if (left == 0) {
+            lastError = platform::kNetTimedOut;
+            TraceSelect(0);
+            return 0;
+        }
     }
-    if (ready == 0) {
-        lastError = platform::kNetTimedOut;
-        TraceSelect(0);
-        return 0;
-    }
-    long k = platform::NetReceive(handle, dst, room, &err);
     if (k <= 0) {
         lastError = k < 0 ? err : platform::kNetDisconnected;
         Trace(std::string("StdSocket::Receive(ERROR) ") + ErrorText());
@@ -261,6 +275,22 @@ std::size_t StdSocket::ReceiveMs(char* dst, std::size_t room, long waitMs) {
     if (std::memchr(dst, '\0', n)) std::replace(dst, dst + n, '\0', ' ');
     if (logger) TraceReceived(dst, n);
     return n;
+}
+
+// The receive time-out on the socket is kept for a wait of leftMs when it
+// ends that wait at most a tenth of a time-out second late and fills it in
+// at most kMostSlices receives; otherwise it becomes leftMs. So the waits of
+// an exchange, long and short, share one setting: a long one is waited in
+// slices of the shorter, and only the last slice of a wait that runs out
+// may need a setting of its own.
+bool StdSocket::KeepReceiveTimeout(long leftMs, int* error) {
+    const long late = secondMs / 10;
+    if (receiveTimeoutMs_ > 0 && receiveTimeoutMs_ <= leftMs + late &&
+        receiveTimeoutMs_ * kMostSlices >= leftMs)
+        return true;
+    if (platform::NetSetReceiveTimeout(handle, leftMs, error) < 0) return false;
+    receiveTimeoutMs_ = leftMs;
+    return true;
 }
 
 void StdSocket::Unread(const char* data, std::size_t n) { inbox_.insert(inboxPos_, data, n); }

@@ -95,7 +95,12 @@ public:
     long TimeoutMs(int timeout) const;
 
 private:
+    // Receives of one wait at most, each as long as the time-out on the socket.
+    static constexpr long kMostSlices = 8;
+
+    // One wait of up to waitMs and one receive, without a wait when waitMs <= 0.
     std::size_t ReceiveMs(char* dst, std::size_t room, long waitMs);
+    bool KeepReceiveTimeout(long leftMs, int* error);
     void Trace(const std::string& text);
     void TraceSelect(int result);
     void TraceReceived(const char* data, std::size_t n);
@@ -107,6 +112,7 @@ private:
     std::size_t inboxPos_;
     std::vector<char> readBuffer_;
     int broken_;
+    long receiveTimeoutMs_;  // the receive time-out set on the socket, 0 when none
     std::string secret_;
     platform::NetCancel cancel_;
     std::string traceHeld_;    // received text of an unfinished line, not yet traced

@@ -1,6 +1,7 @@
 #include "platform/Net.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -8,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -80,6 +82,10 @@ namespace {
 
 std::mutex resolverLock;
 NetResolver installedResolver;
+
+std::atomic<std::uint64_t> countedWaits{0};
+std::atomic<std::uint64_t> countedReceives{0};
+std::atomic<std::uint64_t> countedReceiveTimeouts{0};
 
 int SystemResolve(const char* host, std::uint32_t* address, int* error) {
     addrinfo hints{};
@@ -193,6 +199,7 @@ int NetWait(int fd, int forWrite, int timeoutMs, int* error) {
     p.fd = fd;
     p.events = forWrite ? POLLOUT : POLLIN;
     for (;;) {
+        countedWaits.fetch_add(1, std::memory_order_relaxed);
         int rc = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
         if (rc > 0) {
             if (p.revents & POLLNVAL) {
@@ -228,16 +235,27 @@ int NetSendAll(int fd, const char* data, std::size_t n, int timeoutMs, int* erro
     return 1;
 }
 
-long NetReceive(int fd, char* buffer, std::size_t n, int* error) {
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
-    for (;;) {
-        ssize_t k = ::recv(fd, buffer, n, 0);
-        if (k >= 0) return static_cast<long>(k);
-        if (errno == EINTR) continue;
+int NetSetReceiveTimeout(int fd, long timeoutMs, int* error) {
+    timeval wait{};
+    wait.tv_sec = timeoutMs / 1000;
+    wait.tv_usec = (timeoutMs % 1000) * 1000;
+    countedReceiveTimeouts.fetch_add(1, std::memory_order_relaxed);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0) return 1;
+    *error = NetErrorFromErrno(errno);
+    return -1;
+}
+
+long NetReceive(int fd, char* buffer, std::size_t n, bool wait, int* error) {
+    countedReceives.fetch_add(1, std::memory_order_relaxed);
+    const ssize_t k = ::recv(fd, buffer, n, wait ? 0 : MSG_DONTWAIT);
+    if (k >= 0) return static_cast<long>(k);
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        *error = kNetTimedOut;
+    else if (errno == EINTR)
+        *error = kNetInterrupted;
+    else
         *error = NetErrorFromErrno(errno);
-        return -1;
-    }
+    return -1;
 }
 
 void NetShutdown(int fd) {
@@ -246,6 +264,14 @@ void NetShutdown(int fd) {
 
 void NetClose(int fd) {
     if (fd >= 0) ::close(fd);
+}
+
+NetCallCounts CountedNetCalls() {
+    NetCallCounts counts;
+    counts.waits = countedWaits.load(std::memory_order_relaxed);
+    counts.receives = countedReceives.load(std::memory_order_relaxed);
+    counts.receiveTimeouts = countedReceiveTimeouts.load(std::memory_order_relaxed);
+    return counts;
 }
 
 }  // namespace platform

@@ -70,18 +70,35 @@ int NetConnect(const char* host, int port, int family, int* error, NetCancel* ca
 // Returns 1 when ready, 0 when timeoutMs ran out, -1 on error (*error set).
 int NetWait(int fd, int forWrite, int timeoutMs, int* error);
 
+// Sets how long a waiting NetReceive on fd blocks (SO_RCVTIMEO); the socket
+// keeps it until it is set again. timeoutMs > 0. Returns 1, or -1 with
+// *error set.
+int NetSetReceiveTimeout(int fd, long timeoutMs, int* error);
+
 // Sends all n bytes (MSG_NOSIGNAL); while the socket is full, waits up to
 // timeoutMs for it to take more.
 // Returns 1 when all was sent, 0 on a time-out, -1 on error (*error set).
 int NetSendAll(int fd, const char* data, std::size_t n, int timeoutMs, int* error);
 
-// One recv of at most n bytes; asks for a quick acknowledgement first.
-// Returns the byte count, 0 when the peer has closed, -1 on error (*error set).
-long NetReceive(int fd, char* buffer, std::size_t n, int* error);
+// One recv of at most n bytes. With wait it blocks up to the receive
+// time-out for something to arrive; without, it takes only what has.
+// Returns the byte count, 0 when the peer has closed (or the socket was shut
+// down), -1 on error with *error set: kNetTimedOut when nothing came in
+// time, kNetInterrupted when a signal broke the wait.
+long NetReceive(int fd, char* buffer, std::size_t n, bool wait, int* error);
 
 // Ends a blocked wait of another thread on fd (both directions shut down).
 void NetShutdown(int fd);
 
 void NetClose(int fd);
+
+// The calls this process has made so far: waits (NetWait's polls),
+// receives and receive time-outs set.
+struct NetCallCounts {
+    std::uint64_t waits = 0;
+    std::uint64_t receives = 0;
+    std::uint64_t receiveTimeouts = 0;
+};
+NetCallCounts CountedNetCalls();
 
 }  // namespace platform

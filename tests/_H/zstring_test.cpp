@@ -915,3 +915,40 @@ TEST(ZString, OverwriteHoldsTheTextAsAssignWould) {
     EXPECT_EQ(big.overwrite(std::size_t(zstring::max_length) + 1), nullptr);
     EXPECT_STREQ(big.c_str(), "");
 }
+
+// adopted() holds while the text lies in the buffer adopt took: an edit in
+// place keeps it, a new buffer (an assignment, a growth, a copy) ends it, and
+// a buffer adopt had to copy was never held.
+TEST(ZString, AdoptedHoldsWhileTheTextIsInTheTakenBuffer) {
+    auto adoptInto = [](zstring& z, const char* text, std::size_t allocated) {
+        const std::size_t n = std::strlen(text);
+        char* buffer = new char[allocated];
+        std::memcpy(buffer, text, n);
+        z.adopt(buffer, n, allocated);
+        return buffer;
+    };
+    zstring z;
+    EXPECT_FALSE(z.adopted());
+    const char* buffer = adoptInto(z, "body", 64);
+    EXPECT_TRUE(z.adopted());
+    EXPECT_EQ(z.c_str(), buffer);
+    z[0] = 'B';
+    z.append("!");
+    EXPECT_TRUE(z.adopted());
+    EXPECT_STREQ(z.c_str(), "Body!");
+    z.append(std::string(100, 'x').c_str());  // past the room: a new buffer
+    EXPECT_FALSE(z.adopted());
+
+    adoptInto(z, "body", 64);
+    EXPECT_FALSE(zstring(z).adopted());
+    z = "other";
+    EXPECT_FALSE(z.adopted());
+    adoptInto(z, "body", 64);
+    ASSERT_NE(z.overwrite(3), nullptr);
+    EXPECT_FALSE(z.adopted());
+
+    // Too small to hold the text and its room: copied, and freed.
+    adoptInto(z, "body", 5);
+    EXPECT_FALSE(z.adopted());
+    EXPECT_STREQ(z.c_str(), "body");
+}

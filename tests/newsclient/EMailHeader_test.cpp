@@ -281,6 +281,46 @@ TEST(EMailHeader, TrimLineAndAppendLine) {
     EXPECT_STREQ(field.c_str(), "one\r\n\r\n\r\ntwo");
 }
 
+// A piece of a line keeps its bytes but NULs, up to the limit less what the
+// line holds already; in place when no NUL had to go.
+TEST(EMailHeader, ArticleLinePieceDropsNulsAndCutsAtTheLimit) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        std::size_t held;
+        std::size_t limit;
+        std::string kept;
+        bool inPlace;
+    } cases[] = {
+        {"abc", 0, 10, "abc", true},
+        {"abc", 0, 2, "ab", true},
+        {"abc", 1, 3, "ab", true},
+        {"abc", 3, 3, "", true},
+        {"abc", 5, 3, "", true},
+        {"a\0b\0c"s, 0, 10, "abc", false},
+        {"a\0\0bcd"s, 0, 3, "abc", false},
+        {"\0\0"s, 0, 10, "", false},
+        {"", 0, 10, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        std::string scratch;
+        const std::string_view kept =
+            ArticleLinePiece(c.bytes.data(), c.bytes.size(), c.held, scratch, c.limit);
+        EXPECT_EQ(kept, c.kept);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept.data() == c.bytes.data(), c.inPlace);
+        }
+    }
+    // A line read from a stream keeps the same bytes, its pieces joined.
+    std::istringstream is(std::string(5000, 'x') + "\0" + std::string(5000, 'y') + "\nnext"s);
+    std::string line;
+    ASSERT_TRUE(ReadArticleLine(is, line, 9000));
+    EXPECT_EQ(line, std::string(5000, 'x') + std::string(4000, 'y'));
+    ASSERT_TRUE(ReadArticleLine(is, line));
+    EXPECT_EQ(line, "next");
+}
+
 TEST(EMailHeader, MakeFileSafe) {
     struct Case {
         const char* in;

@@ -449,7 +449,9 @@ TEST(EMail, TakeTextKeepsTheBodyInTheReceivedBuffer) {
         EXPECT_TRUE(text.empty());
         EXPECT_EQ(text.data(), nullptr);
 
-        // A body assigned afterwards is counted again.
+        // A body edited in place, or assigned afterwards, is counted again.
+        got.body.append("!");
+        EXPECT_EQ(got.BodyLength(), Body(want).size() + 1);
         got.body = "\r\nshorter";
         EXPECT_EQ(got.BodyLength(), 9u);
     }

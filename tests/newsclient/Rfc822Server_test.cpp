@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "newsclient/Rfc822Server.h"
+#include "newsclient/TextBuffer.h"
+#include "platform/Net.h"
 #include "tests/newsclient/NewsClientHarness.h"
 #include "tests/newsclient/RecordingStatus.h"
 #include "tests/support/FakeNntpServer.h"
@@ -217,4 +219,189 @@ TEST(Rfc822Server, ReceiveChunkWaitsLessAfterAFurtherPartRequest) {
     long long firstRead = ElapsedMs(t0);
     EXPECT_LT(afterRequest, 700);
     EXPECT_GE(firstRead, 990);
+}
+
+namespace {
+
+// A client past the greeting that has sent HELP and read its status line.
+struct MultiLineExchange {
+    TestClient t;
+    explicit MultiLineExchange(FakeNntpServer& server) : t(server) {}
+    bool Ask() {
+        if (t.Connect() != 1 || !t.client.SendLine("HELP\r\n")) return false;
+        zstring status;
+        return t.client.socket.ReceiveLine(status, 100) == 1;
+    }
+};
+
+FakeNntpServer::Script HelpScript() {
+    return FakeNntpServer::Script().Send("200 hi\r\n").ExpectLine("HELP").Send("100 help\r\n");
+}
+
+}  // namespace
+
+// How a multi-line reply ends, and what it leaves: the next reply's bytes
+// stay for the next read; a reply over the limit is read to its end unless
+// it is far larger; a failure or a stop breaks the connection.
+TEST(Rfc822Server, ReceiveMultiLineSaysHowTheReplyEnded) {
+    using End = Rfc822Server::MultiLineEnd;
+    const std::string big(60, 'b');
+    struct Case {
+        const char* name;
+        FakeNntpServer::Script script;
+        Rfc822Server::MultiLineRead how;
+        int stopAfter;
+        End end;
+        std::string text;  // what the text holds when the reply is complete
+        bool broken;
+        std::string next;  // the line that a read after it gets
+    };
+    Case cases[] = {
+        {"complete, in pieces",
+         HelpScript().SendSplitAt("a\r\n..b\r\n.\r\n223 next\r\n", {2, 9}, 20).StaySilent(2000),
+         {.start = "\n", .limit = 1000},
+         0,
+         End::Complete,
+         "\na\r\n..b\r\n#\r\n",
+         false,
+         "223 next\r\n"},
+        {"over the limit, read to its end",
+         HelpScript().Send(big + "\r\n").Send(".\r\n223 next\r\n").StaySilent(2000),
+         {.start = "\n", .limit = 40},
+         0,
+         End::TooLarge,
+         "",
+         false,
+         "223 next\r\n"},
+        {"far over the limit",
+         HelpScript().Send(big + "\r\n").StaySilent(2000),
+         {.start = "\n", .limit = 10},
+         0,
+         End::TooLarge,
+         "",
+         true,
+         ""},
+        {"closed inside the reply",
+         HelpScript().Send("abc\r\n").Close(),
+         {.start = "\n", .limit = 1000},
+         0,
+         End::Failed,
+         "",
+         true,
+         ""},
+        {"stopped before a further read",
+         HelpScript().Send("abc\r\n").StaySilent(2000),
+         {.start = "\n", .limit = 1000, .stopCheck = true},
+         1,
+         End::Stopped,
+         "",
+         true,
+         ""},
+        {"no stop question unless asked",
+         HelpScript().Send("abc\r\n").Send(".\r\n").StaySilent(2000),
+         {.start = "\n", .limit = 1000},
+         1,
+         End::Complete,
+         "\nabc\r\n#\r\n",
+         false,
+         ""},
+        {"an empty line asks for each further part",
+         HelpScript().Send("abc\r\n").ExpectLine("").Send(".\r\n").StaySilent(2000),
+         {.start = "\n", .requestParts = true, .waitSeconds = 15, .limit = 1000},
+         0,
+         End::Complete,
+         "\nabc\r\n#\r\n",
+         false,
+         ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNntpServer server;
+        server.AddConnection(c.script);
+        ASSERT_TRUE(server.Start()) << server.Error();
+        MultiLineExchange x(server);
+        ASSERT_TRUE(x.Ask());
+        x.t.status->stopAfter = c.stopAfter;
+        TextBuffer text;
+        EXPECT_EQ(x.t.client.ReceiveMultiLine(text, c.how), c.end);
+        if (c.end == End::Complete) {
+            EXPECT_EQ(text.view(), c.text);
+        }
+        EXPECT_EQ(x.t.client.socket.IsBroken(), c.broken ? 1 : 0);
+        if (!c.next.empty()) {
+            zstring line;
+            EXPECT_EQ(x.t.client.socket.ReceiveLine(line, 100), 1);
+            EXPECT_STREQ(line.c_str(), c.next.c_str());
+        }
+        x.t.client.socket.Close();
+        server.WaitDone(2000);
+        EXPECT_TRUE(server.Problems().empty()) << testing::PrintToString(server.Problems());
+    }
+}
+
+// A reply that trickles in, a few bytes a read, moves its text to a new
+// buffer only as often as its size doubles, not at every read.
+TEST(Rfc822Server, ATrickledReplyGrowsItsBufferGeometrically) {
+    std::string body;
+    for (int i = 0; body.size() < 1200; ++i) body += "line " + std::to_string(i) + "\r\n";
+    FakeNntpServer server;
+    server.AddConnection(HelpScript().SendPieces(body + ".\r\n", 2, 1).StaySilent(2000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    MultiLineExchange x(server);
+    ASSERT_TRUE(x.Ask());
+    TextBuffer text;
+    ASSERT_EQ(x.t.client.ReceiveMultiLine(text, {.start = "\n", .limit = 1 << 20}),
+              Rfc822Server::MultiLineEnd::Complete);
+    EXPECT_EQ(text.view(), "\n" + body + "#\r\n");
+    EXPECT_LE(text.Allocations(), 5u);
+}
+
+// An exchange of STAT and ARTICLE, its articles whole or in two parts,
+// reads with no wait before a read and sets the receive time-out once for
+// its long waits and once for its short ones.
+TEST(Rfc822Server, ReadsNeedNoWaitAndOneTimeoutSetting) {
+    constexpr int kArticles = 20;
+    FakeNntpServer::Script script = FakeNntpServer::Script().Send("200 hi\r\n");
+    for (int i = 1; i <= kArticles; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string article = "220 " + n + " <" + n + "@x>\r\nFrom: a@b\r\n\r\nbody " + n;
+        script.Reply("STAT " + n, "223 " + n + " <" + n + "@x>\r\n").ExpectLine("ARTICLE " + n);
+        if (i % 2)
+            script.Send(article + "\r\n.\r\n");
+        else
+            script.Send(article).ExpectLine("").Send("\r\n.\r\n");
+    }
+    script.StaySilent(2000);
+    FakeNntpServer server;
+    server.AddConnection(script);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TestClient t(server);
+    ASSERT_EQ(t.Connect(), 1);
+
+    const platform::NetCallCounts before = platform::CountedNetCalls();
+    for (int i = 1; i <= kArticles; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        zstring command = ("STAT " + n + "\r\n").c_str();
+        zstring reply;
+        ASSERT_EQ(t.client.TransactLine(command, reply), 1);
+        ASSERT_EQ(t.client.SendLine(("ARTICLE " + n + "\r\n").c_str()), 1);
+        zstring status;
+        ASSERT_EQ(t.client.socket.ReceiveLine(status, 100), 1);
+        TextBuffer text;
+        ASSERT_EQ(t.client.ReceiveMultiLine(text, {.start = "\n",
+                                                   .requestParts = true,
+                                                   .waitSeconds = t.client.partTimeout,
+                                                   .limit = 1 << 20}),
+                  Rfc822Server::MultiLineEnd::Complete);
+        EXPECT_NE(text.view().find("body " + n + "\r\n#\r\n"), std::string_view::npos);
+    }
+    const platform::NetCallCounts after = platform::CountedNetCalls();
+    EXPECT_EQ(after.waits - before.waits, 0u);
+    EXPECT_LE(after.receiveTimeouts - before.receiveTimeouts, 2u);
+    EXPECT_GE(after.receives - before.receives, 2u * kArticles);
+    EXPECT_LE(after.receives - before.receives, 4u * kArticles);
+    t.client.socket.Close();
+    server.WaitDone(2000);
+    EXPECT_TRUE(server.Problems().empty()) << testing::PrintToString(server.Problems());
 }

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -434,4 +436,65 @@ TEST(StdSocket, TheSecretOutlivesACloseAndMasksTheNextGreeting) {
     }
     EXPECT_EQ(trace, (std::vector<std::string>{"StdSocket::Receive(RESULT) 200 hi ********\r\n",
                                                "StdSocket::Receive(RESULT) 200 hi ********\r\n"}));
+}
+
+// Shutdown from another thread ends a receive that waits for a silent
+// server at once, long before its time-out, and breaks the connection.
+TEST(StdSocket, ShutdownEndsABlockedReceiveAtOnce) {
+    FakeNntpServer server;
+    server.AddConnection(FakeNntpServer::Script().StaySilent(20000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    Connected c(server, false);
+    c.socket.secondMs = 1000;  // a wait of 100 s
+    std::atomic<int> result{-1};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+        zstring text;
+        result = c.socket.Receive(text, 100, 100);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.socket.Shutdown();
+    reader.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_LT(ElapsedMs(start), 10000);
+    EXPECT_EQ(c.socket.IsBroken(), 1);
+}
+
+namespace {
+void IgnoreTheSignal(int) {}
+}  // namespace
+
+// A signal that breaks a wait neither ends it early nor lengthens it: the
+// wait goes on for what is left of it and then times out once.
+TEST(StdSocket, ASignalInsideAWaitLeavesItsLength) {
+    FakeNntpServer server;
+    server.AddConnection(FakeNntpServer::Script().StaySilent(5000));
+    ASSERT_TRUE(server.Start()) << server.Error();
+    Connected c(server);
+    struct sigaction quiet {};
+    quiet.sa_handler = IgnoreTheSignal;  // no SA_RESTART: the receive returns EINTR
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &old), 0);
+    std::atomic<bool> done{false};
+    long long waited = 0;
+    int result = -1;
+    std::thread reader([&] {
+        zstring text;
+        const auto start = std::chrono::steady_clock::now();
+        result = c.socket.Receive(text, 100, 100);  // 1 s in the tests
+        waited = ElapsedMs(start);
+        done = true;
+    });
+    const pthread_t target = reader.native_handle();
+    for (int i = 0; i < 5 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) ::pthread_kill(target, SIGUSR1);
+    }
+    reader.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(waited, 990);
+    EXPECT_LT(waited, 5000);
+    EXPECT_STREQ(c.socket.ErrorText(), "WSAETIMEDOUT");
+    EXPECT_EQ(c.trace, std::vector<std::string>{"StdSocket::select(TIMEOUT) next timeout is 100"});
 }
