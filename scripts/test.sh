@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build, then
-# the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# file by file. The private INN2 server of the tests runs as user "news": for
-# anyone but root through sudo, which is asked for once here when it wants a
-# password; the one password then serves the install and the whole run.
+# Installs what is missing, builds, and runs every test: a normal build, whose
+# tests also compile each source alone (syntax only), then the same tests
+# built with AddressSanitizer and UndefinedBehaviorSanitizer. The private
+# INN2 server of the tests runs as user "news": for anyone but root through
+# sudo, which is asked for once here when it wants a password; the one
+# password then serves the install and the whole run.
 #
 # However the run ends (done, failed, Ctrl-C, SIGTERM, SIGHUP), every process
 # it started has the signal, the tests' INN2 is stopped, the run's temporary
@@ -147,14 +148,18 @@ run_suite() {  # build-dir, extra cmake args...
 }
 export -f run_suite
 
-run_step bash -c 'set -euo pipefail; run_suite "$@"' run_suite build -DCMAKE_BUILD_TYPE=Release -DHARVOX_TESTS=ON -DHARVOX_BENCH=ON
+# The normal build compiles in batches; its test sources_alone compiles each
+# source on its own, syntax only: a source that builds only in a batch with
+# another (an include it misses) fails there, at a fraction of the cost of a
+# build file by file.
+run_step bash -c 'set -euo pipefail; run_suite "$@"' run_suite build -DCMAKE_BUILD_TYPE=Release -DHARVOX_TESTS=ON -DHARVOX_BENCH=ON \
+            -DHARVOX_CHECK_ALONE=ON
 # The sanitizer build runs the tests and nothing else: line tables (-g1) are
 # all its reports need, and the benchmarks are built by the normal build. It
-# compiles file by file, as an edit cycle does: a source that builds only in
-# a batch with another (an include it misses) fails here.
+# compiles in batches too.
 if [ "${HARVOX_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     run_step bash -c 'set -euo pipefail; run_suite "$@"' run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON -DHARVOX_TESTS=ON -DHARVOX_BENCH=OFF \
-              -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHARVOX_UNITY=OFF
+              -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHARVOX_UNITY=ON
 fi

@@ -71,6 +71,23 @@ class Helper:
         with open(self.log) as f:
             return [line.split() for line in f]
 
+    def held(self):
+        """True when an stty call waits for the test's word."""
+        return len(self.pending_calls()) > self.released
+
+    def release(self):
+        with open(self.go, "w") as go:
+            go.write("go\n")
+        self.released += 1
+
+    def run_while(self, going):
+        """Lets each held stty call go while going() holds and the helper runs."""
+        deadline = time.monotonic() + 60
+        while going() and self.proc.poll() is None and time.monotonic() < deadline:
+            if self.held():
+                self.release()
+            self.drain(0.05)
+
     def until_prompt(self):
         """Runs the helper up to its prompt, letting each held stty call go;
         whether echo was off when the prompt was seen."""
@@ -79,38 +96,23 @@ class Helper:
             if time.monotonic() > deadline or self.proc.poll() is not None:
                 check(False, "the helper showed no prompt")
                 return None
-            calls = self.pending_calls()
-            if len(calls) > self.released:
+            if self.held():
                 # what the helper wrote before this call is seen first
                 self.drain(0)
                 if PROMPT in self.shown:
                     break
-                with open(self.go, "w") as go:
-                    go.write("go\n")
-                self.released += 1
+                self.release()
             self.drain(0.05)
         return not self.echo_on()
 
     def until_echo_off(self):
         """Lets held stty calls go until echo is off: the helper waits."""
-        deadline = time.monotonic() + 60
-        while self.echo_on() and self.proc.poll() is None and time.monotonic() < deadline:
-            if len(self.pending_calls()) > self.released:
-                with open(self.go, "w") as go:
-                    go.write("go\n")
-                self.released += 1
-            self.drain(0.05)
+        self.run_while(self.echo_on)
         return not self.echo_on()
 
     def let_go(self):
         """Lets every further held stty call go until the helper ends."""
-        deadline = time.monotonic() + 60
-        while self.proc.poll() is None and time.monotonic() < deadline:
-            if len(self.pending_calls()) > self.released:
-                with open(self.go, "w") as go:
-                    go.write("go\n")
-                self.released += 1
-            self.drain(0.05)
+        self.run_while(lambda: True)
         out = self.proc.stdout.read()
         self.proc.wait()
         self.drain(0)
