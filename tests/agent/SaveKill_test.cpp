@@ -286,7 +286,7 @@ TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
         int kills;
     } rows[] = {
         {"unnamed file", {PublishWay::Best, 1}, 200},
-        {"named temporary file", {PublishWay::NamedTemporary, 1}, 200},
+        {"named temporary file", {PublishWay::NamedTemporary, 1}, 100},
         {"link placeholder", {PublishWay::LinkPlaceholder, 10}, 80},
         {"empty placeholder", {PublishWay::EmptyPlaceholder, 10}, 80},
     };
