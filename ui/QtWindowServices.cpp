@@ -31,7 +31,6 @@
 
 using wintext::Q;
 using wintext::S;
-using wintext::Shown;
 using wintext::ShownParts;
 
 namespace {
@@ -221,7 +220,7 @@ void QtWindowServices::ShowNotice(const std::string& caption, const std::string&
         for (QAbstractButton* button : notice_->buttons()) button->setFocusPolicy(Qt::NoFocus);
     }
     notice_->setWindowTitle(Q(caption));
-    notice_->setText(Shown(text));
+    notice_->setText(ShownParts(text));
     notice_->show();
     // Where the window system gave it the keyboard anyway, it goes back.
     if (typing && typing->window() != notice_) {
