@@ -23,26 +23,20 @@ bench_private_home
 # One untimed walk first, so that every measured walk finds the server warm.
 "$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" >/dev/null
 
+floor_side() { FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r" "$WORDS"); }
+ours_side() { OURS=$("$BIN" run "$WORK/state" "$GROUP" "$WORK/results.$r"); }
 times=() cpus=()
 for r in $(seq "$ROUNDS"); do
   mkdir "$WORK/floor.$r"
-  if ((r % 2)); then
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r" "$WORDS")
-    OURS=$("$BIN" run "$WORK/state" "$GROUP" "$WORK/results.$r")
-  else
-    OURS=$("$BIN" run "$WORK/state" "$GROUP" "$WORK/results.$r")
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r" "$WORDS")
-  fi
+  take_turns "$r" floor_side ours_side
   rm -rf "$WORK/results.$r" "$WORK/floor.$r"
-  t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
-  c=$(ratio "$(field cpu_seconds "$OURS")" "$(field cpu_seconds "$FLOOR")")
-  times+=("$t") cpus+=("$c")
+  pair "$OURS" "$FLOOR"
   FSAVED=$(field saved "$FLOOR")
   printf "round %d (%s first): harvox Search All %d articles in %.3f s (CPU %.3f s), %d saved, peak RSS %d KB (%d KB at 10%%, %d KB at the end); C floor %d articles in %.3f s (CPU %.3f s), %d saved; wall ratio %.2f, CPU ratio %.2f\n" \
-    "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field articles "$OURS")" "$(field seconds "$OURS")" \
+    "$r" "$FIRST" "$(field articles "$OURS")" "$(field seconds "$OURS")" \
     "$(field cpu_seconds "$OURS")" "$(field saved "$OURS")" "$(field peak_rss_kb "$OURS")" \
     "$(field rss_at_tenth_kb "$OURS")" "$(field rss_end_kb "$OURS")" \
-    "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" "$FSAVED" "$t" "$c"
+    "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" "$FSAVED" "$T" "$C"
 done
 judge --beside "CPU ratio $(spread "${cpus[@]}")" \
   "Search All of $COUNT articles: harvox run / C floor time" most 1.5 "${times[@]}"

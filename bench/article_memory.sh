@@ -17,6 +17,8 @@ floor_bin "${1:?usage: article_memory.sh BUILD_DIR}"
 bench_inn_start article_memory "$1" bench_article_memory
 
 bench_private_home
+floor_side() { FLOOR=$("$FLOOR_BIN" first "$HOST" "$PORT" "$G" "$WORK/floor.$BYTES.$r"); }
+ours_side() { OUT=$("$BIN" run "$WORK/state" "$G" "$WORK/results.$BYTES.$r"); }
 
 for BYTES in $SIZES; do
   G="$GROUP.b$BYTES"
@@ -28,22 +30,15 @@ for BYTES in $SIZES; do
   times=() growths=() cpus=()
   for r in $(seq "$ROUNDS"); do
     mkdir "$WORK/floor.$BYTES.$r"
-    if ((r % 2)); then
-      FLOOR=$("$FLOOR_BIN" first "$HOST" "$PORT" "$G" "$WORK/floor.$BYTES.$r")
-      OUT=$("$BIN" run "$WORK/state" "$G" "$WORK/results.$BYTES.$r")
-    else
-      OUT=$("$BIN" run "$WORK/state" "$G" "$WORK/results.$BYTES.$r")
-      FLOOR=$("$FLOOR_BIN" first "$HOST" "$PORT" "$G" "$WORK/floor.$BYTES.$r")
-    fi
+    take_turns "$r" floor_side ours_side
     rm -rf "$WORK/results.$BYTES.$r" "$WORK/floor.$BYTES.$r"
     size=$(field size_kb "$OUT"); before=$(field rss_before_kb "$OUT"); peak=$(field peak_kb "$OUT")
-    t=$(ratio "$(field seconds "$OUT")" "$(field seconds "$FLOOR")")
+    pair "$OUT" "$FLOOR"
     g=$(ratio "$((peak - before))" "$size")
-    c=$(ratio "$(field cpu_seconds "$OUT")" "$(field cpu_seconds "$FLOOR")")
-    times+=("$t") growths+=("$g") cpus+=("$c")
+    growths+=("$g")
     printf "%d MB round %d (%s first): run %.3f s (CPU %.3f s), C floor (GROUP + ARTICLE read into memory, written to a file) %.3f s (CPU %.3f s), wall ratio %.2f, CPU ratio %.2f; article %.1f MB, memory %.1f MB before, peak %.1f MB, growth/article %.2f\n" \
-      "$MB" "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field seconds "$OUT")" \
-      "$(field cpu_seconds "$OUT")" "$(field seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" "$t" "$c" \
+      "$MB" "$r" "$FIRST" "$(field seconds "$OUT")" \
+      "$(field cpu_seconds "$OUT")" "$(field seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" "$T" "$C" \
       "$(awk -v k="$size" 'BEGIN { print k * 1024 / 1e6 }')" \
       "$(awk -v k="$before" 'BEGIN { print k * 1024 / 1e6 }')" \
       "$(awk -v k="$peak" 'BEGIN { print k * 1024 / 1e6 }')" "$g"

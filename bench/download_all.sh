@@ -27,26 +27,18 @@ bench_private_home
 # One untimed walk first, so that every measured walk finds the server warm.
 "$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" >/dev/null
 
+floor_side() { FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r"); }
+ours_side() { OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r"); }
 times=() cpus=()
 for r in $(seq "$ROUNDS"); do
   mkdir "$WORK/floor.$r"
-  # Odd rounds run the floor first, even ones harvox: a load that grows or
-  # fades over a round weighs on both alike.
-  if ((r % 2)); then
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
-    OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
-  else
-    OURS=$("$BIN" download "$WORK/state" "$GROUP" "$WORK/ours.$r")
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" "$WORK/floor.$r")
-  fi
+  take_turns "$r" floor_side ours_side
   rm -rf "$WORK/floor.$r" "$WORK/ours.$r"
-  t=$(ratio "$(field seconds "$OURS")" "$(field seconds "$FLOOR")")
-  c=$(ratio "$(field cpu_seconds "$OURS")" "$(field cpu_seconds "$FLOOR")")
-  times+=("$t") cpus+=("$c")
+  pair "$OURS" "$FLOOR"
   printf "round %d (%s first): harvox Download All %d saved in %.3f s (CPU %.3f s), C floor %d saved in %.3f s (CPU %.3f s); wall ratio %.2f, CPU ratio %.2f\n" \
-    "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field saved "$OURS")" "$(field seconds "$OURS")" \
+    "$r" "$FIRST" "$(field saved "$OURS")" "$(field seconds "$OURS")" \
     "$(field cpu_seconds "$OURS")" "$(field articles "$FLOOR")" "$(field seconds "$FLOOR")" \
-    "$(field cpu_seconds "$FLOOR")" "$t" "$c"
+    "$(field cpu_seconds "$FLOOR")" "$T" "$C"
 done
 judge --beside "CPU ratio $(spread "${cpus[@]}")" \
   "Download All of $COUNT articles: harvox / C floor wall time" most 1.1 "${times[@]}"
@@ -74,18 +66,14 @@ traced() {
   mkdir -p "$dir"
   strace -f -c -e "$NOSLEEP" -o "$WORK/$name.strace" "$@" >/dev/null
 }
+traced_floor() { traced floor "$WORK/fs" "$FLOOR_BIN" walk "$HOST" "$PORT" "$TG" "$WORK/fs"; }
+traced_ours() { traced ours "$WORK/os" "$BIN" download "$WORK/state" "$TG" "$WORK/os"; }
 total() { awk '$NF == "total" { print $4 }' "$1"; }
 traced floor.empty "$WORK/fe" "$FLOOR_BIN" walk "$HOST" "$PORT" "$EMPTY" "$WORK/fe"
 traced ours.empty "$WORK/oe" "$BIN" download "$WORK/state" "$EMPTY" "$WORK/oe"
 diffs=()
 for r in $(seq "$ROUNDS"); do
-  for side in $( ((r % 2)) && echo "floor ours" || echo "ours floor"); do
-    if [ "$side" = floor ]; then
-      traced floor "$WORK/fs" "$FLOOR_BIN" walk "$HOST" "$PORT" "$TG" "$WORK/fs"
-    else
-      traced ours "$WORK/os" "$BIN" download "$WORK/state" "$TG" "$WORK/os"
-    fi
-  done
+  take_turns "$r" traced_floor traced_ours
   fsaved=$(find "$WORK/fs" -type f | wc -l) osaved=$(find "$WORK/os" -type f | wc -l)
   fper=$(ratio "$(($(total "$WORK/floor.strace") - $(total "$WORK/floor.empty.strace")))" "$fsaved")
   oper=$(ratio "$(($(total "$WORK/ours.strace") - $(total "$WORK/ours.empty.strace")))" "$osaved")

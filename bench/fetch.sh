@@ -22,23 +22,17 @@ python3 bench/nntp_seed.py "$HOST" "$PORT" "$PEER" "$GROUP" "$COUNT" "$SIZE"
 # One untimed walk first, so that every measured walk finds the server warm.
 "$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP" >/dev/null
 
+floor_side() { FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP"); }
+ours_side() { OURS=$("$BIN" "$HOST" "$PORT" "$GROUP"); }
 times=() cpus=()
 for r in $(seq "$ROUNDS"); do
-  if ((r % 2)); then
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP")
-    OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
-  else
-    OURS=$("$BIN" "$HOST" "$PORT" "$GROUP")
-    FLOOR=$("$FLOOR_BIN" walk "$HOST" "$PORT" "$GROUP")
-  fi
-  t=$(ratio "$(field seconds "$OURS")" "$(field walk_seconds "$FLOOR")")
-  c=$(ratio "$(field cpu_seconds "$OURS")" "$(field cpu_seconds "$FLOOR")")
-  times+=("$t") cpus+=("$c")
+  take_turns "$r" floor_side ours_side
+  pair "$OURS" "$FLOOR" walk_seconds
   printf "round %d (%s first): harvox client %d articles in %.3f s (CPU %.3f s), peak RSS %d KB (%d KB at 10%%); C floor %d articles in %.3f s (CPU %.3f s), peak RSS %d KB; wall ratio %.2f, CPU ratio %.2f\n" \
-    "$r" "$( ((r % 2)) && echo floor || echo harvox)" "$(field articles "$OURS")" "$(field seconds "$OURS")" \
+    "$r" "$FIRST" "$(field articles "$OURS")" "$(field seconds "$OURS")" \
     "$(field cpu_seconds "$OURS")" "$(field peak_rss_kb "$OURS")" "$(field rss_at_tenth_kb "$OURS")" \
     "$(field articles "$FLOOR")" "$(field walk_seconds "$FLOOR")" "$(field cpu_seconds "$FLOOR")" \
-    "$(field peak_rss_kb "$FLOOR")" "$t" "$c"
+    "$(field peak_rss_kb "$FLOOR")" "$T" "$C"
 done
 judge --beside "CPU ratio $(spread "${cpus[@]}")" \
   "fetch of $COUNT articles: harvox client / C floor time" most 1.5 "${times[@]}"

@@ -21,15 +21,11 @@ bench_private_home
 
 # An untimed run first warms the server.
 "$BIN" run "$WORK/state" "$DISTINCT" "$WORK/warm" >/dev/null
+distinct_side() { DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r"); }
+same_side() { SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r"); }
 ratios=()
 for r in $(seq "$ROUNDS"); do
-  if ((r % 2)); then
-    DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r")
-    SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r")
-  else
-    SAMEOUT=$("$BIN" run "$WORK/state" "$SAME" "$WORK/same.$r")
-    DIST=$("$BIN" run "$WORK/state" "$DISTINCT" "$WORK/distinct.$r")
-  fi
+  take_turns "$r" distinct_side same_side
   rm -rf "$WORK/distinct.$r" "$WORK/same.$r"
   t=$(ratio "$(field seconds "$SAMEOUT")" "$(field seconds "$DIST")")
   ratios+=("$t")

@@ -32,3 +32,24 @@ cannot() {
   echo "$1: could not run: $3" >&2
   [ -z "${BENCH_TABLE:-}" ] || printf "%s\t-\t%s\tNO (could not run: %s)\t\n" "$1" "$2" "$3" >>"$BENCH_TABLE"
 }
+
+# take_turns ROUND FLOOR_FUNCTION OURS_FUNCTION: runs the two shell functions
+# one after the other, the floor's first in odd rounds and ours first in even
+# ones, so that a load that grows or fades over a round weighs on both alike;
+# FIRST says which went first.
+take_turns() {
+  if (($1 % 2)); then
+    "$2"; "$3"; FIRST=floor
+  else
+    "$3"; "$2"; FIRST=harvox
+  fi
+}
+
+# pair OURS_LINE FLOOR_LINE [FLOOR_TIME_KEY]: the wall time's ratio (ours /
+# the floor's, its time under FLOOR_TIME_KEY, "seconds" unless named) in T
+# and the CPU time's in C, each added to the arrays times and cpus.
+pair() {
+  T=$(ratio "$(field seconds "$1")" "$(field "${3:-seconds}" "$2")")
+  C=$(ratio "$(field cpu_seconds "$1")" "$(field cpu_seconds "$2")")
+  times+=("$T") cpus+=("$C")
+}
