@@ -25,7 +25,7 @@
 // streams run side by side; a stream that starts in the middle of a match is put
 // right by running the exact state on until both agree.
 //
-// Up to eight keys that each begin with a word go without the automaton: a
+// Up to sixteen keys that each begin with a word go without the automaton: a
 // match can start only where two bytes of its key's first word (the rarest two
 // in English text) stand at their places, in either case. A vector scan (AVX2
 // where the processor has it, else SSE2) looks for those pairs 32 places at a

@@ -70,7 +70,8 @@ private:
     Array<HyperTextKey01, unsigned int> keys_;
     unsigned int key_count_ = 0;
 
-    // The keys compiled into one automaton (rebuilt when keys were added since).
+    // The keys compiled into one automaton, or probes for their byte pairs
+    // (rebuilt when keys were added since).
     std::unique_ptr<Machine> machine_;
     std::unique_ptr<Cursor> cursor_;
     bool stale_ = true;

@@ -496,6 +496,18 @@ TEST(HyperTextSearch01, ReadsNoByteOutsideTheTextGiven) {
     }
 }
 
+TEST(HyperTextSearch01, FoldsOnlyAsciiLettersWithFewKeysAndMany) {
+    // Bytes above 0x7F stand for themselves: a UTF-8 or Latin-1 capital never
+    // matches its small letter, also where the two differ by the letter-case bit.
+    for (const std::size_t extra : {0u, 30u}) {
+        std::vector<std::string> keys = {"\xC3\xA9t\xC3\xA9", "caf\xE9"};
+        for (std::size_t i = 0; i < extra; ++i) keys.push_back("qz" + std::to_string(i));
+        const std::string text = "\xC3\x89T\xC3\x89 \xC3\xA9T\xC3\xA9 CAF\xC9 caf\xE9";
+        EXPECT_EQ(Fast(keys, Ids(keys.size()), text), (std::vector<Hit>{{6, 0, 3}, {17, 1, 10}}))
+            << keys.size() << " keys";
+    }
+}
+
 TEST(HyperTextSearch01, AgreesWithPlainScanOnLargeKeySets) {
     // Key sets from a few thousand to a few hundred thousand states, over wide alphabets.
     std::string letters;

@@ -17,7 +17,6 @@
 #include "bench/lib/count_run.h"
 #include "bench/lib/scan_lines.h"
 #include "bench/lib/text_corpus.h"
-#include "tests/support/TestHome.h"
 
 namespace {
 
@@ -55,7 +54,9 @@ TEST(ScannerAgainstRipgrep, CountsTheLinesRipgrepCountsOnBothCorpora) {
     const std::string rg = ProgramOnPath("rg");
     ASSERT_FALSE(rg.empty()) << "ripgrep (rg) is not installed: the test command installs it "
                                 "(Debian package ripgrep)";
-    const std::string dir = std::getenv("TMPDIR");
+    const char* tmp = std::getenv("TMPDIR");
+    ASSERT_NE(tmp, nullptr);
+    const std::string dir = tmp;
     const std::string out = dir + "/rg.out";
     for (const std::string kind : {"prose", "articles"}) {
         const std::string text =
