@@ -146,7 +146,7 @@ Took FetchTrickled(const std::string& reply) {
     thunk.number = 1;
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = ThreadCpuSeconds();
-    const int fetched = client.FetchArticle(group, article, thunk);
+    const bool fetched = client.FetchArticle(group, article, thunk) == ArticleEnd::Complete;
     Took took;
     took.cpu = ThreadCpuSeconds() - cpu0;
     took.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
