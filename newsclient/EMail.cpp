@@ -55,7 +55,6 @@ const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* stop = lf ? lf : end;
-        // Without an LF the closing NUL ends the line, and the text.
         const std::string_view line =
             ArticleLinePiece(p, static_cast<std::size_t>(stop - p), 0, scratch);
         if (EndsArticleBody(line, lf != nullptr, false)) return nullptr;

@@ -62,11 +62,11 @@ public:
     std::size_t Pending() const { return inbox_.size() - inboxPos_; }
     const char* PendingData() const { return inbox_.data() + inboxPos_; }
     void Consume(std::size_t n);
-    // One wait of up to timeout seconds and one recv into the buffer.
+    // What arrives within timeout seconds, in one read, into the buffer.
     int Fill(int timeout);
     // The same in milliseconds.
     int FillMs(long waitMs);
-    // One wait of up to timeout seconds and one recv of at most room bytes
+    // What arrives within timeout seconds, at most room bytes in one read,
     // straight into dst, never through the buffer (which must be empty):
     // the bytes read, traced as Fill traces them, or 0 as Fill fails.
     std::size_t ReceiveInto(char* dst, std::size_t room, int timeout);
@@ -95,7 +95,8 @@ public:
     long TimeoutMs(int timeout) const;
 
 private:
-    // Receives of one wait at most, each as long as the time-out on the socket.
+    // The receive time-out on the socket is kept for a wait it fills in at
+    // most this many receives.
     static constexpr long kMostSlices = 8;
 
     // One wait of up to waitMs and one receive, without a wait when waitMs <= 0.
