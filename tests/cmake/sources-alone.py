@@ -126,12 +126,19 @@ def main(argv):
         if old != text:
             with open(base, "w", encoding="utf-8") as f:
                 f.write(text)
-        pch_jobs.append((base, directory,
-                         alone(args, unity, ["-x", "c++-header", base, "-o", base + ".gch"])))
+        # made beside, then put in place whole: a run beside this one reads
+        # the old one or the new
+        made = "%s.gch.%d" % (base, os.getpid())
+        pch_jobs.append((base, directory, alone(args, unity, ["-x", "c++-header", base, "-o", made])))
         headers[(target, header)] = base
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         for base, status, _ in pool.map(run, pch_jobs):
-            if status != 0:  # then the sources read the header itself
+            made = "%s.gch.%d" % (base, os.getpid())
+            if status == 0:
+                os.replace(made, base + ".gch")
+            else:  # then the sources read the header itself
+                if os.path.exists(made):
+                    os.unlink(made)
                 headers = {k: v for k, v in headers.items() if v != base}
 
     jobs = []
