@@ -4,12 +4,11 @@
 #include "_H/FileVersion.h"
 #include "_H/ProgramId.h"
 #include "agent/NewsSearch.h"
+#include "newsclient/Rfc822Server.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
-const char kEndLine[] = "\n.\r\n";
-const std::size_t kEndLineSize = 4;
 // A piece without a line end is taken as it is once it is this long.
 const std::size_t kPieceLimit = 1 << 20;
 const int kMaxFailures = 14;
@@ -22,14 +21,15 @@ const std::size_t kListLineLimit = 10240 - 1;
 // before it (tail, at most 3 bytes): the index just past it, or npos.
 std::size_t FindEndLine(const std::string& tail, const std::string& piece) {
     const std::string joined = tail + piece;
-    const std::size_t at = joined.find(kEndLine);
+    const std::size_t at = joined.find(Rfc822Server::kEndLine);
     if (at == std::string::npos) return std::string::npos;
-    return at + kEndLineSize - tail.size();
+    return at + Rfc822Server::kEndLineSize - tail.size();
 }
 
 void KeepTail(std::string& tail, const std::string& piece) {
     tail += piece;
-    if (tail.size() > kEndLineSize - 1) tail.erase(0, tail.size() - (kEndLineSize - 1));
+    if (tail.size() > Rfc822Server::kEndLineSize - 1)
+        tail.erase(0, tail.size() - (Rfc822Server::kEndLineSize - 1));
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ private:
     // Where the group lines end in a piece whose end line ends at end: before
     // the end line's ".\r\n" (its LF ends the last group line).
     static std::size_t GroupLinesEnd(std::size_t end) {
-        return end >= kEndLineSize - 1 ? end - (kEndLineSize - 1) : 0;
+        return end >= Rfc822Server::kEndLineSize - 1 ? end - (Rfc822Server::kEndLineSize - 1) : 0;
     }
 
     // Reports piece[from, to) when it completes a group line.
