@@ -277,23 +277,30 @@ void KillSaversAndCheck(const SaveWays ways, const int kills) {
 // One row per way of publishing: an unnamed file linked under its name; a
 // named temporary file linked, then unlinked (no unnamed files); and, where
 // there are no hard links nor a no-replace rename, a placeholder that holds
-// the name until the whole file is renamed over it.
-TEST(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
-    using platform::PublishWay;
-    const struct {
-        const char* way;
-        SaveWays ways;
-        int kills;
-    } rows[] = {
-        {"unnamed file", {PublishWay::Best, 1}, 200},
-        {"named temporary file", {PublishWay::NamedTemporary, 1}, 100},
-        {"link placeholder", {PublishWay::LinkPlaceholder, 10}, 80},
-        {"empty placeholder", {PublishWay::EmptyPlaceholder, 10}, 80},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.way);
-        KillSaversAndCheck(row.ways, row.kills);
-    }
+// the name until the whole file is renamed over it. Each row is a test of its
+// own, so that the rows run side by side.
+struct KillRow {
+    const char* way;
+    SaveWays ways;
+    int kills;
+};
+
+const KillRow kKillRows[] = {
+    {"UnnamedFile", {platform::PublishWay::Best, 1}, 200},
+    {"NamedTemporaryFile", {platform::PublishWay::NamedTemporary, 1}, 100},
+    {"LinkPlaceholder", {platform::PublishWay::LinkPlaceholder, 10}, 80},
+    {"EmptyPlaceholder", {platform::PublishWay::EmptyPlaceholder, 10}, 80},
+};
+
+class SaveKill : public ::testing::TestWithParam<KillRow> {};
+
+TEST_P(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
+    KillSaversAndCheck(GetParam().ways, GetParam().kills);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveKill, ::testing::ValuesIn(kKillRows),
+                         [](const ::testing::TestParamInfo<KillRow>& row) {
+                             return std::string(row.param.way);
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 # Writes the CTest lines of one test program: one test per GoogleTest suite,
 # the program run with --gtest_filter=<suite>.*, so a suite's tests share
-# one process start. Run after each link of the program.
+# one process start (a suite of table rows: one test per row). Run after
+# each link of the program.
 #   EXE      the test program
 #   OUT      the file to write
 #   TIMEOUT  seconds a suite may take
@@ -14,23 +15,49 @@ endif()
 
 set(lines "")
 string(REPLACE "\n" ";" listing "${listing}")
-foreach(line IN LISTS listing)
-  # A suite line is its name and a dot, perhaps followed by a comment; the
-  # test lines under it are indented.
-  if(NOT line MATCHES "^([^ #.][^ ]*)\\.( |$)")
-    continue()
-  endif()
-  set(suite "${CMAKE_MATCH_1}")
-  if(suite MATCHES "^DISABLED_")
-    continue()
-  endif()
-  string(APPEND lines "add_test([=[${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n")
+# suite_test(NAME FILTER): the CTest lines of one test
+macro(suite_test name filter)
+  string(APPEND lines "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n")
   set(props "TIMEOUT ${TIMEOUT}")
   if(FIXTURE)
     string(APPEND props " FIXTURES_REQUIRED ${FIXTURE}")
   endif()
-  string(APPEND lines "set_tests_properties([=[${suite}]=] PROPERTIES ${props})\n")
+  string(APPEND props ${ARGN})
+  string(APPEND lines "set_tests_properties([=[${name}]=] PROPERTIES ${props})\n")
+endmacro()
+
+# A suite whose tests take a parameter (rows of a table, each long) has a
+# test of its own for each row, so that the rows run side by side; they are
+# started first.
+set(suite "")
+set(rows "")
+macro(end_suite)
+  if(NOT suite STREQUAL "")
+    if(rows STREQUAL "")
+      suite_test("${suite}" "${suite}.*")
+    else()
+      foreach(row IN LISTS rows)
+        suite_test("${suite}.${row}" "${suite}.${row}" " COST 1000")
+      endforeach()
+    endif()
+  endif()
+  set(suite "")
+  set(rows "")
+endmacro()
+foreach(line IN LISTS listing)
+  # A suite line is its name and a dot, perhaps followed by a comment; the
+  # test lines under it are indented.
+  if(line MATCHES "^([^ #.][^ ]*)\\.( |$)")
+    set(next "${CMAKE_MATCH_1}")
+    end_suite()
+    if(NOT next MATCHES "^DISABLED_")
+      set(suite "${next}")
+    endif()
+  elseif(NOT suite STREQUAL "" AND line MATCHES "^  ([^ ]+)  # GetParam\\(\\)")
+    list(APPEND rows "${CMAKE_MATCH_1}")
+  endif()
 endforeach()
+end_suite()
 if(lines STREQUAL "")
   message(FATAL_ERROR "${EXE} lists no test suite")
 endif()
