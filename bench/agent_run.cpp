@@ -68,7 +68,10 @@ int Seed(const char* state, const char* group, long count, long bytes) {
     return bench::PostAll("bench_agent_run", inn, group, articles);
 }
 
-int Run(const char* state, const char* group, const char* directory, bool download) {
+// count: list the saved files afterwards (a traced run leaves it out: the
+// listing's calls are the benchmark's, not the program's).
+int Run(const char* state, const char* group, const char* directory, bool download,
+        bool count = true) {
     InnServer inn(state);
     if (!inn.Ok()) {
         std::fprintf(stderr, "bench_agent_run: %s\n", inn.Error().c_str());
@@ -88,7 +91,7 @@ int Run(const char* state, const char* group, const char* directory, bool downlo
     if (seconds < 0) return 1;
     SetAgentLogSink(nullptr);
 
-    const long saved = bench::SavedFiles(directory);
+    const long saved = count ? bench::SavedFiles(directory) : -1;
     std::printf(
         "articles=%ld saved=%ld matched=%ld seconds=%.4f cpu_seconds=%.4f peak_rss_kb=%ld "
         "rss_at_tenth_kb=%ld rss_end_kb=%ld errors=%ld\n",
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4], false);
     if (argc >= 5 && std::strcmp(argv[1], "download") == 0)
         return Run(argv[2], argv[3], argv[4], true);
+    if (argc >= 5 && std::strcmp(argv[1], "download-uncounted") == 0)
+        return Run(argv[2], argv[3], argv[4], true, false);
     if (argc >= 2 && std::strcmp(argv[1], "words") == 0) {
         for (int i = 0; i < 20; ++i) std::printf("%s%s", i ? "," : "", kWords[i]);
         std::printf("\n");
