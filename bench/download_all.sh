@@ -48,8 +48,8 @@ judge --beside "wall ratio $(spread "${times[@]}")" \
 # System calls per saved article (the saved files counted outside the traced
 # run). The floor's 9 send the empty line before the further read already;
 # the program adds the look-up of the name (which tells a duplicate) and the
-# link that publishes the article without replacing a file: 11, within the
-# 13 of the floor's count and the empty line.
+# link that publishes the article without replacing a file: 11 with the
+# floor's 9.
 CALLS_FIGURE="system calls per saved article (strace): harvox - C floor"
 if ! command -v strace >/dev/null; then
   cannot "$CALLS_FIGURE" "at most 2.00" "strace is not installed (scripts/install-deps.sh installs it)"
