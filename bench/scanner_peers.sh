@@ -4,9 +4,9 @@
 # news articles. bench_scan_corpus loads the keys into one scanner, visits
 # every match as the word filter does and counts the matching lines. For
 # each corpus, 1, 10, 100 and 1000 keys, mixed (half present) and absent:
-# each round runs both as whole processes, taking turns at going first; the
-# speed ratio harvox/rg is judged on its median (at least 1.1) and the counts
-# must agree. A cell that cannot run (no rg, no program, no corpus) or whose
+# each round runs both as whole processes three times, taking turns at going
+# first, and sums their seconds; the speed ratio harvox/rg is judged on its
+# median (at least 1.1) and the counts must agree. A cell that cannot run (no rg, no program, no corpus) or whose
 # counts differ is a failed row of bench/run.sh's table with its reason; the
 # script exits non-zero only when it could not run at all.
 # Usage: bash bench/scanner_peers.sh BUILD_DIR
@@ -63,6 +63,7 @@ import os, resource, subprocess, sys, time
 scan, scratch, mib, rounds, goal, judge = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), float(sys.argv[5]), sys.argv[6]
 corpora, sets, counts = sys.argv[7].split(), sys.argv[8].split(), sys.argv[9].split()
 env = dict(os.environ, LC_ALL="C")
+REPEATS = 3
 
 def run(cmd):
     """Wall and CPU seconds of one run, and what it printed; None when it failed."""
@@ -84,7 +85,7 @@ def fail(figure, reason):
         with open(table, "a") as f:
             f.write("%s\t-\tat least %.2f\tNO (%s)\n" % (figure, goal, reason))
 
-print("Scanner (harvox) beside rg -F -i -c (LC_ALL=C), %s MiB corpora; whole-process runs, %d rounds, turns at going first" % (mib, rounds))
+print("Scanner (harvox) beside rg -F -i -c (LC_ALL=C), %s MiB corpora; whole-process runs, %d rounds of %d runs a side (seconds summed), turns at going first" % (mib, rounds, REPEATS))
 print("%-8s %-6s %5s %9s %9s %9s %9s %7s %10s" % ("corpus", "set", "keys", "harvox s", "cpu s", "rg s", "cpu s", "vs rg", "lines"))
 for c in corpora:
     text = "%s/%s-%s.txt" % (scratch, c, mib)
@@ -95,10 +96,20 @@ for c in corpora:
             cmds = {"harvox": [scan, kf, text], "rg": ["rg", "-F", "-i", "-c", "-f", kf, text]}
             ratios, reason = [], None
             for r in range(rounds + 1):  # round 0 warms up
+                # A round is three runs of each side, taking turns: a run
+                # of some milliseconds alone is at the mercy of other work.
                 order = ("harvox", "rg") if r % 2 else ("rg", "harvox")
-                got = {}
-                for side in order:
-                    got[side], reason = run(cmds[side])
+                got = {"harvox": (0.0, 0.0, None), "rg": (0.0, 0.0, None)}
+                for rep in range(REPEATS):
+                    for side in (order if rep % 2 == 0 else order[::-1]):
+                        one, reason = run(cmds[side])
+                        if reason:
+                            break
+                        w, u, n = got[side]
+                        if n is not None and n != one[2]:
+                            reason = "%s counted %s, then %s" % (side, n, one[2])
+                            break
+                        got[side] = (w + one[0], u + one[1], one[2])
                     if reason:
                         break
                 if reason:
