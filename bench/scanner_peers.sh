@@ -6,9 +6,10 @@
 # each corpus, 1, 10, 100 and 1000 keys, mixed (half present) and absent:
 # each round runs both as whole processes three times, taking turns at going
 # first, and sums their seconds; the speed ratio harvox/rg is judged on its
-# median (at least 1.1) and the counts must agree. A cell that cannot run (no rg, no program, no corpus) or whose
-# counts differ is a failed row of bench/run.sh's table with its reason; the
-# script exits non-zero only when it could not run at all.
+# median (at least 1.1) and the counts must agree. A cell that cannot run
+# (no rg, no program, no corpus) or whose counts differ is a failed row of
+# bench/run.sh's table with its reason; the script exits non-zero only when
+# it could not run at all.
 # Usage: bash bench/scanner_peers.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
