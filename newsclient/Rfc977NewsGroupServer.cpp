@@ -276,13 +276,19 @@ Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& gro
         status->OnServerError(group, code);
         return reply[0] == '5' ? StatAnswer::ErrorReply : StatAnswer::Ended;
     }
-    // Only "223" for the number asked answers this STAT.
-    if (!parsed || code.Code() != kArticleExists || ReplyNumber(reply) != position) {
+    // Only "223" for the number asked answers this STAT. The reply is read
+    // once, into a copy that the thunk takes when it answers.
+    ArticleThunk answer;
+    answer = thunk;
+    answer.number = 0;
+    zstring text = reply;
+    if (!parsed || code.Code() != kArticleExists || !answer.ParseReply(text) ||
+        answer.number != position) {
         MarkOutOfStep();
         if (!ReopensBrokenConnection()) status->OnBadBuffer(group, reply);
         return StatAnswer::Ended;
     }
-    thunk.ParseReply(reply);
+    thunk = answer;
     status->OnThunkLocated(thunk);
     status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
     return StatAnswer::Located;
