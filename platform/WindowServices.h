@@ -30,12 +30,6 @@ public:
     virtual int MessageBox(const std::string& caption, const std::string& text,
                            MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                            bool onTop = false) = 0;
-    // A box that says something while the user goes on typing: it never
-    // takes the keyboard, and a second one while it is up replaces its
-    // text. By default the modal box.
-    virtual void ShowNotice(const std::string& caption, const std::string& text) {
-        MessageBox(caption, text);
-    }
     virtual void Beep() = 0;
     // Help topic by context number; 0 opens the contents.
     virtual void ShowHelp(int context) = 0;

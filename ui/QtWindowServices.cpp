@@ -135,7 +135,6 @@ QtWindowServices::~QtWindowServices() {
     if (installed_ && &platform::Services() == this) platform::SetServices(nullptr);
     // A window outliving the application cannot be deleted any more.
     if (help_ && QCoreApplication::instance()) delete help_;
-    if (notice_ && QCoreApplication::instance()) delete notice_;
     // An opener still running is left to run: deleting it would end it.
     for (QProcess* opener : openers_) opener->disconnect();
 }
@@ -198,34 +197,6 @@ int QtWindowServices::MessageBox(const std::string& caption, const std::string& 
     case QMessageBox::Yes: return platform::mrYes;
     case QMessageBox::No: return platform::mrNo;
     default: return buttons == platform::MsgButtons::Ok ? platform::mrOk : platform::mrCancel;
-    }
-}
-
-void QtWindowServices::ShowNotice(const std::string& caption, const std::string& text) {
-    if (!QApplication::instance()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return;
-    }
-    QWidget* typing = QApplication::focusWidget();
-    if (!notice_) {
-        notice_ = new QMessageBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok,
-                                  BoxParent());
-        notice_->setObjectName("Notice");
-        notice_->setTextFormat(Qt::PlainText);
-        notice_->setWindowModality(Qt::NonModal);
-        notice_->setAttribute(Qt::WA_ShowWithoutActivating);
-        notice_->setAttribute(Qt::WA_DeleteOnClose);
-        notice_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        // Its OK button takes a click, not the keys typed meanwhile.
-        for (QAbstractButton* button : notice_->buttons()) button->setFocusPolicy(Qt::NoFocus);
-    }
-    notice_->setWindowTitle(Q(caption));
-    notice_->setText(ShownParts(text));
-    notice_->show();
-    // Where the window system gave it the keyboard anyway, it goes back.
-    if (typing && typing->window() != notice_) {
-        typing->window()->activateWindow();
-        typing->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/WindowServices.h"
 
 class QDialog;
-class QMessageBox;
 class QProcess;
 class QTextBrowser;
 
@@ -31,7 +30,6 @@ public:
                    platform::MsgButtons buttons = platform::MsgButtons::Ok,
                    platform::MsgIcon icon = platform::MsgIcon::None, bool onTop = false) override;
     // Not modal, shown without taking the keyboard from the window typed in.
-    void ShowNotice(const std::string& caption, const std::string& text) override;
     void Beep() override;
     // Shows the topic's text in the help window: the one set, else the one
     // shipped in the help resources (its paragraphs flowed), else "Help
@@ -85,7 +83,6 @@ private:
     // The help window dies with the dialog it was opened over.
     QPointer<QDialog> help_;
     QPointer<QTextBrowser> helpText_;
-    QPointer<QMessageBox> notice_;
     // Openers still running.
     std::vector<QProcess*> openers_;
     int lastHelp_ = -1;
