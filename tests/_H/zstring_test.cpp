@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "tests/support/Sanitized.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -29,27 +30,20 @@ std::string StreamForm(const zstring& z) {
     return os.str();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Reads a stream form announcing 4000000000 bytes with 256 MiB of address space to
-// spare, so a buffer for the announced length cannot exist; exits 0 on a clean failure.
+// Reads a stream form announcing 4000000000 bytes where a buffer for the
+// announced length cannot exist (256 MiB of address space to spare; under the
+// sanitizer, which needs its address space, a largest allocation of 256 MiB);
+// exits 0 on a clean failure.
 void ReadHugeLengthUnderAddressLimit() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    const rlim_t cap = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (256ul << 20);
-    const rlimit lim{cap, cap};
-    setrlimit(RLIMIT_AS, &lim);
+    if (!kSanitized) {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t cap =
+            pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (256ul << 20);
+        const rlimit lim{cap, cap};
+        setrlimit(RLIMIT_AS, &lim);
+    }
     std::istringstream in("4000000000 ab");
     zstring z;
     z.read_stream(in);
@@ -753,8 +747,23 @@ TEST(ZString, StreamReadFailures) {
 }
 
 TEST(ZString, HugeAnnouncedLengthTakesNoMemoryForIt) {
-    if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under the sanitizer";
+    // The sanitizer reads its limit from the environment when a program
+    // starts: there the death test starts this program afresh.
+    const char* old = std::getenv("ASAN_OPTIONS");
+    const std::string options = old ? old : "";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    if (kSanitized) {
+        setenv("ASAN_OPTIONS", (options + ":max_allocation_size_mb=256").c_str(), 1);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
     EXPECT_EXIT(ReadHugeLengthUnderAddressLimit(), testing::ExitedWithCode(0), "");
+    if (kSanitized) {
+        GTEST_FLAG_SET(death_test_style, style);
+        if (old)
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+    }
 }
 
 TEST(ZString, LongAndOddTextsSurviveStreamForm) {

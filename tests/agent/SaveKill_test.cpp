@@ -26,6 +26,7 @@
 #include "newsclient/EMailFilter.h"
 #include "platform/FileSystem.h"
 #include "tests/newsclient/RecordingStatus.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -294,8 +295,13 @@ const KillRow kKillRows[] = {
 
 class SaveKill : public ::testing::TestWithParam<KillRow> {};
 
+// A sanitized process forks and saves about five times slower: there a
+// quarter of the kills checks the same code for memory faults, and the
+// normal build makes the full count.
+constexpr int KillsHere(int kills) { return kSanitized ? kills / 4 : kills; }
+
 TEST_P(SaveKill, EveryFileIsWholeAfterAKillAtAnyMoment) {
-    KillSaversAndCheck(GetParam().ways, GetParam().kills);
+    KillSaversAndCheck(GetParam().ways, KillsHere(GetParam().kills));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaveKill, ::testing::ValuesIn(kKillRows),

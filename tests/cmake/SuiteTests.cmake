@@ -1,7 +1,8 @@
-# Writes the CTest lines of one test program: one test per GoogleTest suite,
-# the program run with --gtest_filter=<suite>.*, so a suite's tests share
-# one process start (a suite of table rows: one test per row). Run after
-# each link of the program.
+# Writes the CTest lines of one test program: one test per few GoogleTest
+# suites, the program run with --gtest_filter=<suite>.*:<suite>.*, so those
+# suites' tests share one process start (a sanitized start costs about half a
+# second); a suite of table rows has one test per row. Run after each link of
+# the program.
 #   EXE      the test program
 #   OUT      the file to write
 #   TIMEOUT  seconds a suite may take
@@ -26,15 +27,31 @@ macro(suite_test name filter)
   string(APPEND lines "set_tests_properties([=[${name}]=] PROPERTIES ${props})\n")
 endmacro()
 
-# A suite whose tests take a parameter (rows of a table, each long) has a
-# test of its own for each row, so that the rows run side by side; they are
-# started first.
+# Suites are gathered four to a test, in the order listed. A suite whose
+# tests take a parameter (rows of a table, each long) has a test of its own
+# for each row, so that the rows run side by side; they are started first.
+set(kSuitesPerTest 4)
 set(suite "")
 set(rows "")
+set(group "")
+# group_test(): the test of the suites gathered so far, named after them
+macro(group_test)
+  if(NOT group STREQUAL "")
+    list(JOIN group "+" group_name)
+    list(TRANSFORM group APPEND ".*")
+    list(JOIN group ":" group_filter)
+    suite_test("${group_name}" "${group_filter}")
+    set(group "")
+  endif()
+endmacro()
 macro(end_suite)
   if(NOT suite STREQUAL "")
     if(rows STREQUAL "")
-      suite_test("${suite}" "${suite}.*")
+      list(APPEND group "${suite}")
+      list(LENGTH group gathered)
+      if(gathered EQUAL kSuitesPerTest)
+        group_test()
+      endif()
     else()
       foreach(row IN LISTS rows)
         suite_test("${suite}.${row}" "${suite}.${row}" " COST 1000")
@@ -58,6 +75,7 @@ foreach(line IN LISTS listing)
   endif()
 endforeach()
 end_suite()
+group_test()
 if(lines STREQUAL "")
   message(FATAL_ERROR "${EXE} lists no test suite")
 endif()
