@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build of the
-# program and the benchmarks, then the tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, which also compile each source alone (syntax
-# only). The private
+# Installs what is missing, builds, and runs every test: the program, its
+# tests and the benchmarks built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, whose tests also compile each source alone
+# (syntax only). The private
 # INN2 server of the tests runs as user "news": for anyone but root through
 # sudo, which is asked for once here when it wants a password; the one
 # password then serves the install and the whole run.
@@ -133,30 +133,26 @@ fi
 run_step bash scripts/install-deps.sh --tests
 export JOBS=$(nproc)
 
-run_build() {  # build-dir, targets ("" for all), extra cmake args...
-  local dir=$1 targets=$2 out
-  shift 2
+run_suite() {  # build-dir, extra cmake args...
+  local dir=$1 out
+  shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS" ${targets:+--target $targets}
+  cmake --build "$dir" -j "$JOBS"
   # A second run with nothing changed builds nothing.
   cmake -S . -B "$dir" >/dev/null
-  out=$(cmake --build "$dir" -j "$JOBS" ${targets:+--target $targets})
+  out=$(cmake --build "$dir" -j "$JOBS")
   if ! grep -qx 'ninja: no work to do.' <<<"$out"; then
     printf 'test.sh: a second configure and build of %s with nothing changed built again:\n%s\n' "$dir" "$out" >&2
     return 1
   fi
-}
-run_suite() {  # build-dir, extra cmake args...
-  local dir=$1
-  shift
-  run_build "$dir" "" "$@"
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 600)
 }
-export -f run_build run_suite
+export -f run_suite
 
-# The normal build makes what a user builds, the program and the benchmarks.
-# The tests run under the sanitizers, which find more (HARVOX_SKIP_SANITIZE=1:
-# in the normal build). Built in batches, their test sources_alone compiles
+# The tests run under the sanitizers, which find more than a normal build
+# would (HARVOX_SKIP_SANITIZE=1: in a normal build instead). The benchmarks
+# are built there too, so that they are known to build; bench/run.sh makes a
+# normal build of its own. Built in batches, the test sources_alone compiles
 # each source on its own, syntax only: a source that builds only in a batch
 # with another (an include it misses) fails there, at a fraction of the cost
 # of a build file by file.
@@ -164,12 +160,10 @@ if [ "${HARVOX_SKIP_SANITIZE:-0}" = 1 ]; then
   run_step bash -c 'set -euo pipefail; run_suite "$@"' run_suite build \
               -DCMAKE_BUILD_TYPE=Release -DHARVOX_TESTS=ON -DHARVOX_BENCH=ON -DHARVOX_CHECK_ALONE=ON
 else
-  run_step bash -c 'set -euo pipefail; run_build "$@"' run_build build "harvox harvox_benchmarks" \
-              -DCMAKE_BUILD_TYPE=Release -DHARVOX_TESTS=ON -DHARVOX_BENCH=ON
-  # The sanitizer build: line tables (-g1) are all its reports need.
+  # line tables (-g1) are all the sanitizers' reports need
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     run_step bash -c 'set -euo pipefail; run_suite "$@"' run_suite build-asan \
-              -DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON -DHARVOX_TESTS=ON -DHARVOX_BENCH=OFF \
+              -DCMAKE_BUILD_TYPE=Debug -DHARVOX_SANITIZE=ON -DHARVOX_TESTS=ON -DHARVOX_BENCH=ON \
               -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DHARVOX_UNITY=ON -DHARVOX_CHECK_ALONE=ON
 fi

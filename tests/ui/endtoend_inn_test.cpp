@@ -382,6 +382,18 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
             },
             90);
     };
+    // What the wait saw last, for a failure.
+    auto scheduleSeen = [&] {
+        std::string seen = "agent running " + std::to_string(IsAgentRunning()) + ", queued " +
+                           std::to_string(activity().Core().QueuedCount()) + ", idle " +
+                           std::to_string(activity().Core().idle) + ", schedule state " +
+                           std::to_string(schedule.state) + ", file " +
+                           std::to_string(schedule.fileIndex) + ", next run " +
+                           std::to_string(schedule.nextRun) + ", clock " +
+                           std::to_string(services_.clock) + "; activity lines:";
+        for (const std::string& line : Lines(activity().lbHarvoxMessages)) seen += "\n  " + line;
+        return seen + "\n  boxes: " + BoxesSince(services_, 0);
+    };
     auto countdownShown = [&] {
         // A tick of the activity window after the arming shows it.
         EXPECT_TRUE(WaitUntil(
@@ -401,7 +413,7 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
     };
 
     // The first file runs at once.
-    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services_, 0);
+    ASSERT_TRUE(scheduledRunOver(1)) << scheduleSeen();
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedA), 1);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupA});
     EXPECT_EQ(FilesIn(results), (std::vector<std::string>{"Plum 1.TXT", "Plum 3.TXT"}));
@@ -418,7 +430,7 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
 
     // A minute after the first run's end: the second file.
     services_.clock += 1;
-    ASSERT_TRUE(scheduledRunOver(0)) << BoxesSince(services_, 0);
+    ASSERT_TRUE(scheduledRunOver(0)) << scheduleSeen();
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedB), 1);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupB});
     EXPECT_EQ(Lines(main().lbSearchFilter), std::vector<std::string>{" <must contain> harvoxfig"});
@@ -428,7 +440,7 @@ TEST_F(EndToEnd, ScheduleOfTwoSavedSearchesEveryMinuteRunsBothAndStepsBackToTheF
 
     // Back to the first: nothing newer in its group, nothing saved.
     services_.clock += 60;
-    ASSERT_TRUE(scheduledRunOver(1)) << BoxesSince(services_, 0);
+    ASSERT_TRUE(scheduledRunOver(1)) << scheduleSeen();
     EXPECT_EQ(LinesEndingWith(activity().lbHarvoxMessages, loadedA), 2);
     EXPECT_EQ(Lines(main().lbNewsGroupsSelected), std::vector<std::string>{groupA});
     EXPECT_EQ(FilesIn(results),

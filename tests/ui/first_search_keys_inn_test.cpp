@@ -104,7 +104,9 @@ TEST_F(FirstSearchByKeys, FromTheFirstStartToTheQuitWithoutTheMouse) {
         a.body = i == 1 ? "the " + word + " is here\n" : "nothing of note\n";
         // A reader opened before a group's first article may not number it;
         // a new one does.
-        if (inn.Post(group, a) <= 0) ASSERT_GT(InnServer().ArticleNumber(group, a.messageId), 0);
+        if (inn.Post(group, a) <= 0) {
+            ASSERT_GT(InnServer().ArticleNumber(group, a.messageId), 0);
+        }
     }
 
     // 1. The first start shows Program Options: server and port typed in.
