@@ -16,7 +16,7 @@ their own first line gives them.
   sources-alone.py BUILD    exit 1 and the compiler's words for each source
                             that does not compile alone
 
-JOBS sets how many compile at once (else every core).
+JOBS sets how many compile at once (else every core this process may use).
 """
 import concurrent.futures
 import json
@@ -94,7 +94,7 @@ def main(argv):
     build = os.path.abspath(argv[1])
     work = os.path.join(build, "sources-alone")
     os.makedirs(work, exist_ok=True)
-    workers = max(1, int(os.environ.get("JOBS") or os.cpu_count() or 1))
+    workers = max(1, int(os.environ.get("JOBS") or len(os.sched_getaffinity(0))))
 
     # (target, directory, command, unity file, source, opening header)
     checked = []
