@@ -105,18 +105,24 @@ def main(argv):
         print("sources-alone: no batch of two sources in %s" % build, file=sys.stderr)
         return 2
 
-    # one precompiled header per target and opening header shared by two
-    # sources, when the target has none of its own
+    # one precompiled header per command and opening header shared by two
+    # sources, when their target has none of its own (targets of the same
+    # flags share it)
+    def pch_key(directory, args, unity, header):
+        return (directory, tuple(alone(args, unity, [])), header)
+
     groups = {}
     for target, directory, args, unity, source, header in checked:
         if header and "-include" not in args:
-            groups.setdefault((target, header), []).append((directory, args, unity))
+            groups.setdefault(pch_key(directory, args, unity, header), []).append(
+                (target, directory, args, unity))
     headers = {}
     pch_jobs = []
-    for n, ((target, header), users) in enumerate(sorted(groups.items())):
+    for n, (key, users) in enumerate(sorted(groups.items())):
         if len(users) < 2:
             continue
-        directory, args, unity = users[0]
+        target, directory, args, unity = users[0]
+        header = key[2]
         base = os.path.join(work, "%s-%d.hxx" % (target, n))
         text = "#include %s\n" % header
         old = None
@@ -130,7 +136,7 @@ def main(argv):
         # the old one or the new
         made = "%s.gch.%d" % (base, os.getpid())
         pch_jobs.append((base, directory, alone(args, unity, ["-x", "c++-header", base, "-o", made])))
-        headers[(target, header)] = base
+        headers[key] = base
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         for base, status, _ in pool.map(run, pch_jobs):
             made = "%s.gch.%d" % (base, os.getpid())
@@ -143,7 +149,7 @@ def main(argv):
 
     jobs = []
     for target, directory, args, unity, source, header in checked:
-        pch = headers.get((target, header))
+        pch = headers.get(pch_key(directory, args, unity, header))
         tail = (["-include", pch] if pch else []) + ["-fsyntax-only", source]
         jobs.append((source, directory, alone(args, unity, tail)))
     failed = 0
