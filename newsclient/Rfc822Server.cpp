@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string.h>
 #include <string_view>
 
 #include "platform/Memory.h"
@@ -25,6 +24,18 @@ constexpr std::string_view kBareEndLine(Rfc822Server::kEndLine + 1, Rfc822Server
 constexpr std::string_view kCrLfEndLine = "\r\n.\r\n";
 // Where the dot is in kCrLfEndLine, counted back from its end.
 constexpr std::size_t kDotFromEnd = 3;
+
+// The first end line in [from, end), or null: each LF is looked at for the
+// dot, CR and LF after it.
+const char* EndLineIn(const char* from, const char* end) {
+    const char* last = end - Rfc822Server::kEndLineSize;  // the last place one can begin
+    for (const char* p = from; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p, Rfc822Server::kEndLine, Rfc822Server::kEndLineSize) == 0) return p;
+    }
+    return nullptr;
+}
 
 // Room for the next read of a reply whose text is to hold at most limit bytes.
 // A large reply gets room up to its limit at once: untouched room costs no
@@ -175,12 +186,11 @@ Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
     std::size_t dropped = 0;
     for (;;) {
         const char* begin = text.data();
-        const void* hit =
-            text.size() >= scanned + kEndLineSize
-                ? memmem(begin + scanned, text.size() - scanned, kEndLine, kEndLineSize)
-                : nullptr;
+        const char* hit = text.size() >= scanned + kEndLineSize
+                              ? EndLineIn(begin + scanned, begin + text.size())
+                              : nullptr;
         if (hit) {
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+            const std::size_t at = static_cast<std::size_t>(hit - begin);
             const std::size_t end = at + kEndLineSize;
             // Bytes after the end line belong to the next reply.
             socket.Unread(begin + end, text.size() - end);
