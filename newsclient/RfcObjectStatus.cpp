@@ -1,5 +1,6 @@
 #include "newsclient/RfcObjectStatus.h"
 
+#include <algorithm>
 #include <string>
 
 #include "_H/StdLogger.h"
@@ -19,13 +20,17 @@ std::string Num(long n) { return std::to_string(n); }
 
 std::string Text(const zstring& s) { return s.c_str(); }
 
+// The bytes BlankControls blanks: below 32, and DEL.
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+}
+
 }  // namespace
 
 void BlankControls(std::string& text) {
-    for (char& c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = ' ';
-    }
+    for (char& c : text)
+        if (IsControl(c)) c = ' ';
 }
 
 RfcObjectStatus::RfcObjectStatus() : name("StatusObject.Log"), verbose(0) {}
@@ -42,9 +47,12 @@ std::string RfcObjectStatus::FromServer(std::string text) const {
     return text;
 }
 
-int RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {
-    BlankControls(text);
-    return Log(text.c_str(), level, kind);
+int RfcObjectStatus::Emit(const std::string& text, int level, LogKind kind) {
+    if (!ShowsLevel(level)) return 0;
+    if (std::none_of(text.begin(), text.end(), IsControl)) return Log(text.c_str(), level, kind);
+    std::string shown = text;
+    BlankControls(shown);
+    return Log(shown.c_str(), level, kind);
 }
 
 int RfcObjectStatus::LogText(const std::string& text, LogKind kind, int level) {
@@ -204,6 +212,7 @@ void RfcObjectStatus::OnSearchGroups(const Array<NewsGroup, unsigned int>& group
 
 void RfcObjectStatus::OnArticleLocated(const NewsGroup&, const ArticleThunk&, long number,
                                        int retry) {
+    if (!ShowsLevel(1)) return;
     std::string text = "Located Article #" + Num(number);
     if (retry != 0) text += ", retry = " + Num(retry);
     Emit(text, 1, LogKind::Plain);
@@ -220,7 +229,9 @@ void RfcObjectStatus::OnArticleOpened(const NewsGroup&, const EMail& article) {
     Emit("Opened article " + Text(descriptive), 1, LogKind::Plain);
 }
 
-void RfcObjectStatus::OnArticleNumberOpened(const NewsGroup&, const EMail&, ArticleThunk thunk) {
+void RfcObjectStatus::OnArticleNumberOpened(const NewsGroup&, const EMail&,
+                                            const ArticleThunk& thunk) {
+    if (!ShowsLevel(1)) return;
     Emit("Opened article #" + Num(thunk.number) + ".", 1, LogKind::Plain);
 }
 
