@@ -77,13 +77,21 @@ void zstring::set_buffer(unsigned int size, const char* src, unsigned int len) {
     adopted_ = false;
 }
 
+bool zstring::reuse_buffer(unsigned int size, const char* src, unsigned int len) {
+    if (size != capacity_ || adopted_) return false;
+    if (src && len) std::memmove(text_, src, len);
+    std::memset(text_ + len, 0, static_cast<std::size_t>(size) + 1 - len);
+    return true;
+}
+
 void zstring::assign_bytes(const char* src, std::size_t n) {
     if (!fits(0, n)) {
         set_buffer(16, "", 0);
         return;
     }
     const unsigned int len = static_cast<unsigned int>(n);
-    set_buffer(len + growth_ + 4, src, len);
+    const unsigned int size = len + growth_ + 4;
+    if (!reuse_buffer(size, src, len)) set_buffer(size, src, len);
 }
 
 char* zstring::overwrite(std::size_t n) {
@@ -93,6 +101,7 @@ char* zstring::overwrite(std::size_t n) {
     }
     const unsigned int len = static_cast<unsigned int>(n);
     const unsigned int size = len + growth_ + 4;
+    if (reuse_buffer(size, nullptr, len)) return text_;
     char* fresh = new char[static_cast<std::size_t>(size) + 1];
     std::memset(fresh + len, 0, static_cast<std::size_t>(size) + 1 - len);
     delete[] text_;

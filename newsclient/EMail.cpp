@@ -121,6 +121,12 @@ EMail::EMail(const EMail& other) : EMailHeader(other), cursor(0), body(other.bod
 
 EMail::~EMail() {}
 
+void EMail::Reset() {
+    EmptyHeader();
+    readingSavedFile_ = false;
+    body = "";
+}
+
 int EMail::read(std::istream& is) {
     body = "";
     if (!EMailHeader::read(is)) return 0;

@@ -448,7 +448,7 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
 
 ArticleEnd Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article,
                                                ArticleThunk& thunk) {
-    article = EMail();
+    article.Reset();
     TextBuffer text;
     const ArticleEnd end = ReceiveArticle(group, thunk, text);
     lastResult = end == ArticleEnd::Complete ? 1 : 0;

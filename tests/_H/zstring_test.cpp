@@ -916,6 +916,41 @@ TEST(ZString, OverwriteHoldsTheTextAsAssignWould) {
     EXPECT_STREQ(big.c_str(), "");
 }
 
+// A text assigned over one of its own length, or over a buffer a growth left
+// of just the size it needs, ends as a fresh assignment: its bytes, its
+// capacity, the room past it cleared. So does a text of the own buffer.
+TEST(ZString, AssignmentOverABufferOfTheSameSizeEndsAsAFreshOne) {
+    const auto same = [](const zstring& z, const char* text) {
+        const zstring fresh(text);
+        EXPECT_STREQ(z.c_str(), text);
+        EXPECT_EQ(z.capacity(), fresh.capacity()) << text;
+        for (unsigned int i = static_cast<unsigned int>(std::strlen(text)); i <= z.capacity(); ++i)
+            EXPECT_EQ(z.c_str()[i], '\0') << text << " " << i;
+    };
+    zstring z = "abcdefgh";
+    z = "12345678";
+    same(z, "12345678");
+    z = "";
+    same(z, "");
+    z = "";
+    same(z, "");
+    z.append("0123456789abcdef");  // grown to 16 + 16
+    z.assign("0123456789abcdef");
+    same(z, "0123456789abcdef");
+    z = z.c_str();
+    same(z, "0123456789abcdef");
+    zstring tail = "0123456789";
+    tail.append("ab");              // 12 bytes, in the capacity 26 of 10
+    tail.assign(tail.c_str() + 2);  // 10 bytes of its own text, moved down
+    same(tail, "23456789ab");
+    char* room = z.overwrite(16);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "fedcba9876543210", 16);
+    same(z, "fedcba9876543210");
+    z.assign(7L);
+    same(z, "7");
+}
+
 // adopted() holds while the text lies in the buffer adopt took: an edit in
 // place keeps it, a new buffer (an assignment, a growth, a copy) ends it, and
 // a buffer adopt had to copy was never held.

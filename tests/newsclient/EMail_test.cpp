@@ -209,6 +209,34 @@ TEST(EMail, CopiesAndPredicates) {
     EXPECT_EQ(d.IsEmpty(), 0);
 }
 
+// Reset leaves an article as the assignment of a new one does: its stream
+// form, its saved form and its capacities those of a new article, the cursor kept.
+TEST(EMail, ResetIsTheAssignmentOfANewArticle) {
+    EMail full;
+    std::istringstream is(
+        "Path: p\r\nFrom: a@b\r\nTo: t\r\nNewsgroups: g\r\nSubject: s\r\nDate: d\r\n"
+        "Message-ID: <1@x>\r\nContent-Type: c\r\nMIME-Version: 1.0\r\nX-Other: o\r\n\r\nbody\r\n");
+    ASSERT_EQ(full.read(is), 1);
+    full.fileName = "/f";
+    full.cursor = 3;
+    EMail assigned(full);
+    assigned.cursor = 3;
+    assigned = EMail();
+    full.Reset();
+    std::ostringstream got, want;
+    full.write_stream(got);
+    assigned.write_stream(want);
+    EXPECT_EQ(got.str(), want.str());
+    EXPECT_EQ(full.cursor, 3u);
+    EXPECT_EQ(full.IsEmpty(), 1);
+    for (const zstring* field : {&full.path, &full.newsgroups, &full.messageId, &full.to,
+                                 &full.from, &full.subject, &full.date, &full.otherHeaders,
+                                 &full.contentType, &full.mimeVersion, &full.fileName, &full.body}) {
+        EXPECT_STREQ(field->c_str(), "");
+        EXPECT_EQ(field->capacity(), zstring().capacity());
+    }
+}
+
 // Parse a fetched article, save it, compare with the golden bytes, load it back.
 TEST(EMail, FetchedArticleSavesToTheGoldenFileAndLoadsBack) {
     TestHome home;
