@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -11,30 +10,6 @@
 #include "platform/FileSystem.h"
 
 namespace {
-
-// Reads a text in place, then one NUL, as a fetched article's stream ends.
-class TextView : public std::streambuf {
-public:
-    TextView(char* begin, std::size_t size) : end_(begin + size) {
-        setg(begin, begin, begin + size);
-    }
-    // The text not read yet, [Next(), End()); empty once the NUL is reached.
-    const char* Next() const { return atNul_ ? End() : gptr(); }
-    const char* End() const { return end_; }
-
-protected:
-    int_type underflow() override {
-        if (atNul_) return traits_type::eof();
-        atNul_ = true;
-        setg(nul_, nul_, nul_ + 1);
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    const char* end_;
-    char nul_[1] = {'\0'};
-    bool atNul_ = false;
-};
 
 // True when a body line ends the body instead of joining it: the end line
 // (a dot, then CR) of a fetched article's text, or the empty piece that
@@ -178,20 +153,19 @@ int EMail::TakeText(std::string& text) {
 
 int EMail::TakeText(TextBuffer& text) {
     body = "";
-    TextView view(text.data(), text.size());
-    std::istream is(&view);
-    if (!EMailHeader::read(is) || is.fail()) {
+    const char* end = text.data() + text.size();
+    FetchedLines lines(text.data(), end, LineLimit());
+    if (!ReadFetched(lines)) {
         TextBuffer().Swap(text);
         return 0;
     }
-    if (!is.good()) {
+    if (!lines.good()) {
         TextBuffer().Swap(text);
         return 1;
     }
     // The body is written over the text it comes from, from its start on,
     // and keeps the text's buffer.
-    const char* rest = view.Next();
-    const char* end = view.End();
+    const char* rest = lines.Rest();
     char* out = text.data();
     const char* left = ForEachBodyLine(rest, end, MoveLines{out});
     text.Truncate(static_cast<std::size_t>(out - text.data()));

@@ -15,7 +15,7 @@ bool IsSpaceOnly(const char* text) {
     return true;
 }
 
-bool SameNameIgnoringCase(const std::string& name, const char* known) {
+bool SameNameIgnoringCase(std::string_view name, const char* known) {
     const std::size_t n = std::strlen(known);
     if (name.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -28,14 +28,10 @@ bool SameNameIgnoringCase(const std::string& name, const char* known) {
     return true;
 }
 
-void AppendTrimmed(std::string& field, std::string line) {
-    TrimArticleLine(line);
-    if (field.empty()) {
-        field = line;
-        return;
-    }
-    field += "\r\n";
-    field += line;
+void AppendTrimmed(std::string& field, std::string_view line) {
+    const std::string_view kept = TrimmedArticleLine(line);
+    if (!field.empty()) field += "\r\n";
+    field += kept;
 }
 
 // The header names the reader knows, and the field each fills ("To:" lines
@@ -56,10 +52,70 @@ const struct KnownName {
 };
 
 // The known name of a header line's name part ("Name:"), or null.
-const KnownName* FindKnownName(const std::string& name) {
+const KnownName* FindKnownName(std::string_view name) {
     for (const auto& known : kKnownNames)
         if (SameNameIgnoringCase(name, known.name)) return &known;
     return nullptr;
+}
+
+// A header's lines from a stream, as ReadArticleLine reads them.
+class StreamLines {
+public:
+    StreamLines(std::istream& is, std::size_t limit) : is_(is), limit_(limit) {}
+    bool good() const { return is_.good(); }
+    // The next line; it lasts until the next call.
+    std::string_view Next() {
+        ReadArticleLine(is_, line_, limit_);
+        return line_;
+    }
+
+private:
+    std::istream& is_;
+    const std::size_t limit_;
+    std::string line_;
+};
+
+// One text per known name, in the order of kKnownNames, then the others.
+constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
+
+// The header's fields from its lines, up to the empty line that ends it (or
+// the line end of a stream that ends). True when a known field was found.
+template <class Lines>
+bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
+    std::string fields[kOther + 1];
+    std::size_t current = kOther;
+    bool found = false;
+    while (lines.good()) {
+        const std::string_view line = lines.Next();
+        if (line == "\r") break;
+        if (!lines.good()) break;
+        if (line.empty()) {
+            if (found) break;
+            continue;
+        }
+        if (line[0] == '\t') {
+            AppendTrimmed(fields[current], line.substr(1));
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            AppendTrimmed(fields[kOther], line);
+            continue;
+        }
+        const KnownName* known = FindKnownName(line.substr(0, colon + 1));
+        const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
+        if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
+            AppendTrimmed(fields[at], line.substr(colon + 1));
+            current = at;
+            found = true;
+        } else {
+            AppendTrimmed(fields[kOther], line);
+            current = kOther;
+        }
+    }
+    for (std::size_t i = 0; i < kOther; ++i) h.*kKnownNames[i].field = fields[i].c_str();
+    h.otherHeaders = fields[kOther].c_str();
+    return found;
 }
 
 // A line of otherHeaders that the reader would not put back there whole: an
@@ -211,50 +267,36 @@ void EMailHeader::EmptyHeader() {
     fileName = "";
 }
 
+FetchedLines::FetchedLines(const char* begin, const char* end, std::size_t limit)
+    : next_(begin ? begin : ""), end_(begin ? end : next_), limit_(limit) {}
+
+std::string_view FetchedLines::Next() {
+    const char* lf = next_ < end_ ? static_cast<const char*>(
+                                        std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_)))
+                                  : nullptr;
+    const char* stop = lf ? lf : end_;
+    const std::string_view line =
+        ArticleLinePiece(next_, static_cast<std::size_t>(stop - next_), 0, scratch_, limit_);
+    // Without a LF the line takes the rest and the NUL, and the stream ends.
+    next_ = lf ? lf + 1 : end_;
+    ended_ = !lf;
+    return line;
+}
+
 int EMailHeader::read(std::istream& is) {
     EmptyHeader();
     if (!is.good()) return 0;
+    StreamLines lines(is, LineLimit());
+    return ReadHeaderFields(lines, *this) ? 1 : 0;
+}
 
-    // One text per known name, in the order of kKnownNames, then the others.
-    constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
-    std::string fields[kOther + 1];
-    std::size_t current = kOther;
-    bool found = false;
-    std::string line;
-    const std::size_t limit = readingSavedFile_ ? kSavedLineLimit : kArticleLineLimit;
+int EMailHeader::ReadFetched(FetchedLines& lines) {
+    EmptyHeader();
+    return ReadHeaderFields(lines, *this) ? 1 : 0;
+}
 
-    while (is.good()) {
-        ReadArticleLine(is, line, limit);
-        if (line == "\r") break;
-        if (!is.good()) break;
-        if (line.empty()) {
-            if (found) break;
-            continue;
-        }
-        if (line[0] == '\t') {
-            AppendTrimmed(fields[current], line.substr(1));
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            AppendTrimmed(fields[kOther], line);
-            continue;
-        }
-        const KnownName* known = FindKnownName(line.substr(0, colon + 1));
-        const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
-        if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
-            AppendTrimmed(fields[at], line.substr(colon + 1));
-            current = at;
-            found = true;
-        } else {
-            AppendTrimmed(fields[kOther], line);
-            current = kOther;
-        }
-    }
-
-    for (std::size_t i = 0; i < kOther; ++i) this->*kKnownNames[i].field = fields[i].c_str();
-    otherHeaders = fields[kOther].c_str();
-    return found ? 1 : 0;
+std::size_t EMailHeader::LineLimit() const {
+    return readingSavedFile_ ? kSavedLineLimit : kArticleLineLimit;
 }
 
 int EMailHeader::write(std::ostream& os) const { return WriteHeaders(os, 1); }

@@ -2,6 +2,7 @@
 // saving and loading them.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -12,6 +13,8 @@
 namespace platform {
 class SaveFile;
 }
+
+class FetchedLines;
 
 class EMailHeader {
 public:
@@ -55,6 +58,10 @@ public:
 
 protected:
     void EmptyHeader();
+    // read() on the lines of a fetched article's text.
+    int ReadFetched(FetchedLines& lines);
+    // The longest line read() keeps.
+    std::size_t LineLimit() const;
     // Writes the saved-article file into a file being saved (write() on its stream).
     virtual int WriteTo(platform::SaveFile& file) const;
 
@@ -103,3 +110,23 @@ std::string_view TrimmedArticleLine(std::string_view line);
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit = kArticleLineLimit);
 // TrimLine on a std::string.
 void TrimArticleLine(std::string& line);
+
+// The lines of a fetched article's text [begin, end), in place, as
+// ReadArticleLine reads them from a stream of the text and one NUL after it.
+class FetchedLines {
+public:
+    FetchedLines(const char* begin, const char* end, std::size_t limit);
+    // The stream's good(): true until a line took the NUL.
+    bool good() const { return !ended_; }
+    // The next line, while good; it lasts until the next call.
+    std::string_view Next();
+    // Where the text not read yet begins; the end once the NUL was read.
+    const char* Rest() const { return next_; }
+
+private:
+    const char* next_;
+    const char* const end_;
+    const std::size_t limit_;
+    bool ended_ = false;
+    std::string scratch_;  // a line that held a NUL
+};

@@ -446,6 +446,44 @@ TEST(EMail, TakeTextReadsAsTheStreamWithItsNul) {
     }
 }
 
+// Every field of a header read in place is what the stream reader gives:
+// folded lines, repeated names, names in other cases, NULs, lines at the
+// limit, a header that ends without its empty line.
+TEST(EMail, TakeTextReadsEveryFieldAsTheStream) {
+    const std::string longValue(kArticleLineLimit + 5, 'v');
+    const std::string texts[] = {
+        "\nPath: p!q\r\nFrom: a@b\r\nTo: t1\r\nto: t2\r\nNewsgroups: g.h\r\nSubject: s\r\n"
+        "\tfolded\r\n  more\r\nDate: d\r\nMessage-ID: <1@x>\r\nContent-Type: text/plain\r\n"
+        "MIME-Version: 1.0\r\nX-One: 1\r\nno colon here\r\n\tcontinued other\r\n"
+        "SUBJECT: second\r\n\r\nbody\r\n#\r\n",
+        "From: a@b\nsubject:   s  \nmessage-id:<2@y>\n\nbody\n",
+        "\n\n\nFrom: a@b\r\n\r\n#\r\n",
+        "\nFrom: a\0@b\r\nSub\0ject: s\r\n\r\nx\r\n#\r\n"s,
+        "\nFrom: a@b\r\nSubject: " + longValue + "\r\nDate: d\r\n\r\n#\r\n",
+        "\nFrom: a@b\r\nX-Long: " + longValue + "\r\n",
+        "\nX-Only: other\r\n\r\nbody\r\n",
+        "\nFrom: a@b\r\nDate: d",
+        "\r\n",
+        "\n",
+    };
+    for (const std::string& text : texts) {
+        EMail want;
+        std::istringstream is(text + '\0');
+        const int wantResult = want.read(is);
+        EMail got;
+        got.date = "old";
+        TextBuffer taken;
+        taken.Assign(text);
+        EXPECT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(text.substr(0, 80));
+        std::ostringstream gotForm, wantForm;
+        got.write_stream(gotForm);
+        want.write_stream(wantForm);
+        EXPECT_EQ(gotForm.str(), wantForm.str()) << testing::PrintToString(text.substr(0, 80));
+        EXPECT_STREQ(got.contentType.c_str(), want.contentType.c_str());
+        EXPECT_STREQ(got.mimeVersion.c_str(), want.mimeVersion.c_str());
+    }
+}
+
 // The body is written over the received text and keeps its buffer; where a
 // line would overtake the text still to be read (lines ending in a bare LF
 // gain a byte) the rest is made in a buffer of its own. Either way the body
