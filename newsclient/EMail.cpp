@@ -1,7 +1,7 @@
 #include "newsclient/EMail.h"
 
 #include <cstring>
-#include <sstream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -206,10 +206,14 @@ std::size_t EMail::BodyLength() const {
 }
 
 int EMail::WriteTo(platform::SaveFile& file) const {
-    std::ostringstream head;
-    if (!EMailHeader::write(head)) return 0;
-    head << "\r\n";
-    const std::string lines = head.str();
+    std::string lines;
+    try {
+        AppendHeaderLines(lines);
+        lines += "\r\n";
+    } catch (const std::bad_alloc&) {
+        // Where a stream written in memory fails.
+        return 0;
+    }
     const platform::Piece pieces[] = {
         {lines.data(), lines.size()}, {body.c_str(), BodyLength()}, {"\r\n", 2}};
     return file.stream().write_gathered(pieces, 3) ? 1 : 0;

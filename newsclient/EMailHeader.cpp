@@ -15,8 +15,8 @@ bool IsSpaceOnly(const char* text) {
     return true;
 }
 
-bool SameNameIgnoringCase(std::string_view name, const char* known) {
-    const std::size_t n = std::strlen(known);
+bool SameNameIgnoringCase(std::string_view name, std::string_view known) {
+    const std::size_t n = known.size();
     if (name.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
         char a = name[i];
@@ -37,7 +37,7 @@ void AppendTrimmed(std::string& field, std::string_view line) {
 // The header names the reader knows, and the field each fills ("To:" lines
 // gather; any other name fills its field only while that is empty).
 const struct KnownName {
-    const char* name;
+    std::string_view name;
     zstring EMailHeader::*field;
 } kKnownNames[] = {
     {"To:", &EMailHeader::to},
@@ -122,17 +122,36 @@ bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
 // empty line (it ends the header), a TAB line (it continues the field before
 // it), a "To:" line and a known name whose field is empty (they would fill
 // that field).
-bool NeedsShelter(const std::string& line, const EMailHeader& h) {
+bool NeedsShelter(std::string_view line, const EMailHeader& h) {
     if (line.empty() || line[0] == '\t') return true;
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string_view::npos) return false;
     const KnownName* known = FindKnownName(line.substr(0, colon + 1));
     return known && (known->field == &EMailHeader::to || (h.*known->field).is_null());
 }
 
+// What the header writers below write, appended to a text as a fresh
+// ostringstream would hold it.
+class TextOut {
+public:
+    explicit TextOut(std::string& text) : text_(text) {}
+    TextOut& operator<<(const char* s) {
+        text_ += s;
+        return *this;
+    }
+    TextOut& write(const char* s, std::streamsize n) {
+        text_.append(s, static_cast<std::size_t>(n));
+        return *this;
+    }
+
+private:
+    std::string& text_;
+};
+
 // Writes one header line: the lead (a label, a TAB or a blank), then as much
 // of the text as keeps the line with its CR within kSavedLineLimit.
-void WriteHeaderLine(std::ostream& os, const char* lead, const char* text, std::size_t size) {
+template <class Out>
+void WriteHeaderLine(Out& os, const char* lead, const char* text, std::size_t size) {
     const std::size_t room = kSavedLineLimit - 1 - std::strlen(lead);
     os << lead;
     os.write(text, static_cast<std::streamsize>(size < room ? size : room));
@@ -141,7 +160,8 @@ void WriteHeaderLine(std::ostream& os, const char* lead, const char* text, std::
 
 // Writes a field's text: its first line after the label, every further line
 // as a continuation (TAB first), so the reader gives the same field back.
-void WriteField(std::ostream& os, const char* label, const zstring& field) {
+template <class Out>
+void WriteField(Out& os, const char* label, const zstring& field) {
     const char* lead = label;
     const char* text = field.c_str();
     for (;;) {
@@ -156,16 +176,51 @@ void WriteField(std::ostream& os, const char* label, const zstring& field) {
 
 // Each line of otherHeaders whole; a line the reader would take elsewhere
 // gets one blank in front, which the reader trims again.
-void WriteOtherLines(std::ostream& os, const EMailHeader& h) {
-    const std::string text = h.otherHeaders.c_str();
+template <class Out>
+void WriteOtherLines(Out& os, const EMailHeader& h) {
+    const std::string_view text = h.otherHeaders.c_str();
     std::size_t at = 0;
     for (;;) {
         const std::size_t crlf = text.find("\r\n", at);
-        const std::string line =
-            text.substr(at, crlf == std::string::npos ? std::string::npos : crlf - at);
+        const std::string_view line =
+            text.substr(at, crlf == std::string_view::npos ? std::string_view::npos : crlf - at);
         WriteHeaderLine(os, NeedsShelter(line, h) ? " " : "", line.data(), line.size());
-        if (crlf == std::string::npos) break;
+        if (crlf == std::string_view::npos) break;
         at = crlf + 2;
+    }
+}
+
+// The header lines of a saved-article file (Subject only withSubject).
+template <class Out>
+void WriteHeaderLines(Out& os, const EMailHeader& h, int withSubject) {
+    const struct {
+        const char* label;
+        const zstring* field;
+    } kLines[] = {
+        {"Path: ", &h.path},
+        {"From: ", &h.from},
+        {"To: ", &h.to},
+        {"Newsgroups: ", &h.newsgroups},
+        {"Subject: ", withSubject ? &h.subject : nullptr},
+        {"Date: ", &h.date},
+        {"Message-ID: ", &h.messageId},
+        {"Content-Type: ", &h.contentType},
+        {"MIME-Version: ", &h.mimeVersion},
+        {"", &h.otherHeaders},
+    };
+    bool known = false;
+    for (const auto& l : kLines)
+        if (l.field && l.field != &h.otherHeaders && !l.field->is_null()) known = true;
+    for (const auto& l : kLines) {
+        if (!l.field) continue;
+        if (l.field == &h.otherHeaders) {
+            if (!l.field->is_null()) WriteOtherLines(os, h);
+        } else if (!l.field->is_null()) {
+            WriteField(os, l.label, *l.field);
+        } else if (!known && l.field == &h.subject) {
+            // Without any known field the reader would refuse the file.
+            os << l.label << "\r\n";
+        }
     }
 }
 
@@ -389,36 +444,13 @@ int EMailHeader::Save(const char* name) {
 int EMailHeader::WriteTo(platform::SaveFile& file) const { return write(file.stream()); }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
-    const struct {
-        const char* label;
-        const zstring* field;
-    } kLines[] = {
-        {"Path: ", &path},
-        {"From: ", &from},
-        {"To: ", &to},
-        {"Newsgroups: ", &newsgroups},
-        {"Subject: ", withSubject ? &subject : nullptr},
-        {"Date: ", &date},
-        {"Message-ID: ", &messageId},
-        {"Content-Type: ", &contentType},
-        {"MIME-Version: ", &mimeVersion},
-        {"", &otherHeaders},
-    };
-    bool known = false;
-    for (const auto& l : kLines)
-        if (l.field && l.field != &otherHeaders && !l.field->is_null()) known = true;
-    for (const auto& l : kLines) {
-        if (!l.field) continue;
-        if (l.field == &otherHeaders) {
-            if (!l.field->is_null()) WriteOtherLines(os, *this);
-        } else if (!l.field->is_null()) {
-            WriteField(os, l.label, *l.field);
-        } else if (!known && l.field == &subject) {
-            // Without any known field the reader would refuse the file.
-            os << l.label << "\r\n";
-        }
-    }
+    WriteHeaderLines(os, *this, withSubject);
     return os.good() ? 1 : 0;
+}
+
+void EMailHeader::AppendHeaderLines(std::string& text) const {
+    TextOut out(text);
+    WriteHeaderLines(out, *this, 1);
 }
 
 const char* EMailHeader::DescriptiveName(zstring& out, int messageIdFirst) const {

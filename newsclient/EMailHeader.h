@@ -64,6 +64,8 @@ protected:
     std::size_t LineLimit() const;
     // Writes the saved-article file into a file being saved (write() on its stream).
     virtual int WriteTo(platform::SaveFile& file) const;
+    // The header lines write() writes, appended to the text.
+    void AppendHeaderLines(std::string& text) const;
 
     // Set while Load reads a saved-article file: its body runs to the end of
     // the file and begins with the empty line that Save put before it.
