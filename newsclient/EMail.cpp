@@ -27,11 +27,14 @@ bool EndsArticleBody(std::string_view line, bool endedByLf, bool savedFile) {
 template <class Emit>
 const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     std::string scratch;
+    // Only a text with a NUL has lines that drop one.
+    const bool nuls = std::memchr(p, '\0', static_cast<std::size_t>(end - p)) != nullptr;
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* stop = lf ? lf : end;
-        const std::string_view line =
-            ArticleLinePiece(p, static_cast<std::size_t>(stop - p), 0, scratch);
+        const std::size_t n = static_cast<std::size_t>(stop - p);
+        const std::string_view line = nuls ? ArticleLinePiece(p, n, 0, scratch)
+                                           : ArticleLinePieceWithoutNul(p, n, kArticleLineLimit);
         if (EndsArticleBody(line, lf != nullptr, false)) return nullptr;
         const std::string_view kept = TrimmedArticleLine(line);
         const char* next = lf ? lf + 1 : end;

@@ -234,21 +234,12 @@ std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t 
                                   std::string& scratch, std::size_t limit) {
     if (held >= limit) return {};
     const std::size_t room = limit - held;
-    if (!std::memchr(bytes, '\0', n)) return {bytes, n < room ? n : room};
+    if (!std::memchr(bytes, '\0', n)) return ArticleLinePieceWithoutNul(bytes, n, room);
     // A text holds no NUL; dropping it keeps the rest of the line.
     scratch.clear();
     for (std::size_t i = 0; i < n && scratch.size() < room; ++i)
         if (bytes[i] != '\0') scratch.push_back(bytes[i]);
     return scratch;
-}
-
-std::string_view TrimmedArticleLine(std::string_view line) {
-    std::size_t first = 0;
-    while (first < line.size() && line[first] == ' ') ++first;
-    line.remove_prefix(first);
-    for (const char c : {' ', '\n', '\r'})
-        while (!line.empty() && line.back() == c) line.remove_suffix(1);
-    return line;
 }
 
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit) {
@@ -323,15 +314,19 @@ void EMailHeader::EmptyHeader() {
 }
 
 FetchedLines::FetchedLines(const char* begin, const char* end, std::size_t limit)
-    : next_(begin ? begin : ""), end_(begin ? end : next_), limit_(limit) {}
+    : next_(begin ? begin : ""),
+      end_(begin ? end : next_),
+      limit_(limit),
+      nuls_(std::memchr(next_, '\0', static_cast<std::size_t>(end_ - next_)) != nullptr) {}
 
 std::string_view FetchedLines::Next() {
     const char* lf = next_ < end_ ? static_cast<const char*>(
                                         std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_)))
                                   : nullptr;
     const char* stop = lf ? lf : end_;
-    const std::string_view line =
-        ArticleLinePiece(next_, static_cast<std::size_t>(stop - next_), 0, scratch_, limit_);
+    const std::size_t n = static_cast<std::size_t>(stop - next_);
+    const std::string_view line = nuls_ ? ArticleLinePiece(next_, n, 0, scratch_, limit_)
+                                        : ArticleLinePieceWithoutNul(next_, n, limit_);
     // Without a LF the line takes the rest and the NUL, and the stream ends.
     next_ = lf ? lf + 1 : end_;
     ended_ = !lf;

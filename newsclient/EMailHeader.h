@@ -101,9 +101,21 @@ constexpr std::size_t kSavedLineLimit = kArticleLineLimit + 2;
 // when a NUL had to go.
 std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t held,
                                   std::string& scratch, std::size_t limit = kArticleLineLimit);
+// ArticleLinePiece of bytes known to hold no NUL, with room for `room` more.
+inline std::string_view ArticleLinePieceWithoutNul(const char* bytes, std::size_t n,
+                                                   std::size_t room) {
+    return {bytes, n < room ? n : room};
+}
 // A line without its leading blanks, then without its trailing blanks, LFs
 // and CRs (in that order).
-std::string_view TrimmedArticleLine(std::string_view line);
+inline std::string_view TrimmedArticleLine(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && line[first] == ' ') ++first;
+    line.remove_prefix(first);
+    for (const char c : {' ', '\n', '\r'})
+        while (!line.empty() && line.back() == c) line.remove_suffix(1);
+    return line;
+}
 
 // Reads one line up to LF (taken from the stream, not kept), as getline
 // does: nothing left fails the stream, a last line without LF sets its end.
@@ -129,6 +141,7 @@ private:
     const char* next_;
     const char* const end_;
     const std::size_t limit_;
+    const bool nuls_;  // the text holds a NUL
     bool ended_ = false;
     std::string scratch_;  // a line that held a NUL
 };

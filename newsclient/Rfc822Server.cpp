@@ -165,7 +165,8 @@ Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
     // Once the reply is known to be too large, that is what any end of it is.
     bool tooLarge = false;
     auto ended = [&tooLarge](MultiLineEnd end) { return tooLarge ? MultiLineEnd::TooLarge : end; };
-    if (!text.Assign(how.start)) {
+    // One buffer for the start and what arrived with the status line.
+    if (!text.ReserveText(how.start.size() + socket.Pending()) || !text.Assign(how.start)) {
         socket.MarkBroken(platform::kNetMessageTooLong);
         return MultiLineEnd::Failed;
     }
