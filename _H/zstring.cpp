@@ -42,18 +42,13 @@ inline bool match_at(const char* text, const char* pattern, unsigned int plen, i
 
 zstring::zstring() { _init(); }
 
-zstring::zstring(const zstring& other) {
-    _init();
-    assign(other);
-}
+// The constructors from a text make its buffer at once: the members start
+// as _init leaves them, with no buffer that assign could keep.
+zstring::zstring(const zstring& other) { assign(other); }
 
-zstring::zstring(const char* text) {
-    _init();
-    assign(text);
-}
+zstring::zstring(const char* text) { assign(text); }
 
 zstring::zstring(std::ostringstream& os) {
-    _init();
     const std::string written = os.str();
     assign(written.c_str());
     os.str(std::string());

@@ -224,6 +224,31 @@ void WriteHeaderLines(Out& os, const EMailHeader& h, int withSubject) {
     }
 }
 
+// The bytes a file name may not hold besides the controls.
+bool IsReservedInName(char c) {
+    switch (c) {
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return false;
+    }
+}
+
+// MakeFileSafe on a std::string.
+void MakeFileSafeText(std::string& s, int pathMode) {
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' && pathMode == 1) continue;
+        if (u < 32 || u == 127 || IsReservedInName(c)) c = '_';
+    }
+}
+
 // Longest name part of a saved-article file; numbered variants and the
 // extension must still fit in a Linux file name.
 constexpr std::size_t kNameLimit = 200;
@@ -444,6 +469,12 @@ int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
 }
 
 void EMailHeader::AppendHeaderLines(std::string& text) const {
+    // Room for the fields with their labels and line ends, made at once.
+    std::size_t room = text.size();
+    for (const zstring* field : {&path, &from, &to, &newsgroups, &subject, &date, &messageId,
+                                 &contentType, &mimeVersion, &otherHeaders})
+        room += field->length() + 16;
+    text.reserve(room);
     TextOut out(text);
     WriteHeaderLines(out, *this, 1);
 }
@@ -504,23 +535,21 @@ int EMailHeader::ExtractAddress(zstring& text) {
 
 void MakeFileSafe(zstring& text, int pathMode) {
     std::string s = text.c_str();
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' && pathMode == 1) continue;
-        if (u < 32 || u == 127 || std::strchr("\"*/:<>?\\|", c)) c = '_';
-    }
+    MakeFileSafeText(s, pathMode);
     text = s.c_str();
 }
 
 zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
                             const zstring& extension) {
-    zstring name = header.subject;
-    if (IsSpaceOnly(name.c_str()))
+    std::string n;
+    if (IsSpaceOnly(header.subject.c_str())) {
+        zstring name;
         header.DescriptiveName(name, 1);
-    else
-        MakeFileSafe(name, 0);
-
-    std::string n = name.c_str();
+        n = name.c_str();
+    } else {
+        n = header.subject.c_str();
+        MakeFileSafeText(n, 0);
+    }
     // A leading dot would make the saved file hidden.
     if (!n.empty() && n[0] == '.') n[0] = '_';
     if (n.size() > kNameLimit) {
@@ -531,10 +560,10 @@ zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
         n.erase(cut);
     }
 
-    zstring result = directory;
-    result.append("/");
-    result.append(n.c_str());
-    result.append(extension);
-    header.fileName = result;
-    return result;
+    std::string path = directory.c_str();
+    path += '/';
+    path += n;
+    path += extension.c_str();
+    header.fileName = path.c_str();
+    return header.fileName;
 }

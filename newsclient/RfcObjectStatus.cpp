@@ -1,7 +1,9 @@
 #include "newsclient/RfcObjectStatus.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "_H/StdLogger.h"
 #include "newsclient/EMail.h"
@@ -19,6 +21,16 @@ const std::string BQ = "`";
 std::string Num(long n) { return std::to_string(n); }
 
 std::string Text(const zstring& s) { return s.c_str(); }
+
+// The pieces one after the other, made in one allocation.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
 
 // The bytes BlankControls blanks: below 32, and DEL.
 bool IsControl(char c) {
@@ -45,6 +57,12 @@ int RfcObjectStatus::Log(const char* text, int, LogKind) {
 std::string RfcObjectStatus::FromServer(std::string text) const {
     if (secretSource_) secretSource_->MaskSecret(text);
     return text;
+}
+
+std::string RfcObjectStatus::ArticleLine(const char* lead, const zstring& messageId) const {
+    if (secretSource_ && secretSource_->HasSecret())
+        return lead + std::string(" article ") + FromServer(Text(messageId));
+    return Joined({lead, " article ", messageId.c_str()});
 }
 
 int RfcObjectStatus::Emit(const std::string& text, int level, LogKind kind) {
@@ -151,24 +169,20 @@ void RfcObjectStatus::OnNoneQualified(const NewsGroup& group) {
 }
 
 void RfcObjectStatus::OnArticleMatched(const NewsGroup&, const EMail& article, const EMailFilter&) {
-    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Matched);
+    LogText(ArticleLine("* MATCHED  ", article.messageId), LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleMatchedAlt(int, const EMail& article) {
-    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Matched);
+    LogText(ArticleLine("* MATCHED  ", article.messageId), LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleRejected(const NewsGroup&, const EMail& article,
                                         const EMailFilter&) {
-    LogText("> Rejected " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Rejected);
+    LogText(ArticleLine("> Rejected ", article.messageId), LogKind::Rejected);
 }
 
 void RfcObjectStatus::OnArticleFailed(int, const EMail& article) {
-    LogText("! ERROR  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Error);
+    LogText(ArticleLine("! ERROR  ", article.messageId), LogKind::Error);
 }
 
 void RfcObjectStatus::OnGroupSaving(const NewsGroup& group, Array<EMail, unsigned int> articles) {
@@ -203,7 +217,7 @@ void RfcObjectStatus::OnWriteFailed(const EMail& article) {
 }
 
 void RfcObjectStatus::OnArticleWritten(const EMail& article) {
-    Emit("Article " + Text(article.fileName) + " written to disk.", 0, LogKind::Plain);
+    Emit(Joined({"Article ", article.fileName.c_str(), " written to disk."}), 0, LogKind::Plain);
 }
 
 void RfcObjectStatus::OnSearchGroups(const Array<NewsGroup, unsigned int>& groups) {

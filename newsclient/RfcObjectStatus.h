@@ -169,6 +169,8 @@ protected:
     int Emit(const std::string& text, int level, LogKind kind);
     // A text that came from the server, with the secret masked in it.
     std::string FromServer(std::string text) const;
+    // lead + " article " + the Message-ID from the server, masked.
+    std::string ArticleLine(const char* lead, const zstring& messageId) const;
 
 private:
     const StdSocket* secretSource_ = nullptr;
