@@ -79,7 +79,8 @@ private:
 constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
 
 // The header's fields from its lines, up to the empty line that ends it (or
-// the line end of a stream that ends). True when a known field was found.
+// the line end of a stream that ends); every field but fileName is given its
+// value, empty or not. True when a known field was found.
 template <class Lines>
 bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
     std::string fields[kOther + 1];
@@ -366,7 +367,8 @@ int EMailHeader::read(std::istream& is) {
 }
 
 int EMailHeader::ReadFetched(FetchedLines& lines) {
-    EmptyHeader();
+    // Every other field is given its value, empty or not, by the reading.
+    fileName = "";
     return ReadHeaderFields(lines, *this) ? 1 : 0;
 }
 

@@ -448,11 +448,14 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
 
 ArticleEnd Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article,
                                                ArticleThunk& thunk) {
-    article.Reset();
+    // The last body goes first, so that two large ones are never held at
+    // once; the rest of the article is made anew by TakeText, or emptied.
+    article.body = "";
     TextBuffer text;
     const ArticleEnd end = ReceiveArticle(group, thunk, text);
     lastResult = end == ArticleEnd::Complete ? 1 : 0;
     if (!lastResult) {
+        article.Reset();
         // A stop is no error, and an article over the limit was reported
         // as skipped already.
         if (end == ArticleEnd::Failed && !ReopensBrokenConnection())

@@ -470,8 +470,12 @@ TEST(EMail, TakeTextReadsEveryFieldAsTheStream) {
         EMail want;
         std::istringstream is(text + '\0');
         const int wantResult = want.read(is);
+        // Read over an article of every field.
         EMail got;
-        got.date = "old";
+        for (zstring* field : {&got.path, &got.newsgroups, &got.messageId, &got.to, &got.from,
+                               &got.subject, &got.date, &got.otherHeaders, &got.contentType,
+                               &got.mimeVersion, &got.fileName, &got.body})
+            *field = "old";
         TextBuffer taken;
         taken.Assign(text);
         EXPECT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(text.substr(0, 80));
@@ -481,6 +485,7 @@ TEST(EMail, TakeTextReadsEveryFieldAsTheStream) {
         EXPECT_EQ(gotForm.str(), wantForm.str()) << testing::PrintToString(text.substr(0, 80));
         EXPECT_STREQ(got.contentType.c_str(), want.contentType.c_str());
         EXPECT_STREQ(got.mimeVersion.c_str(), want.mimeVersion.c_str());
+        EXPECT_STREQ(got.fileName.c_str(), "");
     }
 }
 
