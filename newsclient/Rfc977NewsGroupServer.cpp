@@ -403,27 +403,26 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 2);
             return ArticleEnd::Failed;
         }
-        zstring statusLine;
-        if (status->IsStopRequested() || !socket.ReceiveLine(statusLine, timeout)) {
+        // The status line lands in line; a line not received leaves it as it was.
+        if (status->IsStopRequested() || !socket.ReceiveLine(line, timeout)) {
             // The reply is outstanding: this connection is out of step now.
             socket.MarkBroken(socket.lastError);
             if (status->IsStopRequested()) break;
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
             return ArticleEnd::Failed;
         }
-        line = statusLine;
         RfcStatusCode code;
-        const bool parsed = code.Parse(statusLine);
-        if (parsed && RefusesCommand(statusLine)) {
+        const bool parsed = code.Parse(line);
+        if (parsed && RefusesCommand(line)) {
             status->OnServerError(group, code);
             return ArticleEnd::Failed;
         }
         // Only "220" for the article asked answers this ARTICLE.
         if (!parsed || code.Code() != kArticleFollows ||
-            (thunk.number != 0 && ReplyNumber(statusLine) != thunk.number)) {
-            thunk.statusText = statusLine;
+            (thunk.number != 0 && ReplyNumber(line) != thunk.number)) {
+            thunk.statusText = line;
             MarkOutOfStep();
-            if (!ReopensBrokenConnection()) status->OnBadArticleBuffer(group, thunk, statusLine);
+            if (!ReopensBrokenConnection()) status->OnBadArticleBuffer(group, thunk, line);
             return ArticleEnd::Failed;
         }
         thunk.statusText = "";
