@@ -271,9 +271,13 @@ int zstring::cmp(const zstring& other, int flag) const {
 
 int zstring::cmp(const char* other, int flag) const { return ci_strcmp(text_, other, flag); }
 
-int zstring::equals(const zstring& other, int flag) const { return cmp(other, flag) == 0; }
+int zstring::equals(const zstring& other, int flag) const { return equals(other.text_, flag); }
 
-int zstring::equals(const char* other, int flag) const { return cmp(other, flag) == 0; }
+int zstring::equals(const char* other, int flag) const {
+    // Without folding, equal is equal byte for byte.
+    if (!flag) return std::strcmp(text_, safe(other)) == 0;
+    return cmp(other, flag) == 0;
+}
 
 const char* zstring::ci_strstr(const char* text, const char* pattern, int flag) {
     if (!text || !pattern || !*text || !*pattern) return nullptr;

@@ -1,7 +1,6 @@
 #include "newsclient/Rfc822Server.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -65,8 +64,10 @@ int RfcStatusCode::Parse(const zstring& line) {
     if (line.length() < 5) return 0;
     const char* s = line.c_str();
     if (s[0] < '1' || s[0] > '5' || s[3] != ' ') return 0;
-    char digits[4] = {s[0], s[1], s[2], '\0'};
-    code = std::atol(digits);
+    // The digits that begin the three places, as atol reads them.
+    long value = 0;
+    for (int i = 0; i < 3 && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
+    code = value;
     text = s + 4;
     return 1;
 }

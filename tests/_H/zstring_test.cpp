@@ -207,6 +207,20 @@ TEST(ZString, CiStrcmp) {
     EXPECT_EQ(a.cmp(zstring("Hello")), 0);
 }
 
+// equals is ci_strcmp giving 0, with and without folding.
+TEST(ZString, EqualsIsCiStrcmpOfZero) {
+    const char* const texts[] = {"", "a", "A", "ab", "aB", "abc", "\xe9", "\xc9", "[", "{", "a b"};
+    for (const char* a : texts)
+        for (const char* b : texts)
+            for (int flag = 0; flag <= 1; ++flag) {
+                const int want = zstring::ci_strcmp(a, b, flag) == 0;
+                EXPECT_EQ(zstring(a).equals(b, flag), want) << a << " vs " << b << " " << flag;
+                EXPECT_EQ(zstring(a).equals(zstring(b), flag), want) << a << " vs " << b;
+            }
+    EXPECT_EQ(zstring("").equals(static_cast<const char*>(nullptr)), 1);
+    EXPECT_EQ(zstring("x").equals(static_cast<const char*>(nullptr), 1), 0);
+}
+
 TEST(ZString, CiStrstrAndStrchr) {
     EXPECT_EQ(zstring::ci_strstr("abc", "", 0), nullptr);
     EXPECT_EQ(zstring::ci_strstr("", "a", 0), nullptr);
