@@ -74,8 +74,9 @@ std::size_t StdLogger::TimeStamp(char (&out)[kStampRoom]) {
     bool twoDigits = true;
     for (const int f : fields) twoDigits = twoDigits && f >= 0 && f <= 99;
     if (!twoDigits) {
-        const int n = std::snprintf(out, sizeof out, "%02d/%02d/%02d  %02d:%02d:%02d    ",
-                                    fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+        const int n =
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d  %02d:%02d:%02d    ", fields[0],
+                          fields[1], fields[2], fields[3], fields[4], fields[5]);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     char* p = out;

@@ -219,7 +219,7 @@ int EMail::WriteTo(platform::SaveFile& file) const {
     }
     const platform::Piece pieces[] = {
         {lines.data(), lines.size()}, {body.c_str(), BodyLength()}, {"\r\n", 2}};
-    return file.stream().write_gathered(pieces, 3) ? 1 : 0;
+    return file.write_gathered(pieces, 3) ? 1 : 0;
 }
 
 int EMail::ReadBodyFile(File& file) {

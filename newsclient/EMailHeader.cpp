@@ -346,8 +346,8 @@ FetchedLines::FetchedLines(const char* begin, const char* end, std::size_t limit
       nuls_(std::memchr(next_, '\0', static_cast<std::size_t>(end_ - next_)) != nullptr) {}
 
 std::string_view FetchedLines::Next() {
-    const char* lf = next_ < end_ ? static_cast<const char*>(
-                                        std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_)))
+    const char* lf = next_ < end_ ? static_cast<const char*>(std::memchr(
+                                        next_, '\n', static_cast<std::size_t>(end_ - next_)))
                                   : nullptr;
     const char* stop = lf ? lf : end_;
     const std::size_t n = static_cast<std::size_t>(stop - next_);

@@ -140,8 +140,8 @@ TEST(StdLogger, TimeStampOfManyMoments) {
         ASSERT_TRUE(gmtime_r(&t, &local));
         char want[96];
         std::snprintf(want, sizeof want, "%02d/%02d/%02d  %02d:%02d:%02d    ", local.tm_mon + 1,
-                      local.tm_mday, (local.tm_year % 100 + 100) % 100, local.tm_hour,
-                      local.tm_min, local.tm_sec);
+                      local.tm_mday, (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min,
+                      local.tm_sec);
         char got[StdLogger::kStampRoom];
         EXPECT_EQ(StdLogger::TimeStamp(got), std::strlen(want));
         EXPECT_STREQ(got, want);

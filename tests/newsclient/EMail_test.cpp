@@ -229,9 +229,10 @@ TEST(EMail, ResetIsTheAssignmentOfANewArticle) {
     EXPECT_EQ(got.str(), want.str());
     EXPECT_EQ(full.cursor, 3u);
     EXPECT_EQ(full.IsEmpty(), 1);
-    for (const zstring* field : {&full.path, &full.newsgroups, &full.messageId, &full.to,
-                                 &full.from, &full.subject, &full.date, &full.otherHeaders,
-                                 &full.contentType, &full.mimeVersion, &full.fileName, &full.body}) {
+    for (const zstring* field :
+         {&full.path, &full.newsgroups, &full.messageId, &full.to, &full.from, &full.subject,
+          &full.date, &full.otherHeaders, &full.contentType, &full.mimeVersion, &full.fileName,
+          &full.body}) {
         EXPECT_STREQ(field->c_str(), "");
         EXPECT_EQ(field->capacity(), zstring().capacity());
     }

@@ -775,12 +775,29 @@ TEST(Rfc977NewsGroupServer, StalledStatReplyIsNotResentOnTheSameConnection) {
 // Every reply gives the thunk what the stream form's reader gives for the
 // reply cut after its code.
 TEST(Rfc977NewsGroupServer, ThunkReadsEveryReplyAsTheStreamForm) {
-    const char* const replies[] = {
-        "223 4711 <a@b> status\r\n", "223 4711 <a@b>", "223 4711", "223 4711 ", "223 4711\r\n",
-        "223   17 <x@y>\r\n", "223 0042 <x@y>", "223 12 1 <x@y>", "223 12 1 5 <x@y>",
-        "223 12 -3 <x@y>", "223 12  1 <x@y>", "223 12\t<x@y>", "223 12 +1", "223 12 x",
-        "223 +12 <x@y>", "223 -12 <x@y>", "223 99999999999999999999 <x@y>", "223 x <x@y>",
-        "223", "223 ", "2234711", "220 5 <x@y> article", "211 3 1 3 g"};
+    const char* const replies[] = {"223 4711 <a@b> status\r\n",
+                                   "223 4711 <a@b>",
+                                   "223 4711",
+                                   "223 4711 ",
+                                   "223 4711\r\n",
+                                   "223   17 <x@y>\r\n",
+                                   "223 0042 <x@y>",
+                                   "223 12 1 <x@y>",
+                                   "223 12 1 5 <x@y>",
+                                   "223 12 -3 <x@y>",
+                                   "223 12  1 <x@y>",
+                                   "223 12\t<x@y>",
+                                   "223 12 +1",
+                                   "223 12 x",
+                                   "223 +12 <x@y>",
+                                   "223 -12 <x@y>",
+                                   "223 99999999999999999999 <x@y>",
+                                   "223 x <x@y>",
+                                   "223",
+                                   "223 ",
+                                   "2234711",
+                                   "220 5 <x@y> article",
+                                   "211 3 1 3 g"};
     for (const char* reply : replies) {
         zstring cut = reply;
         cut.snip(' ');
