@@ -28,10 +28,14 @@ bool SameNameIgnoringCase(std::string_view name, std::string_view known) {
     return true;
 }
 
-void AppendTrimmed(std::string& field, std::string_view line) {
-    const std::string_view kept = TrimmedArticleLine(line);
+// Adds a line as it is to a field, CR LF between lines.
+void AppendKept(std::string& field, std::string_view kept) {
     if (!field.empty()) field += "\r\n";
     field += kept;
+}
+
+void AppendTrimmed(std::string& field, std::string_view line) {
+    AppendKept(field, TrimmedArticleLine(line));
 }
 
 // The header names the reader knows, and the field each fills ("To:" lines
@@ -63,7 +67,8 @@ class StreamLines {
 public:
     StreamLines(std::istream& is, std::size_t limit) : is_(is), limit_(limit) {}
     bool good() const { return is_.good(); }
-    // The next line; it lasts until the next call.
+    // A line lasts only until the next call.
+    bool Lasting() const { return false; }
     std::string_view Next() {
         ReadArticleLine(is_, line_, limit_);
         return line_;
@@ -78,14 +83,46 @@ private:
 // One text per known name, in the order of kKnownNames, then the others.
 constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
 
+// A field's text as AppendTrimmed gathers it: while it is one line of lines
+// that last, the line in place; copied once a second one joins it.
+class FieldText {
+public:
+    bool empty() const { return Text().empty(); }
+    void Append(std::string_view line, bool lasting) {
+        const std::string_view kept = TrimmedArticleLine(line);
+        if (empty() && lasting) {
+            piece_ = kept;
+            copied_ = false;
+            return;
+        }
+        if (!copied_) {
+            text_.assign(piece_);
+            copied_ = true;
+        }
+        AppendKept(text_, kept);
+    }
+    std::string_view Text() const { return copied_ ? std::string_view(text_) : piece_; }
+    // The field becomes the text (which holds no NUL).
+    void AssignTo(zstring& field) const {
+        const std::string_view text = Text();
+        if (char* at = field.overwrite(text.size())) std::memcpy(at, text.data(), text.size());
+    }
+
+private:
+    std::string_view piece_;
+    std::string text_;
+    bool copied_ = false;
+};
+
 // The header's fields from its lines, up to the empty line that ends it (or
 // the line end of a stream that ends); every field but fileName is given its
 // value, empty or not. True when a known field was found.
 template <class Lines>
 bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
-    std::string fields[kOther + 1];
+    FieldText fields[kOther + 1];
     std::size_t current = kOther;
     bool found = false;
+    const bool lasting = lines.Lasting();
     while (lines.good()) {
         const std::string_view line = lines.Next();
         if (line == "\r") break;
@@ -95,27 +132,27 @@ bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
             continue;
         }
         if (line[0] == '\t') {
-            AppendTrimmed(fields[current], line.substr(1));
+            fields[current].Append(line.substr(1), lasting);
             continue;
         }
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
-            AppendTrimmed(fields[kOther], line);
+            fields[kOther].Append(line, lasting);
             continue;
         }
         const KnownName* known = FindKnownName(line.substr(0, colon + 1));
         const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
         if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
-            AppendTrimmed(fields[at], line.substr(colon + 1));
+            fields[at].Append(line.substr(colon + 1), lasting);
             current = at;
             found = true;
         } else {
-            AppendTrimmed(fields[kOther], line);
+            fields[kOther].Append(line, lasting);
             current = kOther;
         }
     }
-    for (std::size_t i = 0; i < kOther; ++i) h.*kKnownNames[i].field = fields[i].c_str();
-    h.otherHeaders = fields[kOther].c_str();
+    for (std::size_t i = 0; i < kOther; ++i) fields[i].AssignTo(h.*kKnownNames[i].field);
+    fields[kOther].AssignTo(h.otherHeaders);
     return found;
 }
 

@@ -132,8 +132,10 @@ public:
     FetchedLines(const char* begin, const char* end, std::size_t limit);
     // The stream's good(): true until a line took the NUL.
     bool good() const { return !ended_; }
-    // The next line, while good; it lasts until the next call.
+    // The next line, while good; it lasts until the next call, or as long
+    // as the text when Lasting (the text holds no NUL).
     std::string_view Next();
+    bool Lasting() const { return !nuls_; }
     // Where the text not read yet begins; the end once the NUL was read.
     const char* Rest() const { return next_; }
 
