@@ -105,7 +105,8 @@ public:
     // The field becomes the text (which holds no NUL).
     void AssignTo(zstring& field) const {
         const std::string_view text = Text();
-        if (char* at = field.overwrite(text.size())) std::memcpy(at, text.data(), text.size());
+        char* at = field.overwrite(text.size());
+        if (at && !text.empty()) std::memcpy(at, text.data(), text.size());
     }
 
 private:
