@@ -44,6 +44,22 @@ const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     }
 }
 
+// True when each body line of a fetched text [p, end) without a NUL is kept
+// as it is, so that its CR LF can stand for the one before the next line:
+// it ends with CR LF, has no other CR before that and no blank in front, is
+// within the line limit and is no end line.
+bool BodyLinesStay(const char* p, const char* end) {
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!lf) return false;
+        const std::size_t n = static_cast<std::size_t>(lf - p);
+        if (n == 0 || n > kArticleLineLimit || p[n - 1] != '\r' || p[0] == ' ') return false;
+        if (n >= 2 && (p[n - 2] == '\r' || (p[0] == '.' && p[1] == '\r'))) return false;
+        p = lf + 1;
+    }
+    return true;
+}
+
 // Writes each line as CR LF and the line at out, advancing it.
 struct CopyLines {
     char*& out;
@@ -167,10 +183,18 @@ int EMail::TakeText(TextBuffer& text) {
         return 1;
     }
     // The body is written over the text it comes from, from its start on,
-    // and keeps the text's buffer.
+    // and keeps the text's buffer. Lines that stay as they are move at once,
+    // with the CR LF of the empty line before them.
     const char* rest = lines.Rest();
     char* out = text.data();
-    const char* left = ForEachBodyLine(rest, end, MoveLines{out});
+    const char* left = nullptr;
+    if (lines.Lasting() && rest - text.data() >= 2 && rest[-2] == '\r' && rest[-1] == '\n' &&
+        BodyLinesStay(rest, end)) {
+        std::memmove(out, rest - 2, static_cast<std::size_t>(end - rest));
+        out += end - rest;
+    } else {
+        left = ForEachBodyLine(rest, end, MoveLines{out});
+    }
     text.Truncate(static_cast<std::size_t>(out - text.data()));
     if (left) {
         // The rest goes to a buffer of its own, sized first.

@@ -493,6 +493,41 @@ TEST(EMail, TakeTextReadsEveryFieldAsTheStream) {
     }
 }
 
+// Bodies whose lines stay as they are, and each way one line keeps a body
+// from staying so, read in place as the stream reads them.
+TEST(EMail, TakeTextReadsBodiesOfLinesThatStayOrNot) {
+    const std::string head = "\nFrom: a@b\r\nSubject: s\r\n\r\n";
+    const std::string atLimit(kArticleLineLimit - 1, 'w');
+    const std::string bodies[] = {
+        "",
+        "#\r\n",
+        "one\r\n\r\ntwo \r\n\tTAB\r\nmid\rCR\r\n..dots\r\n. x\r\n#\r\n",
+        " lead\r\n#\r\n",
+        "two CRs\r\r\n#\r\n",
+        "bare LF\n#\r\n",
+        "before\r\n.\r\nafter\r\n#\r\n",
+        "last without LF\r",
+        "last without CR LF",
+        atLimit + "\r\n#\r\n",
+        atLimit + "w\r\n#\r\n",
+    };
+    for (const std::string& b : bodies)
+        for (const std::string& h : {head, "\nFrom: a@b\r\n\n"s, "From: a@b\r\n\r\n"s}) {
+            const std::string text = h + b;
+            EMail want;
+            std::istringstream is(text + '\0');
+            const int wantResult = want.read(is);
+            EMail got;
+            TextBuffer taken;
+            taken.Assign(text);
+            const std::string shown = text.substr(0, 60);
+            ASSERT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(shown);
+            EXPECT_EQ(Body(got), Body(want)) << testing::PrintToString(shown);
+            EXPECT_EQ(got.BodyLength(), Body(want).size()) << testing::PrintToString(shown);
+            EXPECT_EQ(got.body.capacity(), zstring(Body(want).c_str()).capacity());
+        }
+}
+
 // The body is written over the received text and keeps its buffer; where a
 // line would overtake the text still to be read (lines ending in a bare LF
 // gain a byte) the rest is made in a buffer of its own. Either way the body
