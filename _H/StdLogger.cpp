@@ -58,19 +58,42 @@ int StdLogger::SetFileName(const char* name) {
 }
 
 std::string StdLogger::TimeStamp() {
+    char stamp[kStampRoom];
+    const std::size_t n = TimeStamp(stamp);
+    return std::string(stamp, n);
+}
+
+std::size_t StdLogger::TimeStamp(char (&out)[kStampRoom]) {
+    out[0] = '\0';
     struct tm local;
-    if (LocalDay(Now(), local) == -1) return std::string();
-    // "%m/%d/%y  %H:%M:%S    "
-    char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d  %02d:%02d:%02d    ", local.tm_mon + 1,
-                  local.tm_mday, (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min,
-                  local.tm_sec);
-    return stamp;
+    if (LocalDay(Now(), local) == -1) return 0;
+    // "%m/%d/%y  %H:%M:%S    ", by hand while every field has two digits.
+    const int fields[] = {local.tm_mon + 1, local.tm_mday, (local.tm_year % 100 + 100) % 100,
+                          local.tm_hour,    local.tm_min,  local.tm_sec};
+    const char* const after[] = {"/", "/", "  ", ":", ":", "    "};
+    bool twoDigits = true;
+    for (const int f : fields) twoDigits = twoDigits && f >= 0 && f <= 99;
+    if (!twoDigits) {
+        const int n =
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d  %02d:%02d:%02d    ", fields[0],
+                          fields[1], fields[2], fields[3], fields[4], fields[5]);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    char* p = out;
+    for (std::size_t i = 0; i < 6; ++i) {
+        *p++ = static_cast<char>('0' + fields[i] / 10);
+        *p++ = static_cast<char>('0' + fields[i] % 10);
+        for (const char* a = after[i]; *a; ++a) *p++ = *a;
+    }
+    *p = '\0';
+    return static_cast<std::size_t>(p - out);
 }
 
 const char* StdLogger::Stamp(const char* text) {
     // Built aside: the text may be the last line itself.
-    zstring line(TimeStamp().c_str());
+    char stamp[kStampRoom];
+    TimeStamp(stamp);
+    zstring line(stamp);
     line.append(text);
     lastLine_.assign(line);
     return lastLine_.c_str();

@@ -2,6 +2,7 @@
 // its file for appending, writes and closes it.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -29,6 +30,10 @@ public:
     // "%m/%d/%y  %H:%M:%S    " of the clock's time; "" when the clock or its
     // conversion to local time fails.
     static std::string TimeStamp();
+    // Room for any stamp and its NUL.
+    static constexpr std::size_t kStampRoom = 96;
+    // The same into out, NUL-terminated; its length.
+    static std::size_t TimeStamp(char (&out)[kStampRoom]);
     // Builds the stamp and the text as the last line; writes nothing.
     const char* Stamp(const char* text);
     const char* FileName() const { return fileName_.c_str(); }

@@ -42,18 +42,13 @@ inline bool match_at(const char* text, const char* pattern, unsigned int plen, i
 
 zstring::zstring() { _init(); }
 
-zstring::zstring(const zstring& other) {
-    _init();
-    assign(other);
-}
+// The constructors from a text make its buffer at once: the members start
+// as _init leaves them, with no buffer that assign could keep.
+zstring::zstring(const zstring& other) { assign(other); }
 
-zstring::zstring(const char* text) {
-    _init();
-    assign(text);
-}
+zstring::zstring(const char* text) { assign(text); }
 
 zstring::zstring(std::ostringstream& os) {
-    _init();
     const std::string written = os.str();
     assign(written.c_str());
     os.str(std::string());
@@ -77,13 +72,21 @@ void zstring::set_buffer(unsigned int size, const char* src, unsigned int len) {
     adopted_ = false;
 }
 
+bool zstring::reuse_buffer(unsigned int size, const char* src, unsigned int len) {
+    if (size != capacity_ || adopted_) return false;
+    if (src && len) std::memmove(text_, src, len);
+    std::memset(text_ + len, 0, static_cast<std::size_t>(size) + 1 - len);
+    return true;
+}
+
 void zstring::assign_bytes(const char* src, std::size_t n) {
     if (!fits(0, n)) {
         set_buffer(16, "", 0);
         return;
     }
     const unsigned int len = static_cast<unsigned int>(n);
-    set_buffer(len + growth_ + 4, src, len);
+    const unsigned int size = len + growth_ + 4;
+    if (!reuse_buffer(size, src, len)) set_buffer(size, src, len);
 }
 
 char* zstring::overwrite(std::size_t n) {
@@ -93,6 +96,7 @@ char* zstring::overwrite(std::size_t n) {
     }
     const unsigned int len = static_cast<unsigned int>(n);
     const unsigned int size = len + growth_ + 4;
+    if (reuse_buffer(size, nullptr, len)) return text_;
     char* fresh = new char[static_cast<std::size_t>(size) + 1];
     std::memset(fresh + len, 0, static_cast<std::size_t>(size) + 1 - len);
     delete[] text_;
@@ -267,9 +271,13 @@ int zstring::cmp(const zstring& other, int flag) const {
 
 int zstring::cmp(const char* other, int flag) const { return ci_strcmp(text_, other, flag); }
 
-int zstring::equals(const zstring& other, int flag) const { return cmp(other, flag) == 0; }
+int zstring::equals(const zstring& other, int flag) const { return equals(other.text_, flag); }
 
-int zstring::equals(const char* other, int flag) const { return cmp(other, flag) == 0; }
+int zstring::equals(const char* other, int flag) const {
+    // Without folding, equal is equal byte for byte.
+    if (!flag) return std::strcmp(text_, safe(other)) == 0;
+    return cmp(other, flag) == 0;
+}
 
 const char* zstring::ci_strstr(const char* text, const char* pattern, int flag) {
     if (!text || !pattern || !*text || !*pattern) return nullptr;

@@ -168,6 +168,10 @@ public:
 private:
     // Replaces the buffer by a zeroed one of `size` bytes holding `len` bytes of `src`.
     void set_buffer(unsigned int size, const char* src, unsigned int len);
+    // The buffer serves again when it is of that very size and not adopted:
+    // it ends as set_buffer's would (`src` null: the caller writes the `len`
+    // bytes). False, nothing changed, for any other buffer.
+    bool reuse_buffer(unsigned int size, const char* src, unsigned int len);
     // Makes room for `total` text bytes, keeping the text (append's rule).
     void reserve_for(unsigned int total);
     // Replaces the text by `n` bytes of `src` (assign's growth rule); `src` may be the own text.

@@ -118,6 +118,8 @@ SavedNames::Choice SavedNames::Choose(const zstring& name, const zstring& extens
 }
 
 void SavedNames::Written(const zstring& name, const zstring& extension, std::uint64_t number) {
+    // No name was found taken yet: no family to keep.
+    if (families_.empty()) return;
     const auto it = families_.find(Key(name, extension));
     if (it == families_.end()) return;
     Family& f = it->second;

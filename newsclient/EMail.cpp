@@ -1,8 +1,7 @@
 #include "newsclient/EMail.h"
 
 #include <cstring>
-#include <sstream>
-#include <streambuf>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -11,30 +10,6 @@
 #include "platform/FileSystem.h"
 
 namespace {
-
-// Reads a text in place, then one NUL, as a fetched article's stream ends.
-class TextView : public std::streambuf {
-public:
-    TextView(char* begin, std::size_t size) : end_(begin + size) {
-        setg(begin, begin, begin + size);
-    }
-    // The text not read yet, [Next(), End()); empty once the NUL is reached.
-    const char* Next() const { return atNul_ ? End() : gptr(); }
-    const char* End() const { return end_; }
-
-protected:
-    int_type underflow() override {
-        if (atNul_) return traits_type::eof();
-        atNul_ = true;
-        setg(nul_, nul_, nul_ + 1);
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    const char* end_;
-    char nul_[1] = {'\0'};
-    bool atNul_ = false;
-};
 
 // True when a body line ends the body instead of joining it: the end line
 // (a dot, then CR) of a fetched article's text, or the empty piece that
@@ -52,11 +27,14 @@ bool EndsArticleBody(std::string_view line, bool endedByLf, bool savedFile) {
 template <class Emit>
 const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
     std::string scratch;
+    // Only a text with a NUL has lines that drop one.
+    const bool nuls = std::memchr(p, '\0', static_cast<std::size_t>(end - p)) != nullptr;
     for (;;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* stop = lf ? lf : end;
-        const std::string_view line =
-            ArticleLinePiece(p, static_cast<std::size_t>(stop - p), 0, scratch);
+        const std::size_t n = static_cast<std::size_t>(stop - p);
+        const std::string_view line = nuls ? ArticleLinePiece(p, n, 0, scratch)
+                                           : ArticleLinePieceWithoutNul(p, n, kArticleLineLimit);
         if (EndsArticleBody(line, lf != nullptr, false)) return nullptr;
         const std::string_view kept = TrimmedArticleLine(line);
         const char* next = lf ? lf + 1 : end;
@@ -64,6 +42,22 @@ const char* ForEachBodyLine(const char* p, const char* end, Emit emit) {
         if (!lf) return nullptr;
         p = next;
     }
+}
+
+// True when each body line of a fetched text [p, end) without a NUL is kept
+// as it is, so that its CR LF can stand for the one before the next line:
+// it ends with CR LF, has no other CR before that and no blank in front, is
+// within the line limit and is no end line.
+bool BodyLinesStay(const char* p, const char* end) {
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!lf) return false;
+        const std::size_t n = static_cast<std::size_t>(lf - p);
+        if (n == 0 || n > kArticleLineLimit || p[n - 1] != '\r' || p[0] == ' ') return false;
+        if (n >= 2 && (p[n - 2] == '\r' || (p[0] == '.' && p[1] == '\r'))) return false;
+        p = lf + 1;
+    }
+    return true;
 }
 
 // Writes each line as CR LF and the line at out, advancing it.
@@ -121,6 +115,12 @@ EMail::EMail(const EMail& other) : EMailHeader(other), cursor(0), body(other.bod
 
 EMail::~EMail() {}
 
+void EMail::Reset() {
+    EmptyHeader();
+    readingSavedFile_ = false;
+    body = "";
+}
+
 int EMail::read(std::istream& is) {
     body = "";
     if (!EMailHeader::read(is)) return 0;
@@ -172,22 +172,29 @@ int EMail::TakeText(std::string& text) {
 
 int EMail::TakeText(TextBuffer& text) {
     body = "";
-    TextView view(text.data(), text.size());
-    std::istream is(&view);
-    if (!EMailHeader::read(is) || is.fail()) {
+    const char* end = text.data() + text.size();
+    FetchedLines lines(text.data(), end, LineLimit());
+    if (!ReadFetched(lines)) {
         TextBuffer().Swap(text);
         return 0;
     }
-    if (!is.good()) {
+    if (!lines.good()) {
         TextBuffer().Swap(text);
         return 1;
     }
     // The body is written over the text it comes from, from its start on,
-    // and keeps the text's buffer.
-    const char* rest = view.Next();
-    const char* end = view.End();
+    // and keeps the text's buffer. Lines that stay as they are move at once,
+    // with the CR LF of the empty line before them.
+    const char* rest = lines.Rest();
     char* out = text.data();
-    const char* left = ForEachBodyLine(rest, end, MoveLines{out});
+    const char* left = nullptr;
+    if (lines.Lasting() && rest - text.data() >= 2 && rest[-2] == '\r' && rest[-1] == '\n' &&
+        BodyLinesStay(rest, end)) {
+        std::memmove(out, rest - 2, static_cast<std::size_t>(end - rest));
+        out += end - rest;
+    } else {
+        left = ForEachBodyLine(rest, end, MoveLines{out});
+    }
     text.Truncate(static_cast<std::size_t>(out - text.data()));
     if (left) {
         // The rest goes to a buffer of its own, sized first.
@@ -226,13 +233,17 @@ std::size_t EMail::BodyLength() const {
 }
 
 int EMail::WriteTo(platform::SaveFile& file) const {
-    std::ostringstream head;
-    if (!EMailHeader::write(head)) return 0;
-    head << "\r\n";
-    const std::string lines = head.str();
+    std::string lines;
+    try {
+        AppendHeaderLines(lines);
+        lines += "\r\n";
+    } catch (const std::bad_alloc&) {
+        // Where a stream written in memory fails.
+        return 0;
+    }
     const platform::Piece pieces[] = {
         {lines.data(), lines.size()}, {body.c_str(), BodyLength()}, {"\r\n", 2}};
-    return file.stream().write_gathered(pieces, 3) ? 1 : 0;
+    return file.write_gathered(pieces, 3) ? 1 : 0;
 }
 
 int EMail::ReadBodyFile(File& file) {

@@ -20,6 +20,9 @@ public:
 
     EMail();
     EMail(const EMail& other);
+    // As the assignment of a new EMail: every field and the body empty,
+    // their buffers kept where they fit.
+    void Reset();
 
     // Header, then the body up to the end line or the end of the text.
     int read(std::istream& is) override;

@@ -15,8 +15,8 @@ bool IsSpaceOnly(const char* text) {
     return true;
 }
 
-bool SameNameIgnoringCase(const std::string& name, const char* known) {
-    const std::size_t n = std::strlen(known);
+bool SameNameIgnoringCase(std::string_view name, std::string_view known) {
+    const std::size_t n = known.size();
     if (name.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
         char a = name[i];
@@ -28,20 +28,20 @@ bool SameNameIgnoringCase(const std::string& name, const char* known) {
     return true;
 }
 
-void AppendTrimmed(std::string& field, std::string line) {
-    TrimArticleLine(line);
-    if (field.empty()) {
-        field = line;
-        return;
-    }
-    field += "\r\n";
-    field += line;
+// Adds a line as it is to a field, CR LF between lines.
+void AppendKept(std::string& field, std::string_view kept) {
+    if (!field.empty()) field += "\r\n";
+    field += kept;
+}
+
+void AppendTrimmed(std::string& field, std::string_view line) {
+    AppendKept(field, TrimmedArticleLine(line));
 }
 
 // The header names the reader knows, and the field each fills ("To:" lines
 // gather; any other name fills its field only while that is empty).
 const struct KnownName {
-    const char* name;
+    std::string_view name;
     zstring EMailHeader::*field;
 } kKnownNames[] = {
     {"To:", &EMailHeader::to},
@@ -56,27 +56,141 @@ const struct KnownName {
 };
 
 // The known name of a header line's name part ("Name:"), or null.
-const KnownName* FindKnownName(const std::string& name) {
+const KnownName* FindKnownName(std::string_view name) {
     for (const auto& known : kKnownNames)
         if (SameNameIgnoringCase(name, known.name)) return &known;
     return nullptr;
+}
+
+// A header's lines from a stream, as ReadArticleLine reads them.
+class StreamLines {
+public:
+    StreamLines(std::istream& is, std::size_t limit) : is_(is), limit_(limit) {}
+    bool good() const { return is_.good(); }
+    // A line lasts only until the next call.
+    bool Lasting() const { return false; }
+    std::string_view Next() {
+        ReadArticleLine(is_, line_, limit_);
+        return line_;
+    }
+
+private:
+    std::istream& is_;
+    const std::size_t limit_;
+    std::string line_;
+};
+
+// One text per known name, in the order of kKnownNames, then the others.
+constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
+
+// A field's text as AppendTrimmed gathers it: while it is one line of lines
+// that last, the line in place; copied once a second one joins it.
+class FieldText {
+public:
+    bool empty() const { return Text().empty(); }
+    void Append(std::string_view line, bool lasting) {
+        const std::string_view kept = TrimmedArticleLine(line);
+        if (empty() && lasting) {
+            piece_ = kept;
+            copied_ = false;
+            return;
+        }
+        if (!copied_) {
+            text_.assign(piece_);
+            copied_ = true;
+        }
+        AppendKept(text_, kept);
+    }
+    std::string_view Text() const { return copied_ ? std::string_view(text_) : piece_; }
+    // The field becomes the text (which holds no NUL).
+    void AssignTo(zstring& field) const {
+        const std::string_view text = Text();
+        char* at = field.overwrite(text.size());
+        if (at && !text.empty()) std::memcpy(at, text.data(), text.size());
+    }
+
+private:
+    std::string_view piece_;
+    std::string text_;
+    bool copied_ = false;
+};
+
+// The header's fields from its lines, up to the empty line that ends it (or
+// the line end of a stream that ends); every field but fileName is given its
+// value, empty or not. True when a known field was found.
+template <class Lines>
+bool ReadHeaderFields(Lines& lines, EMailHeader& h) {
+    FieldText fields[kOther + 1];
+    std::size_t current = kOther;
+    bool found = false;
+    const bool lasting = lines.Lasting();
+    while (lines.good()) {
+        const std::string_view line = lines.Next();
+        if (line == "\r") break;
+        if (!lines.good()) break;
+        if (line.empty()) {
+            if (found) break;
+            continue;
+        }
+        if (line[0] == '\t') {
+            fields[current].Append(line.substr(1), lasting);
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            fields[kOther].Append(line, lasting);
+            continue;
+        }
+        const KnownName* known = FindKnownName(line.substr(0, colon + 1));
+        const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
+        if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
+            fields[at].Append(line.substr(colon + 1), lasting);
+            current = at;
+            found = true;
+        } else {
+            fields[kOther].Append(line, lasting);
+            current = kOther;
+        }
+    }
+    for (std::size_t i = 0; i < kOther; ++i) fields[i].AssignTo(h.*kKnownNames[i].field);
+    fields[kOther].AssignTo(h.otherHeaders);
+    return found;
 }
 
 // A line of otherHeaders that the reader would not put back there whole: an
 // empty line (it ends the header), a TAB line (it continues the field before
 // it), a "To:" line and a known name whose field is empty (they would fill
 // that field).
-bool NeedsShelter(const std::string& line, const EMailHeader& h) {
+bool NeedsShelter(std::string_view line, const EMailHeader& h) {
     if (line.empty() || line[0] == '\t') return true;
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string_view::npos) return false;
     const KnownName* known = FindKnownName(line.substr(0, colon + 1));
     return known && (known->field == &EMailHeader::to || (h.*known->field).is_null());
 }
 
+// What the header writers below write, appended to a text as a fresh
+// ostringstream would hold it.
+class TextOut {
+public:
+    explicit TextOut(std::string& text) : text_(text) {}
+    TextOut& operator<<(const char* s) {
+        text_ += s;
+        return *this;
+    }
+    TextOut& write(const char* s, std::streamsize n) {
+        text_.append(s, static_cast<std::size_t>(n));
+        return *this;
+    }
+
+private:
+    std::string& text_;
+};
+
 // Writes one header line: the lead (a label, a TAB or a blank), then as much
 // of the text as keeps the line with its CR within kSavedLineLimit.
-void WriteHeaderLine(std::ostream& os, const char* lead, const char* text, std::size_t size) {
+template <class Out>
+void WriteHeaderLine(Out& os, const char* lead, const char* text, std::size_t size) {
     const std::size_t room = kSavedLineLimit - 1 - std::strlen(lead);
     os << lead;
     os.write(text, static_cast<std::streamsize>(size < room ? size : room));
@@ -85,7 +199,8 @@ void WriteHeaderLine(std::ostream& os, const char* lead, const char* text, std::
 
 // Writes a field's text: its first line after the label, every further line
 // as a continuation (TAB first), so the reader gives the same field back.
-void WriteField(std::ostream& os, const char* label, const zstring& field) {
+template <class Out>
+void WriteField(Out& os, const char* label, const zstring& field) {
     const char* lead = label;
     const char* text = field.c_str();
     for (;;) {
@@ -100,16 +215,76 @@ void WriteField(std::ostream& os, const char* label, const zstring& field) {
 
 // Each line of otherHeaders whole; a line the reader would take elsewhere
 // gets one blank in front, which the reader trims again.
-void WriteOtherLines(std::ostream& os, const EMailHeader& h) {
-    const std::string text = h.otherHeaders.c_str();
+template <class Out>
+void WriteOtherLines(Out& os, const EMailHeader& h) {
+    const std::string_view text = h.otherHeaders.c_str();
     std::size_t at = 0;
     for (;;) {
         const std::size_t crlf = text.find("\r\n", at);
-        const std::string line =
-            text.substr(at, crlf == std::string::npos ? std::string::npos : crlf - at);
+        const std::string_view line =
+            text.substr(at, crlf == std::string_view::npos ? std::string_view::npos : crlf - at);
         WriteHeaderLine(os, NeedsShelter(line, h) ? " " : "", line.data(), line.size());
-        if (crlf == std::string::npos) break;
+        if (crlf == std::string_view::npos) break;
         at = crlf + 2;
+    }
+}
+
+// The header lines of a saved-article file (Subject only withSubject).
+template <class Out>
+void WriteHeaderLines(Out& os, const EMailHeader& h, int withSubject) {
+    const struct {
+        const char* label;
+        const zstring* field;
+    } kLines[] = {
+        {"Path: ", &h.path},
+        {"From: ", &h.from},
+        {"To: ", &h.to},
+        {"Newsgroups: ", &h.newsgroups},
+        {"Subject: ", withSubject ? &h.subject : nullptr},
+        {"Date: ", &h.date},
+        {"Message-ID: ", &h.messageId},
+        {"Content-Type: ", &h.contentType},
+        {"MIME-Version: ", &h.mimeVersion},
+        {"", &h.otherHeaders},
+    };
+    bool known = false;
+    for (const auto& l : kLines)
+        if (l.field && l.field != &h.otherHeaders && !l.field->is_null()) known = true;
+    for (const auto& l : kLines) {
+        if (!l.field) continue;
+        if (l.field == &h.otherHeaders) {
+            if (!l.field->is_null()) WriteOtherLines(os, h);
+        } else if (!l.field->is_null()) {
+            WriteField(os, l.label, *l.field);
+        } else if (!known && l.field == &h.subject) {
+            // Without any known field the reader would refuse the file.
+            os << l.label << "\r\n";
+        }
+    }
+}
+
+// The bytes a file name may not hold besides the controls.
+bool IsReservedInName(char c) {
+    switch (c) {
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return false;
+    }
+}
+
+// MakeFileSafe on a std::string.
+void MakeFileSafeText(std::string& s, int pathMode) {
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' && pathMode == 1) continue;
+        if (u < 32 || u == 127 || IsReservedInName(c)) c = '_';
     }
 }
 
@@ -123,21 +298,12 @@ std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t 
                                   std::string& scratch, std::size_t limit) {
     if (held >= limit) return {};
     const std::size_t room = limit - held;
-    if (!std::memchr(bytes, '\0', n)) return {bytes, n < room ? n : room};
+    if (!std::memchr(bytes, '\0', n)) return ArticleLinePieceWithoutNul(bytes, n, room);
     // A text holds no NUL; dropping it keeps the rest of the line.
     scratch.clear();
     for (std::size_t i = 0; i < n && scratch.size() < room; ++i)
         if (bytes[i] != '\0') scratch.push_back(bytes[i]);
     return scratch;
-}
-
-std::string_view TrimmedArticleLine(std::string_view line) {
-    std::size_t first = 0;
-    while (first < line.size() && line[first] == ' ') ++first;
-    line.remove_prefix(first);
-    for (const char c : {' ', '\n', '\r'})
-        while (!line.empty() && line.back() == c) line.remove_suffix(1);
-    return line;
 }
 
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit) {
@@ -211,50 +377,41 @@ void EMailHeader::EmptyHeader() {
     fileName = "";
 }
 
+FetchedLines::FetchedLines(const char* begin, const char* end, std::size_t limit)
+    : next_(begin ? begin : ""),
+      end_(begin ? end : next_),
+      limit_(limit),
+      nuls_(std::memchr(next_, '\0', static_cast<std::size_t>(end_ - next_)) != nullptr) {}
+
+std::string_view FetchedLines::Next() {
+    const char* lf = next_ < end_ ? static_cast<const char*>(std::memchr(
+                                        next_, '\n', static_cast<std::size_t>(end_ - next_)))
+                                  : nullptr;
+    const char* stop = lf ? lf : end_;
+    const std::size_t n = static_cast<std::size_t>(stop - next_);
+    const std::string_view line = nuls_ ? ArticleLinePiece(next_, n, 0, scratch_, limit_)
+                                        : ArticleLinePieceWithoutNul(next_, n, limit_);
+    // Without a LF the line takes the rest and the NUL, and the stream ends.
+    next_ = lf ? lf + 1 : end_;
+    ended_ = !lf;
+    return line;
+}
+
 int EMailHeader::read(std::istream& is) {
     EmptyHeader();
     if (!is.good()) return 0;
+    StreamLines lines(is, LineLimit());
+    return ReadHeaderFields(lines, *this) ? 1 : 0;
+}
 
-    // One text per known name, in the order of kKnownNames, then the others.
-    constexpr std::size_t kOther = sizeof kKnownNames / sizeof kKnownNames[0];
-    std::string fields[kOther + 1];
-    std::size_t current = kOther;
-    bool found = false;
-    std::string line;
-    const std::size_t limit = readingSavedFile_ ? kSavedLineLimit : kArticleLineLimit;
+int EMailHeader::ReadFetched(FetchedLines& lines) {
+    // Every other field is given its value, empty or not, by the reading.
+    fileName = "";
+    return ReadHeaderFields(lines, *this) ? 1 : 0;
+}
 
-    while (is.good()) {
-        ReadArticleLine(is, line, limit);
-        if (line == "\r") break;
-        if (!is.good()) break;
-        if (line.empty()) {
-            if (found) break;
-            continue;
-        }
-        if (line[0] == '\t') {
-            AppendTrimmed(fields[current], line.substr(1));
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            AppendTrimmed(fields[kOther], line);
-            continue;
-        }
-        const KnownName* known = FindKnownName(line.substr(0, colon + 1));
-        const std::size_t at = known ? static_cast<std::size_t>(known - kKnownNames) : kOther;
-        if (known && (known->field == &EMailHeader::to || fields[at].empty())) {
-            AppendTrimmed(fields[at], line.substr(colon + 1));
-            current = at;
-            found = true;
-        } else {
-            AppendTrimmed(fields[kOther], line);
-            current = kOther;
-        }
-    }
-
-    for (std::size_t i = 0; i < kOther; ++i) this->*kKnownNames[i].field = fields[i].c_str();
-    otherHeaders = fields[kOther].c_str();
-    return found ? 1 : 0;
+std::size_t EMailHeader::LineLimit() const {
+    return readingSavedFile_ ? kSavedLineLimit : kArticleLineLimit;
 }
 
 int EMailHeader::write(std::ostream& os) const { return WriteHeaders(os, 1); }
@@ -347,36 +504,19 @@ int EMailHeader::Save(const char* name) {
 int EMailHeader::WriteTo(platform::SaveFile& file) const { return write(file.stream()); }
 
 int EMailHeader::WriteHeaders(std::ostream& os, int withSubject) const {
-    const struct {
-        const char* label;
-        const zstring* field;
-    } kLines[] = {
-        {"Path: ", &path},
-        {"From: ", &from},
-        {"To: ", &to},
-        {"Newsgroups: ", &newsgroups},
-        {"Subject: ", withSubject ? &subject : nullptr},
-        {"Date: ", &date},
-        {"Message-ID: ", &messageId},
-        {"Content-Type: ", &contentType},
-        {"MIME-Version: ", &mimeVersion},
-        {"", &otherHeaders},
-    };
-    bool known = false;
-    for (const auto& l : kLines)
-        if (l.field && l.field != &otherHeaders && !l.field->is_null()) known = true;
-    for (const auto& l : kLines) {
-        if (!l.field) continue;
-        if (l.field == &otherHeaders) {
-            if (!l.field->is_null()) WriteOtherLines(os, *this);
-        } else if (!l.field->is_null()) {
-            WriteField(os, l.label, *l.field);
-        } else if (!known && l.field == &subject) {
-            // Without any known field the reader would refuse the file.
-            os << l.label << "\r\n";
-        }
-    }
+    WriteHeaderLines(os, *this, withSubject);
     return os.good() ? 1 : 0;
+}
+
+void EMailHeader::AppendHeaderLines(std::string& text) const {
+    // Room for the fields with their labels and line ends, made at once.
+    std::size_t room = text.size();
+    for (const zstring* field : {&path, &from, &to, &newsgroups, &subject, &date, &messageId,
+                                 &contentType, &mimeVersion, &otherHeaders})
+        room += field->length() + 16;
+    text.reserve(room);
+    TextOut out(text);
+    WriteHeaderLines(out, *this, 1);
 }
 
 const char* EMailHeader::DescriptiveName(zstring& out, int messageIdFirst) const {
@@ -435,23 +575,21 @@ int EMailHeader::ExtractAddress(zstring& text) {
 
 void MakeFileSafe(zstring& text, int pathMode) {
     std::string s = text.c_str();
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' && pathMode == 1) continue;
-        if (u < 32 || u == 127 || std::strchr("\"*/:<>?\\|", c)) c = '_';
-    }
+    MakeFileSafeText(s, pathMode);
     text = s.c_str();
 }
 
 zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
                             const zstring& extension) {
-    zstring name = header.subject;
-    if (IsSpaceOnly(name.c_str()))
+    std::string n;
+    if (IsSpaceOnly(header.subject.c_str())) {
+        zstring name;
         header.DescriptiveName(name, 1);
-    else
-        MakeFileSafe(name, 0);
-
-    std::string n = name.c_str();
+        n = name.c_str();
+    } else {
+        n = header.subject.c_str();
+        MakeFileSafeText(n, 0);
+    }
     // A leading dot would make the saved file hidden.
     if (!n.empty() && n[0] == '.') n[0] = '_';
     if (n.size() > kNameLimit) {
@@ -462,10 +600,10 @@ zstring MakeArticleFileName(const zstring& directory, EMailHeader& header,
         n.erase(cut);
     }
 
-    zstring result = directory;
-    result.append("/");
-    result.append(n.c_str());
-    result.append(extension);
-    header.fileName = result;
-    return result;
+    std::string path = directory.c_str();
+    path += '/';
+    path += n;
+    path += extension.c_str();
+    header.fileName = path.c_str();
+    return header.fileName;
 }

@@ -2,6 +2,7 @@
 // saving and loading them.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -12,6 +13,8 @@
 namespace platform {
 class SaveFile;
 }
+
+class FetchedLines;
 
 class EMailHeader {
 public:
@@ -55,8 +58,14 @@ public:
 
 protected:
     void EmptyHeader();
+    // read() on the lines of a fetched article's text.
+    int ReadFetched(FetchedLines& lines);
+    // The longest line read() keeps.
+    std::size_t LineLimit() const;
     // Writes the saved-article file into a file being saved (write() on its stream).
     virtual int WriteTo(platform::SaveFile& file) const;
+    // The header lines write() writes, appended to the text.
+    void AppendHeaderLines(std::string& text) const;
 
     // Set while Load reads a saved-article file: its body runs to the end of
     // the file and begins with the empty line that Save put before it.
@@ -92,9 +101,21 @@ constexpr std::size_t kSavedLineLimit = kArticleLineLimit + 2;
 // when a NUL had to go.
 std::string_view ArticleLinePiece(const char* bytes, std::size_t n, std::size_t held,
                                   std::string& scratch, std::size_t limit = kArticleLineLimit);
+// ArticleLinePiece of bytes known to hold no NUL, with room for `room` more.
+inline std::string_view ArticleLinePieceWithoutNul(const char* bytes, std::size_t n,
+                                                   std::size_t room) {
+    return {bytes, n < room ? n : room};
+}
 // A line without its leading blanks, then without its trailing blanks, LFs
 // and CRs (in that order).
-std::string_view TrimmedArticleLine(std::string_view line);
+inline std::string_view TrimmedArticleLine(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && line[first] == ' ') ++first;
+    line.remove_prefix(first);
+    for (const char c : {' ', '\n', '\r'})
+        while (!line.empty() && line.back() == c) line.remove_suffix(1);
+    return line;
+}
 
 // Reads one line up to LF (taken from the stream, not kept), as getline
 // does: nothing left fails the stream, a last line without LF sets its end.
@@ -103,3 +124,26 @@ std::string_view TrimmedArticleLine(std::string_view line);
 bool ReadArticleLine(std::istream& is, std::string& line, std::size_t limit = kArticleLineLimit);
 // TrimLine on a std::string.
 void TrimArticleLine(std::string& line);
+
+// The lines of a fetched article's text [begin, end), in place, as
+// ReadArticleLine reads them from a stream of the text and one NUL after it.
+class FetchedLines {
+public:
+    FetchedLines(const char* begin, const char* end, std::size_t limit);
+    // The stream's good(): true until a line took the NUL.
+    bool good() const { return !ended_; }
+    // The next line, while good; it lasts until the next call, or as long
+    // as the text when Lasting (the text holds no NUL).
+    std::string_view Next();
+    bool Lasting() const { return !nuls_; }
+    // Where the text not read yet begins; the end once the NUL was read.
+    const char* Rest() const { return next_; }
+
+private:
+    const char* next_;
+    const char* const end_;
+    const std::size_t limit_;
+    const bool nuls_;  // the text holds a NUL
+    bool ended_ = false;
+    std::string scratch_;  // a line that held a NUL
+};

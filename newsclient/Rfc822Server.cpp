@@ -1,9 +1,7 @@
 #include "newsclient/Rfc822Server.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <string.h>
 #include <string_view>
 
 #include "platform/Memory.h"
@@ -25,6 +23,18 @@ constexpr std::string_view kBareEndLine(Rfc822Server::kEndLine + 1, Rfc822Server
 constexpr std::string_view kCrLfEndLine = "\r\n.\r\n";
 // Where the dot is in kCrLfEndLine, counted back from its end.
 constexpr std::size_t kDotFromEnd = 3;
+
+// The first end line in [from, end), or null: each LF is looked at for the
+// dot, CR and LF after it.
+const char* EndLineIn(const char* from, const char* end) {
+    const char* last = end - Rfc822Server::kEndLineSize;  // the last place one can begin
+    for (const char* p = from; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p, Rfc822Server::kEndLine, Rfc822Server::kEndLineSize) == 0) return p;
+    }
+    return nullptr;
+}
 
 // Room for the next read of a reply whose text is to hold at most limit bytes.
 // A large reply gets room up to its limit at once: untouched room costs no
@@ -54,8 +64,10 @@ int RfcStatusCode::Parse(const zstring& line) {
     if (line.length() < 5) return 0;
     const char* s = line.c_str();
     if (s[0] < '1' || s[0] > '5' || s[3] != ' ') return 0;
-    char digits[4] = {s[0], s[1], s[2], '\0'};
-    code = std::atol(digits);
+    // The digits that begin the three places, as atol reads them.
+    long value = 0;
+    for (int i = 0; i < 3 && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
+    code = value;
     text = s + 4;
     return 1;
 }
@@ -154,7 +166,8 @@ Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
     // Once the reply is known to be too large, that is what any end of it is.
     bool tooLarge = false;
     auto ended = [&tooLarge](MultiLineEnd end) { return tooLarge ? MultiLineEnd::TooLarge : end; };
-    if (!text.Assign(how.start)) {
+    // One buffer for the start and what arrived with the status line.
+    if (!text.ReserveText(how.start.size() + socket.Pending()) || !text.Assign(how.start)) {
         socket.MarkBroken(platform::kNetMessageTooLong);
         return MultiLineEnd::Failed;
     }
@@ -175,12 +188,11 @@ Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
     std::size_t dropped = 0;
     for (;;) {
         const char* begin = text.data();
-        const void* hit =
-            text.size() >= scanned + kEndLineSize
-                ? memmem(begin + scanned, text.size() - scanned, kEndLine, kEndLineSize)
-                : nullptr;
+        const char* hit = text.size() >= scanned + kEndLineSize
+                              ? EndLineIn(begin + scanned, begin + text.size())
+                              : nullptr;
         if (hit) {
-            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+            const std::size_t at = static_cast<std::size_t>(hit - begin);
             const std::size_t end = at + kEndLineSize;
             // Bytes after the end line belong to the next reply.
             socket.Unread(begin + end, text.size() - end);

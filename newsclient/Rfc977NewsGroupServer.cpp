@@ -1,5 +1,6 @@
 #include "newsclient/Rfc977NewsGroupServer.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -27,12 +28,56 @@ constexpr int kErrorRepliesBorne = 25;
 // A text that would end the command line it is put into.
 bool HoldsLineEnd(const zstring& text) { return std::strpbrk(text.c_str(), "\r\n") != nullptr; }
 
+// Where ParseReply leaves a 2xx reply: after its code and the blanks that
+// follow it (the whole reply without a blank); null for another reply.
+const char* ThunkText(const char* reply) {
+    if (reply[0] != '2') return nullptr;
+    const char* blank = std::strchr(reply, ' ');
+    if (!blank) return reply;
+    while (*blank == ' ') ++blank;
+    return blank;
+}
+
+// The number ArticleThunk::read takes from a text of the form servers give:
+// plain digits, then the end, or one separator and no flag after it (the
+// Message-ID's '<', or nothing). read() then empties messageId and keeps
+// done. False for any other text, which only the stream reads as read() does.
+bool PlainThunkNumber(const char* text, long& number) {
+    if (!text || text[0] < '0' || text[0] > '9') return false;
+    const char* end = text + std::strlen(text);
+    const auto [after, error] = std::from_chars(text, end, number);
+    if (error != std::errc()) return false;
+    return after == end || after + 1 == end || after[1] == '<';
+}
+
 // The article number after the code of a 220 or 223 reply; 0 when none can be read.
 long ReplyNumber(const zstring& reply) {
+    long number = 0;
+    if (PlainThunkNumber(ThunkText(reply.c_str()), number)) return number;
     zstring copy = reply;
     ArticleThunk parsed;
     parsed.ParseReply(copy);
     return parsed.number;
+}
+
+// The thunk takes a 223 reply that names the position, as it would take a
+// copy of itself that ParseReply read the reply into; false, the thunk
+// untouched, for a reply that names none or another number.
+bool TakeStatReply(const zstring& reply, ArticleThunk& thunk, int position) {
+    long number = 0;
+    if (PlainThunkNumber(ThunkText(reply.c_str()), number)) {
+        if (number != position) return false;
+        thunk.number = number;
+        thunk.messageId = "";
+        return true;
+    }
+    ArticleThunk answer;
+    answer = thunk;
+    answer.number = 0;
+    zstring text = reply;
+    if (!answer.ParseReply(text) || answer.number != position) return false;
+    thunk = answer;
+    return true;
 }
 
 // A 4xx or 5xx reply: the server refuses the command.
@@ -71,6 +116,12 @@ ArticleThunk& ArticleThunk::operator=(const ArticleThunk& other) {
 int ArticleThunk::ParseReply(zstring& reply) {
     if (reply.c_str()[0] != '2') return 0;
     reply.snip(' ');
+    long plain = 0;
+    if (PlainThunkNumber(reply.c_str(), plain)) {
+        number = plain;
+        messageId = "";
+        return 1;
+    }
     std::istringstream is(reply.c_str());
     read(is);
     return 1;
@@ -276,19 +327,12 @@ Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& gro
         status->OnServerError(group, code);
         return reply[0] == '5' ? StatAnswer::ErrorReply : StatAnswer::Ended;
     }
-    // Only "223" for the number asked answers this STAT. The reply is read
-    // once, into a copy that the thunk takes when it answers.
-    ArticleThunk answer;
-    answer = thunk;
-    answer.number = 0;
-    zstring text = reply;
-    if (!parsed || code.Code() != kArticleExists || !answer.ParseReply(text) ||
-        answer.number != position) {
+    // Only "223" for the number asked answers this STAT.
+    if (!parsed || code.Code() != kArticleExists || !TakeStatReply(reply, thunk, position)) {
         MarkOutOfStep();
         if (!ReopensBrokenConnection()) status->OnBadBuffer(group, reply);
         return StatAnswer::Ended;
     }
-    thunk = answer;
     status->OnThunkLocated(thunk);
     status->OnArticleLocated(group, thunk, static_cast<long>(position), 0);
     return StatAnswer::Located;
@@ -359,27 +403,26 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 2);
             return ArticleEnd::Failed;
         }
-        zstring statusLine;
-        if (status->IsStopRequested() || !socket.ReceiveLine(statusLine, timeout)) {
+        // The status line lands in line; a line not received leaves it as it was.
+        if (status->IsStopRequested() || !socket.ReceiveLine(line, timeout)) {
             // The reply is outstanding: this connection is out of step now.
             socket.MarkBroken(socket.lastError);
             if (status->IsStopRequested()) break;
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
             return ArticleEnd::Failed;
         }
-        line = statusLine;
         RfcStatusCode code;
-        const bool parsed = code.Parse(statusLine);
-        if (parsed && RefusesCommand(statusLine)) {
+        const bool parsed = code.Parse(line);
+        if (parsed && RefusesCommand(line)) {
             status->OnServerError(group, code);
             return ArticleEnd::Failed;
         }
         // Only "220" for the article asked answers this ARTICLE.
         if (!parsed || code.Code() != kArticleFollows ||
-            (thunk.number != 0 && ReplyNumber(statusLine) != thunk.number)) {
-            thunk.statusText = statusLine;
+            (thunk.number != 0 && ReplyNumber(line) != thunk.number)) {
+            thunk.statusText = line;
             MarkOutOfStep();
-            if (!ReopensBrokenConnection()) status->OnBadArticleBuffer(group, thunk, statusLine);
+            if (!ReopensBrokenConnection()) status->OnBadArticleBuffer(group, thunk, line);
             return ArticleEnd::Failed;
         }
         thunk.statusText = "";
@@ -404,11 +447,14 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
 
 ArticleEnd Rfc977NewsGroupServer::FetchArticle(NewsGroup& group, EMail& article,
                                                ArticleThunk& thunk) {
-    article = EMail();
+    // The last body goes first, so that two large ones are never held at
+    // once; the rest of the article is made anew by TakeText, or emptied.
+    article.body = "";
     TextBuffer text;
     const ArticleEnd end = ReceiveArticle(group, thunk, text);
     lastResult = end == ArticleEnd::Complete ? 1 : 0;
     if (!lastResult) {
+        article.Reset();
         // A stop is no error, and an article over the limit was reported
         // as skipped already.
         if (end == ArticleEnd::Failed && !ReopensBrokenConnection())

@@ -1,6 +1,9 @@
 #include "newsclient/RfcObjectStatus.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "_H/StdLogger.h"
 #include "newsclient/EMail.h"
@@ -19,13 +22,27 @@ std::string Num(long n) { return std::to_string(n); }
 
 std::string Text(const zstring& s) { return s.c_str(); }
 
+// The pieces one after the other, made in one allocation.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+// The bytes BlankControls blanks: below 32, and DEL.
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+}
+
 }  // namespace
 
 void BlankControls(std::string& text) {
-    for (char& c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) c = ' ';
-    }
+    for (char& c : text)
+        if (IsControl(c)) c = ' ';
 }
 
 RfcObjectStatus::RfcObjectStatus() : name("StatusObject.Log"), verbose(0) {}
@@ -42,9 +59,18 @@ std::string RfcObjectStatus::FromServer(std::string text) const {
     return text;
 }
 
-int RfcObjectStatus::Emit(std::string text, int level, LogKind kind) {
-    BlankControls(text);
-    return Log(text.c_str(), level, kind);
+std::string RfcObjectStatus::ArticleLine(const char* lead, const zstring& messageId) const {
+    if (secretSource_ && secretSource_->HasSecret())
+        return lead + std::string(" article ") + FromServer(Text(messageId));
+    return Joined({lead, " article ", messageId.c_str()});
+}
+
+int RfcObjectStatus::Emit(const std::string& text, int level, LogKind kind) {
+    if (!ShowsLevel(level)) return 0;
+    if (std::none_of(text.begin(), text.end(), IsControl)) return Log(text.c_str(), level, kind);
+    std::string shown = text;
+    BlankControls(shown);
+    return Log(shown.c_str(), level, kind);
 }
 
 int RfcObjectStatus::LogText(const std::string& text, LogKind kind, int level) {
@@ -143,24 +169,20 @@ void RfcObjectStatus::OnNoneQualified(const NewsGroup& group) {
 }
 
 void RfcObjectStatus::OnArticleMatched(const NewsGroup&, const EMail& article, const EMailFilter&) {
-    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Matched);
+    LogText(ArticleLine("* MATCHED  ", article.messageId), LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleMatchedAlt(int, const EMail& article) {
-    LogText("* MATCHED  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Matched);
+    LogText(ArticleLine("* MATCHED  ", article.messageId), LogKind::Matched);
 }
 
 void RfcObjectStatus::OnArticleRejected(const NewsGroup&, const EMail& article,
                                         const EMailFilter&) {
-    LogText("> Rejected " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Rejected);
+    LogText(ArticleLine("> Rejected ", article.messageId), LogKind::Rejected);
 }
 
 void RfcObjectStatus::OnArticleFailed(int, const EMail& article) {
-    LogText("! ERROR  " + std::string(" article ") + FromServer(Text(article.messageId)),
-            LogKind::Error);
+    LogText(ArticleLine("! ERROR  ", article.messageId), LogKind::Error);
 }
 
 void RfcObjectStatus::OnGroupSaving(const NewsGroup& group, Array<EMail, unsigned int> articles) {
@@ -195,7 +217,7 @@ void RfcObjectStatus::OnWriteFailed(const EMail& article) {
 }
 
 void RfcObjectStatus::OnArticleWritten(const EMail& article) {
-    Emit("Article " + Text(article.fileName) + " written to disk.", 0, LogKind::Plain);
+    Emit(Joined({"Article ", article.fileName.c_str(), " written to disk."}), 0, LogKind::Plain);
 }
 
 void RfcObjectStatus::OnSearchGroups(const Array<NewsGroup, unsigned int>& groups) {
@@ -204,6 +226,7 @@ void RfcObjectStatus::OnSearchGroups(const Array<NewsGroup, unsigned int>& group
 
 void RfcObjectStatus::OnArticleLocated(const NewsGroup&, const ArticleThunk&, long number,
                                        int retry) {
+    if (!ShowsLevel(1)) return;
     std::string text = "Located Article #" + Num(number);
     if (retry != 0) text += ", retry = " + Num(retry);
     Emit(text, 1, LogKind::Plain);
@@ -220,7 +243,9 @@ void RfcObjectStatus::OnArticleOpened(const NewsGroup&, const EMail& article) {
     Emit("Opened article " + Text(descriptive), 1, LogKind::Plain);
 }
 
-void RfcObjectStatus::OnArticleNumberOpened(const NewsGroup&, const EMail&, ArticleThunk thunk) {
+void RfcObjectStatus::OnArticleNumberOpened(const NewsGroup&, const EMail&,
+                                            const ArticleThunk& thunk) {
+    if (!ShowsLevel(1)) return;
     Emit("Opened article #" + Num(thunk.number) + ".", 1, LogKind::Plain);
 }
 

@@ -58,6 +58,9 @@ protected:
     // kind do not change what it writes. 1 when written. Every line reaches
     // it through Emit.
     virtual int Log(const char* text, int level, LogKind kind);
+    // False when Log would leave out every line of the level, so that an
+    // event need not make its text. The base shows every level.
+    virtual bool ShowsLevel(int) const { return true; }
 
 public:
     virtual void OnActivated();
@@ -101,7 +104,7 @@ public:
                                   int retry);
     virtual void OnArticleOpened(const NewsGroup& group, const EMail& article);
     virtual void OnArticleNumberOpened(const NewsGroup& group, const EMail& article,
-                                       ArticleThunk thunk);
+                                       const ArticleThunk& thunk);
     virtual void ReservedHook2();
     virtual void OnThunksListed(const NewsGroup& group,
                                 const Array<ArticleThunk, unsigned int>& thunks);
@@ -161,10 +164,13 @@ public:
     void SetSecretSource(const StdSocket* socket) { secretSource_ = socket; }
 
 protected:
-    // Blanks the control characters of the text, then calls Log.
-    int Emit(std::string text, int level, LogKind kind);
+    // Blanks the control characters of the text, then calls Log; a level
+    // that is not shown goes no further.
+    int Emit(const std::string& text, int level, LogKind kind);
     // A text that came from the server, with the secret masked in it.
     std::string FromServer(std::string text) const;
+    // lead + " article " + the Message-ID from the server, masked.
+    std::string ArticleLine(const char* lead, const zstring& messageId) const;
 
 private:
     const StdSocket* secretSource_ = nullptr;

@@ -14,6 +14,14 @@ namespace {
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr const char* kMask = "********";
 
+// The bytes as the text, up to a NUL among them as an assignment of them would take them.
+void AssignReceived(zstring& text, const char* data, std::size_t n) {
+    const void* nul = std::memchr(data, '\0', n);
+    if (nul) n = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+    char* at = text.overwrite(n);
+    if (at) std::memcpy(at, data, n);
+}
+
 long long NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -112,30 +120,27 @@ int StdSocket::Receive(zstring& text, int size, int timeout) {
     if (size <= 0) return 0;
     if (Pending() == 0 && !Fill(timeout)) return 0;
     std::size_t n = std::min(Pending(), static_cast<std::size_t>(size));
-    text = std::string(PendingData(), n).c_str();
+    AssignReceived(text, PendingData(), n);
     Consume(n);
     return 1;
 }
 
+// A line that is not received leaves the reply as it was.
 int StdSocket::TransactLine(zstring& command, zstring& reply, char end, int n) {
     if (!Send(command, n)) return 0;
-    zstring got;
-    if (!ReceiveLine(got, kDefaultWait, end)) {
+    if (!ReceiveLine(reply, kDefaultWait, end)) {
         MarkBroken(lastError);
         return 0;
     }
-    reply = got;
     return 1;
 }
 
 int StdSocket::Transact(zstring& command, zstring& reply, int n, int traceCount) {
     if (!Send(command, n, traceCount)) return 0;
-    zstring got;
-    if (!ReceiveLine(got, kDefaultWait, '\n', 15)) {
+    if (!ReceiveLine(reply, kDefaultWait, '\n', 15)) {
         MarkBroken(lastError);
         return 0;
     }
-    reply = got;
     return 1;
 }
 
@@ -304,7 +309,7 @@ int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeou
         const void* hit = std::memchr(data + scanned, end, Pending() - scanned);
         if (hit) {
             std::size_t n = static_cast<const char*>(hit) - data + 1;
-            line = std::string(data, n).c_str();
+            AssignReceived(line, data, n);
             Consume(n);
             return 1;
         }
@@ -325,7 +330,7 @@ int StdSocket::ReceiveLine(zstring& line, int timeout, char end, int quietTimeou
         }
         if (!FillMs(static_cast<long>(std::max(0LL, left)))) {
             if (quiet && lastError == platform::kNetTimedOut && !broken_) {
-                line = std::string(PendingData(), Pending()).c_str();
+                AssignReceived(line, PendingData(), Pending());
                 Consume(Pending());
                 return 1;
             }

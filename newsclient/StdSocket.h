@@ -88,6 +88,8 @@ public:
     // each received trace text, and each server text that the status object
     // of the client that owns the socket reports.
     void MaskSecret(std::string& text) const;
+    // Whether MaskSecret has a secret to mask.
+    bool HasSecret() const { return !secret_.empty(); }
     // Any thread: ends a blocked connect or wait at once; the connection is
     // then broken, and every later Connect of this socket fails.
     void Shutdown();

@@ -689,21 +689,55 @@ int OpenSaveTemporary(const std::string& target, const SaveOptions& options, std
 SaveFile::SaveFile(std::string target, SaveOptions options)
     : target_(std::move(target)),
       options_(options),
-      stream_(OpenSaveTemporary(target_, options_, temporary_, unnamed_)) {}
+      fd_(OpenSaveTemporary(target_, options_, temporary_, unnamed_)) {}
 
 SaveFile::~SaveFile() {
-    if (temporary_.empty()) return;
-    stream_.close();
-    RemoveFile(temporary_);
+    if (!temporary_.empty()) {
+        Close();
+        RemoveFile(temporary_);
+    } else if (!stream_ && fd_ >= 0) {
+        ClosedWell(fd_);
+    }
+}
+
+FileStream& SaveFile::stream() {
+    if (!stream_) {
+        stream_.emplace(std::exchange(fd_, -1));
+        if (failed_) stream_->setstate(std::ios_base::failbit);
+    }
+    return *stream_;
+}
+
+bool SaveFile::write_gathered(const Piece* pieces, std::size_t count) {
+    if (stream_) return stream_->write_gathered(pieces, count);
+    if (fd_ < 0 || failed_ || !WriteAllGathered(fd_, pieces, count)) failed_ = true;
+    return !failed_;
+}
+
+// A stream's flush, or sync to disk; without a stream nothing is buffered.
+bool SaveFile::Flushed() {
+    if (stream_) return options_.syncToDisk ? stream_->sync_to_disk() : stream_->flush().good();
+    if (options_.syncToDisk && !SyncedToDisk(fd_, fileSyncs)) failed_ = true;
+    return !failed_;
+}
+
+// A stream's close: a close that fails leaves the file failed.
+void SaveFile::Close() {
+    if (stream_) {
+        stream_->close();
+        return;
+    }
+    if (fd_ < 0 || !ClosedWell(fd_)) failed_ = true;
+    fd_ = -1;
 }
 
 // Gives the unnamed file its name while its descriptor is open; a close
 // that fails afterwards takes the name back.
 bool SaveFile::PublishUnnamed(bool ok) {
-    if (ok) ok = publishing::LinkUnnamed(stream_.fd(), target_);
+    if (ok) ok = publishing::LinkUnnamed(Descriptor(), target_);
     const int e = errno;
-    stream_.close();
-    if (ok && stream_.fail()) {
+    Close();
+    if (ok && Failed()) {
         ::unlink(target_.c_str());
         errno = EIO;
         return false;
@@ -714,8 +748,8 @@ bool SaveFile::PublishUnnamed(bool ok) {
 
 // Closes the named temporary file and renames it to the target.
 bool SaveFile::PublishNamed(bool ok) {
-    stream_.close();
-    ok = ok && !stream_.fail();
+    Close();
+    ok = ok && !Failed();
     if (ok)
         ok = options_.replace ? RenameFile(temporary_, target_)
                               : PublishNoReplace(temporary_, target_);
@@ -730,12 +764,11 @@ bool SaveFile::PublishNamed(bool ok) {
 
 bool SaveFile::Commit() {
     const bool unnamed = std::exchange(unnamed_, false);
-    if (!stream_.is_open() || (!unnamed && temporary_.empty())) {
+    if (!is_open() || (!unnamed && temporary_.empty())) {
         errno = EINVAL;
         return false;
     }
-    const bool written =
-        !stream_.fail() && (options_.syncToDisk ? stream_.sync_to_disk() : stream_.flush().good());
+    const bool written = !Failed() && Flushed();
     if (!written && errno == EEXIST) errno = EIO;  // a name taken is only the publish's answer
     const bool ok = unnamed ? PublishUnnamed(written) : PublishNamed(written);
     if (ok && options_.syncToDisk) SyncDirectory(DirectoryOf(target_));

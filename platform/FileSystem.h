@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -245,9 +246,12 @@ public:
     SaveFile& operator=(const SaveFile&) = delete;
 
     // False when no temporary file could be made (the stream is failed).
-    bool is_open() const { return stream_.is_open(); }
-    // Where the bytes go, part by part.
-    FileStream& stream() { return stream_; }
+    bool is_open() const { return stream_ ? stream_->is_open() : fd_ >= 0; }
+    // Where the bytes go, part by part; the stream is made at the first call.
+    FileStream& stream();
+    // The pieces straight to the file, as stream().write_gathered writes
+    // them, without a stream unless one was made.
+    bool write_gathered(const Piece* pieces, std::size_t count);
     // True until Commit while the file being written has no name at all.
     bool unnamed() const { return unnamed_; }
     // Publishes the file. False when anything written failed or the name could
@@ -259,12 +263,21 @@ public:
 private:
     bool PublishUnnamed(bool ok);
     bool PublishNamed(bool ok);
+    // What the file's stream would answer and do, with or without one.
+    bool Failed() const { return stream_ ? stream_->fail() : failed_; }
+    int Descriptor() const { return stream_ ? stream_->fd() : fd_; }
+    bool Flushed();
+    void Close();
 
     std::string target_;
     SaveOptions options_;
     std::string temporary_;  // empty once committed, and for an unnamed file
     bool unnamed_ = false;   // until committed: the file has no name yet
-    FileStream stream_;
+    // The file's descriptor until a stream takes it (-1 then, or when none
+    // could be made), and whether anything without the stream failed.
+    int fd_;
+    bool failed_ = false;
+    std::optional<FileStream> stream_;
 };
 
 // The file at `target` becomes `data` (a SaveFile written in one piece, the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -128,6 +129,24 @@ TEST(StdLogger, StampFormat) {
               "01/01/02  03:04:05    01/01/02  03:04:05    again");
     // Stamping writes no file.
     EXPECT_NE(::access(logger.FileName(), F_OK), 0);
+}
+
+// The stamp of any moment is its fields as "%02d" gives them, in both forms.
+TEST(StdLogger, TimeStampOfManyMoments) {
+    ClockGuard clock(0);
+    for (time_t t = -2208988800; t < 4102444800; t += 86400 * 37 + 3600 * 5 + 60 * 7 + 13) {
+        g_now = t;
+        struct tm local;
+        ASSERT_TRUE(gmtime_r(&t, &local));
+        char want[96];
+        std::snprintf(want, sizeof want, "%02d/%02d/%02d  %02d:%02d:%02d    ", local.tm_mon + 1,
+                      local.tm_mday, (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        char got[StdLogger::kStampRoom];
+        EXPECT_EQ(StdLogger::TimeStamp(got), std::strlen(want));
+        EXPECT_STREQ(got, want);
+        EXPECT_EQ(StdLogger::TimeStamp(), want);
+    }
 }
 
 TEST(StdLogger, PrintLineWritesLinesToFileAndStream) {

@@ -201,6 +201,20 @@ TEST(ZString, CiStrcmp) {
     EXPECT_EQ(a.cmp(zstring("Hello")), 0);
 }
 
+// equals is ci_strcmp giving 0, with and without folding.
+TEST(ZString, EqualsIsCiStrcmpOfZero) {
+    const char* const texts[] = {"", "a", "A", "ab", "aB", "abc", "\xe9", "\xc9", "[", "{", "a b"};
+    for (const char* a : texts)
+        for (const char* b : texts)
+            for (int flag = 0; flag <= 1; ++flag) {
+                const int want = zstring::ci_strcmp(a, b, flag) == 0;
+                EXPECT_EQ(zstring(a).equals(b, flag), want) << a << " vs " << b << " " << flag;
+                EXPECT_EQ(zstring(a).equals(zstring(b), flag), want) << a << " vs " << b;
+            }
+    EXPECT_EQ(zstring("").equals(static_cast<const char*>(nullptr)), 1);
+    EXPECT_EQ(zstring("x").equals(static_cast<const char*>(nullptr), 1), 0);
+}
+
 TEST(ZString, CiStrstrAndStrchr) {
     EXPECT_EQ(zstring::ci_strstr("abc", "", 0), nullptr);
     EXPECT_EQ(zstring::ci_strstr("", "a", 0), nullptr);
@@ -923,6 +937,41 @@ TEST(ZString, OverwriteHoldsTheTextAsAssignWould) {
     zstring big = "kept?";
     EXPECT_EQ(big.overwrite(std::size_t(zstring::max_length) + 1), nullptr);
     EXPECT_STREQ(big.c_str(), "");
+}
+
+// A text assigned over one of its own length, or over a buffer a growth left
+// of just the size it needs, ends as a fresh assignment: its bytes, its
+// capacity, the room past it cleared. So does a text of the own buffer.
+TEST(ZString, AssignmentOverABufferOfTheSameSizeEndsAsAFreshOne) {
+    const auto same = [](const zstring& z, const char* text) {
+        const zstring fresh(text);
+        EXPECT_STREQ(z.c_str(), text);
+        EXPECT_EQ(z.capacity(), fresh.capacity()) << text;
+        for (unsigned int i = static_cast<unsigned int>(std::strlen(text)); i <= z.capacity(); ++i)
+            EXPECT_EQ(z.c_str()[i], '\0') << text << " " << i;
+    };
+    zstring z = "abcdefgh";
+    z = "12345678";
+    same(z, "12345678");
+    z = "";
+    same(z, "");
+    z = "";
+    same(z, "");
+    z.append("0123456789abcdef");  // grown to 16 + 16
+    z.assign("0123456789abcdef");
+    same(z, "0123456789abcdef");
+    z = z.c_str();
+    same(z, "0123456789abcdef");
+    zstring tail = "0123456789";
+    tail.append("ab");              // 12 bytes, in the capacity 26 of 10
+    tail.assign(tail.c_str() + 2);  // 10 bytes of its own text, moved down
+    same(tail, "23456789ab");
+    char* room = z.overwrite(16);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "fedcba9876543210", 16);
+    same(z, "fedcba9876543210");
+    z.assign(7L);
+    same(z, "7");
 }
 
 // adopted() holds while the text lies in the buffer adopt took: an edit in

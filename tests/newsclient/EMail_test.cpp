@@ -209,6 +209,35 @@ TEST(EMail, CopiesAndPredicates) {
     EXPECT_EQ(d.IsEmpty(), 0);
 }
 
+// Reset leaves an article as the assignment of a new one does: its stream
+// form, its saved form and its capacities those of a new article, the cursor kept.
+TEST(EMail, ResetIsTheAssignmentOfANewArticle) {
+    EMail full;
+    std::istringstream is(
+        "Path: p\r\nFrom: a@b\r\nTo: t\r\nNewsgroups: g\r\nSubject: s\r\nDate: d\r\n"
+        "Message-ID: <1@x>\r\nContent-Type: c\r\nMIME-Version: 1.0\r\nX-Other: o\r\n\r\nbody\r\n");
+    ASSERT_EQ(full.read(is), 1);
+    full.fileName = "/f";
+    full.cursor = 3;
+    EMail assigned(full);
+    assigned.cursor = 3;
+    assigned = EMail();
+    full.Reset();
+    std::ostringstream got, want;
+    full.write_stream(got);
+    assigned.write_stream(want);
+    EXPECT_EQ(got.str(), want.str());
+    EXPECT_EQ(full.cursor, 3u);
+    EXPECT_EQ(full.IsEmpty(), 1);
+    for (const zstring* field :
+         {&full.path, &full.newsgroups, &full.messageId, &full.to, &full.from, &full.subject,
+          &full.date, &full.otherHeaders, &full.contentType, &full.mimeVersion, &full.fileName,
+          &full.body}) {
+        EXPECT_STREQ(field->c_str(), "");
+        EXPECT_EQ(field->capacity(), zstring().capacity());
+    }
+}
+
 // Parse a fetched article, save it, compare with the golden bytes, load it back.
 TEST(EMail, FetchedArticleSavesToTheGoldenFileAndLoadsBack) {
     TestHome home;
@@ -416,6 +445,87 @@ TEST(EMail, TakeTextReadsAsTheStreamWithItsNul) {
         EXPECT_TRUE(taken.empty());
         EXPECT_LT(taken.capacity(), 64u);
     }
+}
+
+// Every field of a header read in place is what the stream reader gives:
+// folded lines, repeated names, names in other cases, NULs, lines at the
+// limit, a header that ends without its empty line.
+TEST(EMail, TakeTextReadsEveryFieldAsTheStream) {
+    const std::string longValue(kArticleLineLimit + 5, 'v');
+    const std::string texts[] = {
+        "\nPath: p!q\r\nFrom: a@b\r\nTo: t1\r\nto: t2\r\nNewsgroups: g.h\r\nSubject: s\r\n"
+        "\tfolded\r\n  more\r\nDate: d\r\nMessage-ID: <1@x>\r\nContent-Type: text/plain\r\n"
+        "MIME-Version: 1.0\r\nX-One: 1\r\nno colon here\r\n\tcontinued other\r\n"
+        "SUBJECT: second\r\n\r\nbody\r\n#\r\n",
+        "From: a@b\nsubject:   s  \nmessage-id:<2@y>\n\nbody\n",
+        "\n\n\nFrom: a@b\r\n\r\n#\r\n",
+        "\nFrom: a\0@b\r\nSub\0ject: s\r\n\r\nx\r\n#\r\n"s,
+        "\nFrom: a@b\r\nSubject: " + longValue + "\r\nDate: d\r\n\r\n#\r\n",
+        "\nFrom: a@b\r\nX-Long: " + longValue + "\r\n",
+        "\nX-Only: other\r\n\r\nbody\r\n",
+        "\nFrom: a@b \r\nSubject: a \r\n\tb \r\n\t \r\nX-A: x \r\n\r\n#\r\n",
+        "\nFrom: a@b \r\nSubject: a \r\n\tb\0 \r\nX-A: x \r\n\r\n#\r\n"s,
+        "\nSubject:\r\nSubject: second \r\nFrom: \0\r\n\tfolded \r\n\r\n#\r\n"s,
+        "\nFrom: a@b\r\nDate: d",
+        "\r\n",
+        "\n",
+    };
+    for (const std::string& text : texts) {
+        EMail want;
+        std::istringstream is(text + '\0');
+        const int wantResult = want.read(is);
+        // Read over an article of every field.
+        EMail got;
+        for (zstring* field : {&got.path, &got.newsgroups, &got.messageId, &got.to, &got.from,
+                               &got.subject, &got.date, &got.otherHeaders, &got.contentType,
+                               &got.mimeVersion, &got.fileName, &got.body})
+            *field = "old";
+        TextBuffer taken;
+        taken.Assign(text);
+        EXPECT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(text.substr(0, 80));
+        std::ostringstream gotForm, wantForm;
+        got.write_stream(gotForm);
+        want.write_stream(wantForm);
+        EXPECT_EQ(gotForm.str(), wantForm.str()) << testing::PrintToString(text.substr(0, 80));
+        EXPECT_STREQ(got.contentType.c_str(), want.contentType.c_str());
+        EXPECT_STREQ(got.mimeVersion.c_str(), want.mimeVersion.c_str());
+        EXPECT_STREQ(got.fileName.c_str(), "");
+    }
+}
+
+// Bodies whose lines stay as they are, and each way one line keeps a body
+// from staying so, read in place as the stream reads them.
+TEST(EMail, TakeTextReadsBodiesOfLinesThatStayOrNot) {
+    const std::string head = "\nFrom: a@b\r\nSubject: s\r\n\r\n";
+    const std::string atLimit(kArticleLineLimit - 1, 'w');
+    const std::string bodies[] = {
+        "",
+        "#\r\n",
+        "one\r\n\r\ntwo \r\n\tTAB\r\nmid\rCR\r\n..dots\r\n. x\r\n#\r\n",
+        " lead\r\n#\r\n",
+        "two CRs\r\r\n#\r\n",
+        "bare LF\n#\r\n",
+        "before\r\n.\r\nafter\r\n#\r\n",
+        "last without LF\r",
+        "last without CR LF",
+        atLimit + "\r\n#\r\n",
+        atLimit + "w\r\n#\r\n",
+    };
+    for (const std::string& b : bodies)
+        for (const std::string& h : {head, "\nFrom: a@b\r\n\n"s, "From: a@b\r\n\r\n"s}) {
+            const std::string text = h + b;
+            EMail want;
+            std::istringstream is(text + '\0');
+            const int wantResult = want.read(is);
+            EMail got;
+            TextBuffer taken;
+            taken.Assign(text);
+            const std::string shown = text.substr(0, 60);
+            ASSERT_EQ(got.TakeText(taken), wantResult) << testing::PrintToString(shown);
+            EXPECT_EQ(Body(got), Body(want)) << testing::PrintToString(shown);
+            EXPECT_EQ(got.BodyLength(), Body(want).size()) << testing::PrintToString(shown);
+            EXPECT_EQ(got.body.capacity(), zstring(Body(want).c_str()).capacity());
+        }
 }
 
 // The body is written over the received text and keeps its buffer; where a

@@ -772,6 +772,55 @@ TEST(Rfc977NewsGroupServer, StalledStatReplyIsNotResentOnTheSameConnection) {
     EXPECT_EQ(server.Received(0), "GROUP t.walk\r\nSTAT 1\r\n");
 }
 
+// Every reply gives the thunk what the stream form's reader gives for the
+// reply cut after its code.
+TEST(Rfc977NewsGroupServer, ThunkReadsEveryReplyAsTheStreamForm) {
+    const char* const replies[] = {"223 4711 <a@b> status\r\n",
+                                   "223 4711 <a@b>",
+                                   "223 4711",
+                                   "223 4711 ",
+                                   "223 4711\r\n",
+                                   "223   17 <x@y>\r\n",
+                                   "223 0042 <x@y>",
+                                   "223 12 1 <x@y>",
+                                   "223 12 1 5 <x@y>",
+                                   "223 12 -3 <x@y>",
+                                   "223 12  1 <x@y>",
+                                   "223 12\t<x@y>",
+                                   "223 12 +1",
+                                   "223 12 x",
+                                   "223 +12 <x@y>",
+                                   "223 -12 <x@y>",
+                                   "223 99999999999999999999 <x@y>",
+                                   "223 x <x@y>",
+                                   "223",
+                                   "223 ",
+                                   "2234711",
+                                   "220 5 <x@y> article",
+                                   "211 3 1 3 g"};
+    for (const char* reply : replies) {
+        zstring cut = reply;
+        cut.snip(' ');
+        std::istringstream is(cut.c_str());
+        ArticleThunk want;
+        want.number = 9;
+        want.done = 7;
+        want.messageId = "old";
+        want.read(is);
+
+        ArticleThunk got;
+        got.number = 9;
+        got.done = 7;
+        got.messageId = "old";
+        zstring text = reply;
+        EXPECT_EQ(got.ParseReply(text), 1) << reply;
+        EXPECT_STREQ(text.c_str(), cut.c_str()) << reply;
+        EXPECT_EQ(got.number, want.number) << reply;
+        EXPECT_EQ(got.done, want.done) << reply;
+        EXPECT_STREQ(got.messageId.c_str(), want.messageId.c_str()) << reply;
+    }
+}
+
 TEST(Rfc977NewsGroupServer, ThunkParsesTheNumberOfAStatReply) {
     ArticleThunk th;
     zstring reply = "223 4711 <a@b> status";

@@ -752,3 +752,84 @@ TEST(FileSystem, ACloseThatFailsPublishesNothing) {
         EXPECT_TRUE(TemporaryFilesIn(h.root()).empty());
     }
 }
+
+// Pieces written without a stream publish as the stream's would, every way:
+// whole, synced when asked, nothing published when the close or the sync
+// fails, nothing left without a Commit; a stream made afterwards writes on.
+TEST(FileSystem, SaveFileWritesPiecesWithoutAStream) {
+    using platform::PublishWay;
+    const platform::Piece pieces[] = {{"new", 3}, {"\0by", 3}, {"tes\r\n", 5}};
+    const std::string bytes("new\0bytes\r\n", 11);
+    for (const PublishWay way : {PublishWay::Best, PublishWay::NamedTemporary,
+                                 PublishWay::LinkPlaceholder, PublishWay::EmptyPlaceholder})
+        for (bool replace : {false, true})
+            for (bool sync : {false, true}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(way)) + (replace ? " replace" : "") +
+                             (sync ? " sync" : ""));
+                TestHome h;
+                const std::string target = h.path("article");
+                const platform::SaveOptions options{
+                    .mode = 0600, .replace = replace, .syncToDisk = sync};
+                platform::UsePublishWay(way);
+                {
+                    platform::SaveFile file(target, options);
+                    ASSERT_TRUE(file.write_gathered(pieces, 3));
+                }
+                EXPECT_TRUE(TemporaryFilesIn(h.root()).empty());
+                platform::FileEntry e;
+                EXPECT_FALSE(platform::StatEntry(target, e));
+
+                const platform::SyncCounts before = platform::CountedSyncs();
+                {
+                    platform::SaveFile file(target, options);
+                    ASSERT_TRUE(file.write_gathered(pieces, 3));
+                    EXPECT_TRUE(file.Commit());
+                    EXPECT_FALSE(file.Commit());
+                }
+                const platform::SyncCounts after = platform::CountedSyncs();
+                EXPECT_EQ(ReadFileBytes(target), bytes);
+                EXPECT_EQ(after.files - before.files, sync ? 1u : 0u);
+                EXPECT_EQ(after.directories - before.directories, sync ? 1u : 0u);
+
+                const std::string second = h.path("second");
+                {
+                    platform::SaveFile file(second, options);
+                    ASSERT_TRUE(file.write_gathered(pieces, 1));
+                    file.stream() << " and more";
+                    EXPECT_TRUE(file.Commit());
+                }
+                EXPECT_EQ(ReadFileBytes(second), "new and more");
+
+                const std::string closed = h.path("closed");
+                {
+                    platform::SaveFile file(closed, options);
+                    ASSERT_TRUE(file.write_gathered(pieces, 3));
+                    platform::MakeClosesFail(true);
+                    errno = 0;
+                    EXPECT_FALSE(file.Commit());
+                    EXPECT_EQ(errno, EIO);
+                    platform::MakeClosesFail(false);
+                }
+                EXPECT_FALSE(platform::StatEntry(closed, e));
+
+                if (sync) {
+                    const std::string unsynced = h.path("unsynced");
+                    platform::UseSyncCall(FailingFsync);
+                    {
+                        platform::SaveFile file(unsynced, options);
+                        ASSERT_TRUE(file.write_gathered(pieces, 3));
+                        EXPECT_FALSE(file.Commit());
+                    }
+                    platform::UseSyncCall(nullptr);
+                    EXPECT_FALSE(platform::StatEntry(unsynced, e));
+                }
+                EXPECT_TRUE(TemporaryFilesIn(h.root()).empty());
+                platform::UsePublishWay(PublishWay::Best);
+            }
+
+    // No file to write to: the pieces fail, as the stream would.
+    platform::SaveFile nowhere("/nonexistent-folder/x", {.replace = false});
+    EXPECT_FALSE(nowhere.is_open());
+    EXPECT_FALSE(nowhere.write_gathered(pieces, 3));
+    EXPECT_FALSE(nowhere.Commit());
+}
