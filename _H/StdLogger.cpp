@@ -31,6 +31,33 @@ void StreamOut(std::ostream& os, const char* prefix, const char* line, bool line
     if (lineBreak) os << '\n' << std::flush;
 }
 
+// The stamp of the moment into out; its length.
+std::size_t FormatStamp(time_t now, char (&out)[StdLogger::kStampRoom]) {
+    out[0] = '\0';
+    struct tm local;
+    if (LocalDay(now, local) == -1) return 0;
+    // "%m/%d/%y  %H:%M:%S    ", by hand while every field has two digits.
+    const int fields[] = {local.tm_mon + 1, local.tm_mday, (local.tm_year % 100 + 100) % 100,
+                          local.tm_hour,    local.tm_min,  local.tm_sec};
+    const char* const after[] = {"/", "/", "  ", ":", ":", "    "};
+    bool twoDigits = true;
+    for (const int f : fields) twoDigits = twoDigits && f >= 0 && f <= 99;
+    if (!twoDigits) {
+        const int n =
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d  %02d:%02d:%02d    ", fields[0],
+                          fields[1], fields[2], fields[3], fields[4], fields[5]);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    char* p = out;
+    for (std::size_t i = 0; i < 6; ++i) {
+        *p++ = static_cast<char>('0' + fields[i] / 10);
+        *p++ = static_cast<char>('0' + fields[i] % 10);
+        for (const char* a = after[i]; *a; ++a) *p++ = *a;
+    }
+    *p = '\0';
+    return static_cast<std::size_t>(p - out);
+}
+
 }  // namespace
 
 void StdLogger::SetClock(ClockFunction clock) { g_clock.store(clock); }
@@ -64,29 +91,24 @@ std::string StdLogger::TimeStamp() {
 }
 
 std::size_t StdLogger::TimeStamp(char (&out)[kStampRoom]) {
-    out[0] = '\0';
-    struct tm local;
-    if (LocalDay(Now(), local) == -1) return 0;
-    // "%m/%d/%y  %H:%M:%S    ", by hand while every field has two digits.
-    const int fields[] = {local.tm_mon + 1, local.tm_mday, (local.tm_year % 100 + 100) % 100,
-                          local.tm_hour,    local.tm_min,  local.tm_sec};
-    const char* const after[] = {"/", "/", "  ", ":", ":", "    "};
-    bool twoDigits = true;
-    for (const int f : fields) twoDigits = twoDigits && f >= 0 && f <= 99;
-    if (!twoDigits) {
-        const int n =
-            std::snprintf(out, sizeof out, "%02d/%02d/%02d  %02d:%02d:%02d    ", fields[0],
-                          fields[1], fields[2], fields[3], fields[4], fields[5]);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    // The system clock's stamp is made once a second on each thread.
+    thread_local time_t madeAt = static_cast<time_t>(-1);
+    thread_local char made[kStampRoom];
+    thread_local std::size_t madeLength = 0;
+    const ClockFunction clock = g_clock.load();
+    const bool systemClock = clock == nullptr;
+    const time_t now = systemClock ? std::time(nullptr) : clock();
+    if (systemClock && now != static_cast<time_t>(-1) && now == madeAt) {
+        std::memcpy(out, made, madeLength + 1);
+        return madeLength;
     }
-    char* p = out;
-    for (std::size_t i = 0; i < 6; ++i) {
-        *p++ = static_cast<char>('0' + fields[i] / 10);
-        *p++ = static_cast<char>('0' + fields[i] % 10);
-        for (const char* a = after[i]; *a; ++a) *p++ = *a;
+    const std::size_t n = FormatStamp(now, out);
+    if (systemClock && n > 0) {
+        madeAt = now;
+        std::memcpy(made, out, n + 1);
+        madeLength = n;
     }
-    *p = '\0';
-    return static_cast<std::size_t>(p - out);
+    return n;
 }
 
 const char* StdLogger::Stamp(const char* text) {

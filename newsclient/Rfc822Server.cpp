@@ -60,15 +60,20 @@ RfcStatusCode::RfcStatusCode() : code(0) {}
 
 RfcStatusCode::~RfcStatusCode() = default;
 
-int RfcStatusCode::Parse(const zstring& line) {
-    if (line.length() < 5) return 0;
+bool RfcStatusCode::ReadCode(const zstring& line, long& code) {
     const char* s = line.c_str();
-    if (s[0] < '1' || s[0] > '5' || s[3] != ' ') return 0;
+    // Five bytes at least: the code, its blank and one more.
+    if (s[0] < '1' || s[0] > '5' || !s[1] || !s[2] || s[3] != ' ' || !s[4]) return false;
     // The digits that begin the three places, as atol reads them.
     long value = 0;
     for (int i = 0; i < 3 && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
     code = value;
-    text = s + 4;
+    return true;
+}
+
+int RfcStatusCode::Parse(const zstring& line) {
+    if (!ReadCode(line, code)) return 0;
+    text = line.c_str() + 4;
     return 1;
 }
 
@@ -219,7 +224,10 @@ Rfc822Server::MultiLineEnd Rfc822Server::ReceiveMultiLine(TextBuffer& text,
             socket.MarkBroken(0);
             return ended(MultiLineEnd::Stopped);
         }
-        if (how.requestParts && !socket.Send("\r\n", timeout)) return ended(MultiLineEnd::Failed);
+        // The request for a further part: an empty line.
+        static const zstring kPartRequest("\r\n");
+        if (how.requestParts && !socket.Send(kPartRequest, timeout))
+            return ended(MultiLineEnd::Failed);
         if (!MakeReplyRoom(text, how.limit)) {
             socket.MarkBroken(platform::kNetMessageTooLong);
             return ended(MultiLineEnd::Failed);

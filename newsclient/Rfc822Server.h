@@ -31,6 +31,8 @@ public:
 
     // "ddd text": 1 with code and text taken; 0 leaves both unchanged.
     int Parse(const zstring& line);
+    // Whether Parse takes the line, and the code it would take, without the text.
+    static bool ReadCode(const zstring& line, long& code);
     long Code() const { return code; }
     const char* Text() const { return text.c_str(); }
 

@@ -1,5 +1,6 @@
 #include "newsclient/Rfc977NewsGroupServer.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +79,16 @@ bool TakeStatReply(const zstring& reply, ArticleThunk& thunk, int position) {
     if (!answer.ParseReply(text) || answer.number != position) return false;
     thunk = answer;
     return true;
+}
+
+// The command word, the number and CR LF, NUL-terminated.
+std::array<char, 48> CommandLine(const char* word, long number) {
+    std::array<char, 48> text{};
+    const std::size_t n = std::strlen(word);
+    std::memcpy(text.data(), word, n);
+    char* end = std::to_chars(text.data() + n, text.data() + text.size() - 3, number).ptr;
+    std::memcpy(end, kCrLf, 3);
+    return text;
 }
 
 // A 4xx or 5xx reply: the server refuses the command.
@@ -313,22 +324,20 @@ int Rfc977NewsGroupServer::LocateArticle(NewsGroup& group, ArticleThunk& thunk, 
 Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& group,
                                                                   ArticleThunk& thunk) {
     const int position = thunk.position;
-    zstring command = "STAT ";
-    command.append(std::to_string(position).c_str());
-    command.append(kCrLf);
+    zstring command = CommandLine("STAT ", position).data();
     zstring reply;
     // A failed exchange leaves the connection broken: a second try could
     // not get through. The agent reopens it and asks again.
     if (!socket.TransactLine(command, reply, '\n', kWait)) return StatAnswer::Ended;
-    RfcStatusCode code;
-    const bool parsed = code.Parse(reply);
-    if (parsed && code.Code() == kNoSuchArticleNumber) return StatAnswer::Missing;
+    long code = 0;
+    const bool parsed = RfcStatusCode::ReadCode(reply, code);
+    if (parsed && code == kNoSuchArticleNumber) return StatAnswer::Missing;
     if (parsed && RefusesCommand(reply)) {
-        status->OnServerError(group, code);
+        ReportServerError(group, reply);
         return reply[0] == '5' ? StatAnswer::ErrorReply : StatAnswer::Ended;
     }
     // Only "223" for the number asked answers this STAT.
-    if (!parsed || code.Code() != kArticleExists || !TakeStatReply(reply, thunk, position)) {
+    if (!parsed || code != kArticleExists || !TakeStatReply(reply, thunk, position)) {
         MarkOutOfStep();
         if (!ReopensBrokenConnection()) status->OnBadBuffer(group, reply);
         return StatAnswer::Ended;
@@ -339,6 +348,12 @@ Rfc977NewsGroupServer::StatAnswer Rfc977NewsGroupServer::SendStat(NewsGroup& gro
 }
 
 void Rfc977NewsGroupServer::MarkOutOfStep() { socket.MarkBroken(platform::kNetInvalid); }
+
+void Rfc977NewsGroupServer::ReportServerError(NewsGroup& group, const zstring& reply) {
+    RfcStatusCode code;
+    code.Parse(reply);
+    status->OnServerError(group, code);
+}
 
 bool Rfc977NewsGroupServer::StopAsked() {
     if (!status->IsStopRequested()) return false;
@@ -382,14 +397,14 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
                                                  TextBuffer& text) {
     thunk.done = 0;
     if (currentGroup.name != group.name && !SelectGroup(group)) return ArticleEnd::Failed;
-    line = "ARTICLE ";
     if (thunk.number != 0) {
-        line.append(std::to_string(thunk.number).c_str());
+        line = CommandLine("ARTICLE ", thunk.number).data();
     } else {
         if (HoldsLineEnd(thunk.messageId)) return ArticleEnd::Failed;
+        line = "ARTICLE ";
         line.append(thunk.messageId);
+        line.append(kCrLf);
     }
-    line.append(kCrLf);
     const zstring command = line;
 
     text.Clear();
@@ -411,14 +426,14 @@ ArticleEnd Rfc977NewsGroupServer::ReceiveArticle(NewsGroup& group, ArticleThunk&
             if (!ReopensBrokenConnection()) status->OnArticleTimeout(group, thunk, 1);
             return ArticleEnd::Failed;
         }
-        RfcStatusCode code;
-        const bool parsed = code.Parse(line);
+        long code = 0;
+        const bool parsed = RfcStatusCode::ReadCode(line, code);
         if (parsed && RefusesCommand(line)) {
-            status->OnServerError(group, code);
+            ReportServerError(group, line);
             return ArticleEnd::Failed;
         }
         // Only "220" for the article asked answers this ARTICLE.
-        if (!parsed || code.Code() != kArticleFollows ||
+        if (!parsed || code != kArticleFollows ||
             (thunk.number != 0 && ReplyNumber(line) != thunk.number)) {
             thunk.statusText = line;
             MarkOutOfStep();

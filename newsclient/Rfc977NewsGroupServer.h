@@ -110,6 +110,8 @@ private:
     // The reply answers no command sent, so the replies that follow cannot
     // be matched to their commands: the connection is broken off.
     void MarkOutOfStep();
+    // The server refused a command with the reply: its code and text reported.
+    void ReportServerError(NewsGroup& group, const zstring& reply);
     // A stop was asked; it is reported here unless the caller reports it.
     bool StopAsked();
 

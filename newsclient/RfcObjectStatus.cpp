@@ -67,7 +67,8 @@ std::string RfcObjectStatus::ArticleLine(const char* lead, const zstring& messag
 
 int RfcObjectStatus::Emit(const std::string& text, int level, LogKind kind) {
     if (!ShowsLevel(level)) return 0;
-    if (std::none_of(text.begin(), text.end(), IsControl)) return Log(text.c_str(), level, kind);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return IsControl(c); }))
+        return Log(text.c_str(), level, kind);
     std::string shown = text;
     BlankControls(shown);
     return Log(shown.c_str(), level, kind);

@@ -149,6 +149,27 @@ TEST(StdLogger, TimeStampOfManyMoments) {
     }
 }
 
+// Stamps of the system clock, made once a second, are those of its time then.
+TEST(StdLogger, SystemClockStampsAreThoseOfTheirSecond) {
+    const auto stampOf = [](time_t t) {
+        struct tm local;
+        localtime_r(&t, &local);
+        char text[96];
+        std::snprintf(text, sizeof text, "%02d/%02d/%02d  %02d:%02d:%02d    ", local.tm_mon + 1,
+                      local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        return std::string(text);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const time_t before = std::time(nullptr);
+        char got[StdLogger::kStampRoom];
+        const std::size_t n = StdLogger::TimeStamp(got);
+        const time_t after = std::time(nullptr);
+        EXPECT_EQ(n, std::strlen(got));
+        EXPECT_TRUE(got == stampOf(before) || got == stampOf(after)) << got;
+    }
+}
+
 TEST(StdLogger, PrintLineWritesLinesToFileAndStream) {
     TestHome h;
     ClockGuard clock(k30May2002);

@@ -49,6 +49,34 @@ TEST(RfcStatusCode, ParseTakesCodeAndTextWithItsLineEnd) {
     EXPECT_STREQ(kept.Text(), "auth\r\n");
 }
 
+// ReadCode takes the lines Parse takes, with the code Parse takes, and
+// leaves the code alone for the others.
+TEST(RfcStatusCode, ReadCodeAnswersAsParse) {
+    const char* const lines[] = {"211 5 1 5 misc.test\r\n",
+                                 "1x9 odd",
+                                 "12x odd",
+                                 "2 3 gap",
+                                 "500\r\n",
+                                 "500 ",
+                                 "500 x",
+                                 "2110 x",
+                                 "600 no",
+                                 "0ab c",
+                                 "abc def",
+                                 "",
+                                 "5",
+                                 "52",
+                                 "523",
+                                 "523 "};
+    for (const char* line : lines) {
+        RfcStatusCode parsed;
+        const int ok = parsed.Parse(line);
+        long code = -7;
+        EXPECT_EQ(RfcStatusCode::ReadCode(line, code), ok == 1) << line;
+        EXPECT_EQ(code, ok ? parsed.Code() : -7) << line;
+    }
+}
+
 TEST(Rfc822Server, IsEndOfMultiLineMarksTheEndLineDot) {
     struct Case {
         const char* text;
