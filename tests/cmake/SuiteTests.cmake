@@ -5,7 +5,7 @@
 # the program.
 #   EXE      the test program
 #   OUT      the file to write
-#   TIMEOUT  seconds a suite may take
+#   TIMEOUT  seconds a test (its suites, or a row) may take
 #   FIXTURE  the CTest fixture the suites need, or empty
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc
